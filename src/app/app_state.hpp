@@ -1,0 +1,28 @@
+#pragma once
+// The shared state of a windowed launcher: one lock per member. Where two locks
+// are nested, game_pid is taken first.
+#include "app/guarded.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+/// The debug report of the last game started in debug mode.
+struct ReportSession {
+    std::filesystem::path folder;
+    bool live = false; ///< true while that game runs
+};
+
+struct AppState {
+    Guarded<std::optional<int32_t>> rebuild_pid;
+    Guarded<std::optional<int32_t>> game_pid;
+    Guarded<std::optional<int32_t>> setup_pid;
+    Guarded<std::optional<ReportSession>> report_session;
+    Guarded<std::optional<std::filesystem::path>> game_log;
+    Guarded<std::string> dock_icon_key;
+    Guarded<bool> play_request;
+    Guarded<bool> exit_with_game;
+    Guarded<bool> updating;
+    Guarded<std::optional<std::string>> updated_to;
+};

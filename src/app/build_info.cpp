@@ -1,0 +1,15 @@
+#include "app/build_info.hpp"
+
+#ifndef VESPERUN_DEV_CHECKOUT
+#define VESPERUN_DEV_CHECKOUT ""
+#endif
+#ifndef VESPERUN_REPO_URL
+#define VESPERUN_REPO_URL "https://github.com/vesperun-recomp/vesperun1-recomp"
+#endif
+#ifndef VESPERUN_VERSION
+#define VESPERUN_VERSION "0.0.0"
+#endif
+
+std::string_view dev_checkout() { return VESPERUN_DEV_CHECKOUT; }
+std::string_view repo_url() { return VESPERUN_REPO_URL; }
+std::string_view app_version() { return VESPERUN_VERSION; }

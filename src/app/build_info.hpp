@@ -1,0 +1,10 @@
+#pragma once
+// Values fixed when the launcher was built.
+#include <string_view>
+
+/// The development checkout the launcher was built from; empty in release builds.
+std::string_view dev_checkout();
+/// The project's repository on GitHub, without a trailing slash.
+std::string_view repo_url();
+/// The launcher's own version.
+std::string_view app_version();

@@ -1,0 +1,48 @@
+#include "app/system.hpp"
+
+#include "app/build_info.hpp"
+#include "app/text.hpp"
+#include "platform/process.hpp"
+#include "platform/programs.hpp"
+
+#include <filesystem>
+
+std::vector<std::string> allowed_url_prefixes() {
+    return {"https://rpcs3.net/", "https://brew.sh/", "https://www.playstation.com/",
+            std::string(repo_url())};
+}
+
+namespace {
+
+Result<void> open_with_system(std::string target) {
+    platform::Command command(std::string(platform::programs().open), {std::move(target)});
+    command.out = platform::Stdio::null();
+    command.err = platform::Stdio::null();
+    return platform::spawn_detached(command);
+}
+
+} // namespace
+
+Result<void> open_url(std::string_view url) {
+    const std::string refused = std::string(url) + ": not a link this app opens";
+    bool known = false;
+    for (const auto& prefix : allowed_url_prefixes())
+        known = known || url.starts_with(prefix);
+    if (!known || url.find('"') != std::string_view::npos || has_unicode_space(url))
+        return fail(refused);
+    return open_with_system(std::string(url));
+}
+
+Result<void> reveal(std::string_view path_text_in) {
+    const std::filesystem::path path{std::string(path_text_in)};
+    std::error_code ec;
+    std::filesystem::path target = path;
+    if (!std::filesystem::exists(path, ec) && path.has_parent_path())
+        target = path.parent_path();
+    return open_with_system(target.native());
+}
+
+std::string command_line(std::string_view program, std::vector<std::string> args) {
+    auto out = platform::command_stdout(platform::Command(std::string(program), std::move(args)));
+    return out ? std::string(trim(*out)) : std::string();
+}

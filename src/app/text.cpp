@@ -1,0 +1,129 @@
+#include "app/text.hpp"
+
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is
+// invalid; `bad` gets the length of the maximal invalid prefix, which is
+// replaced by one U+FFFD.
+size_t utf8_sequence(std::string_view s, size_t& bad) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    bad = 1;
+    if (b0 < 0x80)
+        return 1;
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i <= need; ++i) {
+        if (i >= s.size())
+            return 0;
+        const auto b = static_cast<unsigned char>(s[i]);
+        const unsigned char min = i == 1 ? lo : 0x80;
+        const unsigned char max = i == 1 ? hi : 0xBF;
+        if (b < min || b > max)
+            return 0;
+        bad = i + 1;
+    }
+    return need + 1;
+}
+
+} // namespace
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        size_t bad = 1;
+        const size_t n = utf8_sequence(bytes, bad);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            bytes.remove_prefix(bad);
+            continue;
+        }
+        out.append(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+    }
+    return out;
+}
+
+bool valid_utf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        size_t bad = 1;
+        const size_t n = utf8_sequence(bytes, bad);
+        if (n == 0)
+            return false;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view space = " \t\n\r\f\v";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+namespace {
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+bool has_unicode_space(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        char32_t c = b0;
+        size_t len = 1;
+        if (b0 >= 0xF0) {
+            c = b0 & 0x07;
+            len = 4;
+        } else if (b0 >= 0xE0) {
+            c = b0 & 0x0F;
+            len = 3;
+        } else if (b0 >= 0xC0) {
+            c = b0 & 0x1F;
+            len = 2;
+        }
+        for (size_t k = 1; k < len && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (is_white_space(c))
+            return true;
+        i += len;
+    }
+    return false;
+}
+
+std::string file_error(const std::filesystem::path& path, const std::error_code& error) {
+    return path_text(path) + ": " + error.message();
+}
+
+std::string file_error(const std::filesystem::path& path, int errno_value) {
+    return path_text(path) + ": " + std::strerror(errno_value);
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+/// Bytes as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+/// Whether the bytes are valid UTF-8.
+bool valid_utf8(std::string_view bytes);
+/// A path as UTF-8 text, invalid bytes replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+/// The text without ASCII white space at either end.
+std::string_view trim(std::string_view text);
+/// Whether the text holds any Unicode White_Space character (it must be valid UTF-8).
+bool has_unicode_space(std::string_view text);
+/// "path: system error text", the form of every file-system failure.
+std::string file_error(const std::filesystem::path& path, const std::error_code& error);
+std::string file_error(const std::filesystem::path& path, int errno_value);

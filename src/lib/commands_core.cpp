@@ -1,0 +1,19 @@
+// Commands of the application core: the Play request and the system helpers.
+#include "app/system.hpp"
+#include "lib/command_table.hpp"
+
+void add_core_commands(CommandTable& table) {
+    table.add({"take_play_request", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return app.state.play_request.exchange(false);
+               }});
+    table.add({"open_url", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
+                   const auto url = TRY(args.text("url"));
+                   TRY(open_url(url));
+                   return nullptr;
+               }});
+    table.add({"reveal", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
+                   const auto path = TRY(args.text("path"));
+                   TRY(reveal(path));
+                   return nullptr;
+               }});
+}

@@ -1,0 +1,14 @@
+// Commands of the settings record.
+#include "lib/command_table.hpp"
+#include "settings/settings_file.hpp"
+
+void add_settings_commands(CommandTable& table) {
+    table.add({"get_settings", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+                   return settings_to_json(load_settings_file());
+               }});
+    table.add({"save_settings", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
+                   const auto settings = TRY(args.record("settings", settings_from_json));
+                   TRY(write_settings_file(settings));
+                   return nullptr;
+               }});
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Runs a named command on its thread class and answers exactly once.
+#include "app/app.hpp"
+#include "app/executor.hpp"
+#include "lib/command_table.hpp"
+
+#include <functional>
+#include <string>
+
+using Reply = std::function<void(Result<Json>)>;
+
+class Dispatcher {
+public:
+    /// `main` runs main-class commands one after another; when the caller is
+    /// already on the main thread it may run them inline.
+    Dispatcher(const CommandTable& table, AppHandle& app, Executor& main, Executor& workers,
+               Executor& blocking)
+        : m_table(table), m_app(app), m_main(main), m_workers(workers), m_blocking(blocking) {}
+
+    /// Calls `reply` once with the result or the error text, also for an
+    /// unknown command (which runs nothing).
+    void call(const std::string& name, Json args, Reply reply);
+
+private:
+    const CommandTable& m_table;
+    AppHandle& m_app;
+    Executor& m_main;
+    Executor& m_workers;
+    Executor& m_blocking;
+};
+
+/// The bridge's answer to a name outside the table.
+std::string unknown_command_text(std::string_view name);
+/// Runs a handler, turning an escaped exception into an error text.
+Result<Json> run_command(const CommandDef& command, AppHandle& app, const Json& args);

@@ -1,0 +1,25 @@
+#pragma once
+// The three modes of the program. Each gives the process's exit code.
+#include "lib/mode.hpp"
+
+#include <string>
+#include <vector>
+
+int run_prepare_mode(const std::vector<std::string>& args, const Mode& mode);
+int run_play_mode(const std::vector<std::string>& args, const Mode& mode);
+int run_window_mode(const std::vector<std::string>& args, const Mode& mode);
+
+/// What the setup step of a window needs to know from the command line.
+struct StartRequest {
+    bool play_allowed = true; ///< false when a `--game` copy was refused
+};
+
+/// Checks a `--game` folder and remembers it; prints the outcome on standard
+/// error. Gives whether a Play request stays allowed.
+StartRequest accept_game_arg(const Mode& mode);
+
+struct AppState;
+
+/// The window's one-time setup step: records the Play request and whether to
+/// quit with the game.
+void setup_step(AppState& state, const std::vector<std::string>& args, const StartRequest& start);

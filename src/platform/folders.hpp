@@ -1,0 +1,21 @@
+#pragma once
+// The launcher's well-known folders on this host.
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+/// HOME, else USERPROFILE, else ".".
+std::filesystem::path home_dir();
+/// Where the launcher keeps its own files.
+std::filesystem::path data_root();
+/// The development checkout in canonical form when it exists here, else data root + "install".
+std::filesystem::path default_install_dir();
+/// RPCS3's configuration folder.
+std::filesystem::path rpcs3_default_dir();
+/// The Steam client's folder.
+std::filesystem::path steam_dir();
+/// Where the system keeps crash reports, when it has such a folder.
+std::optional<std::filesystem::path> crash_reports_dir();
+
+} // namespace platform

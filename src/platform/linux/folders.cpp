@@ -1,0 +1,34 @@
+// Linux follows the XDG base directories; an empty variable counts as unset.
+#include "platform/folders.hpp"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::optional<std::filesystem::path> xdg(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+} // namespace
+
+std::filesystem::path data_root() {
+    if (auto base = xdg("XDG_DATA_HOME"))
+        return *base / "vesperun1-recomp";
+    return home_dir() / ".local/share/vesperun1-recomp";
+}
+
+std::filesystem::path rpcs3_default_dir() {
+    if (auto base = xdg("XDG_CONFIG_HOME"))
+        return *base / "rpcs3";
+    return home_dir() / ".config/rpcs3";
+}
+
+std::filesystem::path steam_dir() { return home_dir() / ".local/share/Steam"; }
+
+std::optional<std::filesystem::path> crash_reports_dir() { return std::nullopt; }
+
+} // namespace platform

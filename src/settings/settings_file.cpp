@@ -1,0 +1,47 @@
+#include "settings/settings_file.hpp"
+
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "platform/folders.hpp"
+
+
+std::filesystem::path settings_path(const std::filesystem::path& root) {
+    return root / "launcher.json";
+}
+
+Settings load_settings_file() { return load_settings_file(platform::data_root()); }
+
+Settings load_settings_file(const std::filesystem::path& root) {
+    return load_settings_strict(root).value_or(default_settings());
+}
+
+Result<Settings> load_settings_strict() { return load_settings_strict(platform::data_root()); }
+
+Result<Settings> load_settings_strict(const std::filesystem::path& root) {
+    const auto path = settings_path(root);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return default_settings();
+    auto text = read_file(path);
+    if (!text)
+        return fail(text.error());
+    if (!valid_utf8(*text))
+        return fail(path_text(path) + ": stream did not contain valid UTF-8");
+    auto settings = parse_settings(*text);
+    if (!settings)
+        return fail(path_text(path) + ": " + settings.error());
+    return settings;
+}
+
+Result<void> write_settings_file(const Settings& settings) {
+    return write_settings_file(settings, platform::data_root());
+}
+
+Result<void> write_settings_file(const Settings& settings, const std::filesystem::path& root) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec)
+        return fail(file_error(root, ec));
+    const auto path = settings_path(root);
+    return write_file_atomic(path, root / "launcher.json.tmp", settings_text(settings));
+}

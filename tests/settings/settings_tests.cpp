@@ -1,0 +1,112 @@
+#include "settings/settings.hpp"
+#include "settings/settings_file.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+TEST(Settings, DefaultsCoverEveryMemberInOrder) {
+    const Settings s = default_settings();
+    const Json json = settings_to_json(s);
+    ASSERT_EQ(json.size(), 51u);
+    size_t i = 0;
+    for (const auto& [name, value] : json.items())
+        EXPECT_EQ(name, settings_names()[i++]);
+    EXPECT_EQ(json["uiLang"], "pt-BR");
+    EXPECT_EQ(json["gamma"], 1.0);
+    EXPECT_EQ(json["mouseDeadzone"], 30);
+    EXPECT_EQ(json["windowMode"], "windowed");
+    EXPECT_EQ(json["saveBackupsKeep"], 10);
+    EXPECT_EQ(json["autoUpdateCheck"], true);
+}
+
+TEST(Settings, RealsUseTheShortestFloatForm) {
+    const std::vector<std::pair<float, std::string>> cases = {
+        {1.0f, "1.0"}, {0.5f, "0.5"}, {0.1f, "0.1"}, {0.0f, "0.0"}, {-2.0f, "-2.0"},
+        {1.2f, "1.2"}, {0.3333333f, "0.3333333"}, {100.0f, "100.0"}, {1e20f, "1e+20"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(real_text(value), text);
+        EXPECT_EQ(std::stof(text), value) << text;
+    }
+}
+
+TEST(Settings, ParseAcceptsPartialFilesAndIgnoresUnknownMembers) {
+    auto s = parse_settings(R"({"uiLang": "en", "futureThing": {"x": [1, null]}})");
+    ASSERT_TRUE(s) << s.error();
+    Settings expected = default_settings();
+    expected.uiLang = "en";
+    EXPECT_EQ(*s, expected);
+}
+
+TEST(Settings, ParseRefusesWrongTypesAsAWhole) {
+    const std::vector<std::string> bad = {
+        R"({"aniso": 2.5})",         R"({"mouseDeadzone": -1})",   R"({"aniso": 4294967296})",
+        R"({"uiLang": null})",       R"({"gamma": "1"})",          R"({"mouse": 1})",
+        R"({"patches": ["a", 1]})",  R"({"patches": "a"})",        R"({"aniso": 4.0})",
+        R"({"uiLang": "en", "uiLang": "pt-BR"})",                  R"([1, 2])",
+        R"({"uiLang": "en")",        "",                           R"({"gamma": 1e300})",
+    };
+    for (const auto& text : bad)
+        EXPECT_FALSE(parse_settings(text)) << text;
+}
+
+TEST(SettingsFile, MissingFileGivesDefaultsWithTheDefaultInstallFolder) {
+    TempDir root;
+    auto strict = load_settings_strict(root.path());
+    ASSERT_TRUE(strict);
+    EXPECT_EQ(*strict, default_settings());
+    EXPECT_FALSE(default_settings().installDir.empty());
+}
+
+TEST(SettingsFile, BrokenFileLoadsAsDefaultsButStrictNamesThePath) {
+    TempDir root;
+    write_text(root / "launcher.json", R"({"uiLang": "en", "aniso": 2.5})");
+    EXPECT_EQ(load_settings_file(root.path()), default_settings());
+    auto strict = load_settings_strict(root.path());
+    ASSERT_FALSE(strict);
+    EXPECT_TRUE(strict.error().starts_with((root / "launcher.json").string() + ": ")) << strict.error();
+    EXPECT_NE(strict.error().find("aniso"), std::string::npos) << strict.error();
+}
+
+TEST(SettingsFile, SaveThenLoadRoundTripsAndIsByteStable) {
+    TempDir root;
+    Settings s = default_settings();
+    s.uiLang = "en";
+    s.gamma = 2.2f;
+    s.sharpen = 0.1f;
+    s.aniso = 16;
+    s.patches = {"a \"quoted\" patch", "ç"};
+    s.extraEnv = "A=1\nB=2";
+    ASSERT_TRUE(write_settings_file(s, root / "deeper"));
+    const std::string first = read_text(root / "deeper/launcher.json");
+    auto loaded = load_settings_strict(root / "deeper");
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(*loaded, s);
+    ASSERT_TRUE(write_settings_file(*loaded, root / "deeper"));
+    EXPECT_EQ(read_text(root / "deeper/launcher.json"), first);
+    EXPECT_FALSE(std::filesystem::exists(root / "deeper/launcher.json.tmp"));
+
+    EXPECT_TRUE(first.starts_with("{\n  \"uiLang\": \"en\",\n  \"installDir\": ")) << first;
+    EXPECT_NE(first.find("\n  \"gamma\": 2.2,\n"), std::string::npos);
+    EXPECT_NE(first.find("\n  \"contrast\": 1.0,\n"), std::string::npos);
+    EXPECT_NE(first.find("\n  \"mods\": [],\n"), std::string::npos);
+    EXPECT_NE(first.find("\n  \"patches\": [\n    \"a \\\"quoted\\\" patch\",\n    \"ç\"\n  ],\n"),
+              std::string::npos);
+    EXPECT_TRUE(first.ends_with("\n  \"autoUpdateCheck\": true\n}")) << first;
+}
+
+TEST(SettingsFile, FailedWriteKeepsThePreviousFile) {
+    TempDir root;
+    Settings s = default_settings();
+    ASSERT_TRUE(write_settings_file(s, root.path()));
+    const std::string before = read_text(root / "launcher.json");
+    // A folder where the temporary file should go makes the write fail.
+    std::filesystem::create_directory(root / "launcher.json.tmp");
+    s.uiLang = "en";
+    auto written = write_settings_file(s, root.path());
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("launcher.json.tmp"), std::string::npos);
+    EXPECT_EQ(read_text(root / "launcher.json"), before);
+}

@@ -1,0 +1,135 @@
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vesperun-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = fs::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make read-only folders made by a test removable.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::end(it); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str()))
+        m_old = old;
+    if (value)
+        ::setenv(m_name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_old)
+        ::setenv(m_name.c_str(), m_old->c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_script(const fs::path& path, std::string_view body) {
+    write_text(path, "#!/bin/sh\n" + std::string(body) + "\n");
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
+               std::vector<std::pair<std::string, std::string>> env) {
+    platform::Command command(VESPERUN_TESTBRIDGE, std::move(args));
+    command.env = {{"HOME", home.string()}};
+    command.env_remove = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "RECOMPLAUNCHER"};
+    command.env.insert(command.env.end(), env.begin(), env.end());
+    command.out = platform::Stdio::pipe();
+    auto child = platform::spawn(command);
+    if (!child)
+        throw std::runtime_error("cannot start the test bridge: " + child.error());
+    m_child = std::move(*child);
+    m_running = true;
+    // The first line names the port and the token.
+    std::string line;
+    char c;
+    while (::read(m_child.out.get(), &c, 1) == 1 && c != '\n')
+        line += c;
+    const std::string marker = "listening http://127.0.0.1:";
+    if (!line.starts_with(marker))
+        throw std::runtime_error("unexpected first line from the test bridge: " + line);
+    const size_t slash = line.find('/', marker.size());
+    m_port = std::stoi(line.substr(marker.size(), slash - marker.size()));
+    m_token = line.substr(line.find("token=") + 6);
+}
+
+Bridge::~Bridge() {
+    if (m_running) {
+        ::kill(m_child.pid, SIGKILL);
+        platform::wait(m_child.pid);
+    }
+}
+
+Json Bridge::call(const std::string& cmd, Json args) {
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(120);
+    Json body{{"cmd", cmd}, {"args", std::move(args)}};
+    auto res = client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body.dump(), "application/json");
+    if (!res)
+        throw std::runtime_error("no answer from the test bridge for " + cmd);
+    return Json::parse(res->body);
+}
+
+Json Bridge::value(const std::string& cmd, Json args) {
+    Json answer = call(cmd, std::move(args));
+    EXPECT_TRUE(answer["ok"].get<bool>()) << cmd << ": " << answer.dump();
+    return answer.value("value", Json());
+}
+
+std::string Bridge::error(const std::string& cmd, Json args) {
+    Json answer = call(cmd, std::move(args));
+    EXPECT_FALSE(answer["ok"].get<bool>()) << cmd << ": " << answer.dump();
+    return answer.value("error", "");
+}
+
+int Bridge::status_with_token(const std::string& token) {
+    httplib::Client client("127.0.0.1", m_port);
+    auto res = client.Post("/invoke", {{"X-Bridge-Token", token}}, R"({"cmd":"get_settings"})",
+                           "application/json");
+    return res ? res->status : -1;
+}
+
+void Bridge::queue_dialog(const Json& answer) {
+    httplib::Client client("127.0.0.1", m_port);
+    client.Post("/dialog", {{"X-Bridge-Token", m_token}}, answer.dump(), "application/json");
+}
+
+int Bridge::stop() {
+    if (!m_running)
+        return -1;
+    ::kill(m_child.pid, SIGTERM);
+    m_running = false;
+    return platform::wait(m_child.pid);
+}
+
+} // namespace testing_support

@@ -1,0 +1,80 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, environment changes that
+// undo themselves, fake programs, files, and a client for the test bridge.
+#include "app/json.hpp"
+#include "platform/process.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return m_path; }
+    fs::path operator/(const fs::path& rest) const { return m_path / rest; }
+
+private:
+    fs::path m_path;
+};
+
+/// Sets (or, with nullopt, unsets) a variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+void write_text(const fs::path& path, std::string_view text);
+std::string read_text(const fs::path& path);
+/// Writes an executable shell script.
+void write_script(const fs::path& path, std::string_view body);
+
+/// The test bridge with HOME at a temporary folder, ended with the scope.
+class Bridge {
+public:
+    explicit Bridge(const fs::path& home, std::vector<std::string> args = {},
+                    std::vector<std::pair<std::string, std::string>> env = {});
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    /// The bridge's whole answer: {"ok": ..., "value" | "error": ...}.
+    Json call(const std::string& cmd, Json args = Json::object());
+    /// The value of a call that must succeed.
+    Json value(const std::string& cmd, Json args = Json::object());
+    /// The error text of a call that must fail.
+    std::string error(const std::string& cmd, Json args = Json::object());
+    /// A request with an arbitrary token; gives the HTTP status.
+    int status_with_token(const std::string& token);
+    /// Queues an answer for the next native dialog.
+    void queue_dialog(const Json& answer);
+    /// Ends the bridge and gives its exit code.
+    int stop();
+
+    int port() const { return m_port; }
+    const std::string& token() const { return m_token; }
+
+private:
+    platform::Child m_child;
+    int m_port = 0;
+    std::string m_token;
+    bool m_running = false;
+};
+
+} // namespace testing_support
