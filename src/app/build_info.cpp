@@ -10,6 +10,12 @@
 #define VESPERUN_VERSION "0.0.0"
 #endif
 
-std::string_view dev_checkout() { return VESPERUN_DEV_CHECKOUT; }
-std::string_view repo_url() { return VESPERUN_REPO_URL; }
-std::string_view app_version() { return VESPERUN_VERSION; }
+std::string_view dev_checkout() {
+    return VESPERUN_DEV_CHECKOUT;
+}
+std::string_view repo_url() {
+    return VESPERUN_REPO_URL;
+}
+std::string_view app_version() {
+    return VESPERUN_VERSION;
+}

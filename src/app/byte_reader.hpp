@@ -7,7 +7,7 @@
 #include <span>
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const uint8_t> data) : m_data(data) {}
 
     size_t size() const { return m_data.size(); }
@@ -63,7 +63,7 @@ public:
         return m_data.subspan(offset, n);
     }
 
-private:
+  private:
     template <class T> std::optional<T> little() {
         if (sizeof(T) > remaining())
             return std::nullopt;

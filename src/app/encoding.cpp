@@ -26,7 +26,8 @@ std::string base64(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::optional<std::string> data_url(const std::filesystem::path& file, std::string_view media_type) {
+std::optional<std::string> data_url(const std::filesystem::path& file,
+                                    std::string_view media_type) {
     auto bytes = read_file(file);
     if (!bytes)
         return std::nullopt;

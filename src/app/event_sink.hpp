@@ -6,14 +6,14 @@
 /// Where events for the page go. Any thread may emit; an event nobody listens
 /// to is dropped.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void emit(std::string_view event, const Json& payload) = 0;
 };
 
 /// What a windowed launcher can do to itself.
 class Lifecycle {
-public:
+  public:
     virtual ~Lifecycle() = default;
     /// Ends the application with an exit code (the game's waiter uses it).
     virtual void exit_app(int code) = 0;

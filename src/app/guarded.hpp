@@ -4,14 +4,14 @@
 #include <utility>
 
 template <class T> class Guarded {
-public:
+  public:
     class Access {
-    public:
+      public:
         Access(std::mutex& mutex, T& value) : m_lock(mutex), m_value(value) {}
         T& operator*() { return m_value; }
         T* operator->() { return &m_value; }
 
-    private:
+      private:
         std::unique_lock<std::mutex> m_lock;
         T& m_value;
     };
@@ -39,7 +39,7 @@ public:
         return std::exchange(m_value, std::move(value));
     }
 
-private:
+  private:
     std::mutex m_mutex;
     T m_value{};
 };

@@ -75,7 +75,9 @@ bool valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) {
+    return lossy_utf8(path.native());
+}
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\f\v";

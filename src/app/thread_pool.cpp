@@ -6,7 +6,9 @@ ThreadPool::ThreadPool(unsigned threads) {
         m_threads.emplace_back([this] { run(); });
 }
 
-ThreadPool::~ThreadPool() { join(); }
+ThreadPool::~ThreadPool() {
+    join();
+}
 
 void ThreadPool::post(std::function<void()> work) {
     {

@@ -10,7 +10,7 @@
 #include <vector>
 
 class ThreadPool final : public Executor {
-public:
+  public:
     explicit ThreadPool(unsigned threads);
     ~ThreadPool() override;
     ThreadPool(const ThreadPool&) = delete;
@@ -20,7 +20,7 @@ public:
     /// Runs what is queued, then stops the threads; later posts run inline.
     void join();
 
-private:
+  private:
     void run();
 
     std::mutex m_mutex;

@@ -14,7 +14,9 @@ std::string Args::prefix(std::string_view name) const {
            ": ";
 }
 
-std::string Args::missing(std::string_view name) const { return prefix(name) + "missing"; }
+std::string Args::missing(std::string_view name) const {
+    return prefix(name) + "missing";
+}
 
 std::string Args::mistyped(std::string_view name, std::string_view expected) const {
     return prefix(name) + "expected " + std::string(expected);
@@ -68,7 +70,8 @@ Result<std::vector<std::string>> Args::text_list(std::string_view name) const {
     return *value;
 }
 
-Result<std::optional<std::vector<std::string>>> Args::optional_text_list(std::string_view name) const {
+Result<std::optional<std::vector<std::string>>>
+Args::optional_text_list(std::string_view name) const {
     const Json* value = find(name);
     if (value == nullptr)
         return std::nullopt;

@@ -10,7 +10,7 @@
 #include <vector>
 
 class Args {
-public:
+  public:
     Args(std::string_view command, const Json& object) : m_command(command), m_object(object) {}
 
     Result<std::string> text(std::string_view name) const;
@@ -21,7 +21,8 @@ public:
     Result<std::vector<std::string>> text_list(std::string_view name) const;
     Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view name) const;
     /// A record argument, decoded by the record's own reader.
-    template <class F> auto record(std::string_view name, F decode) const
+    template <class F>
+    auto record(std::string_view name, F decode) const
         -> Result<typename decltype(decode(std::declval<const Json&>()))::value_type> {
         const Json* value = find(name);
         if (value == nullptr)
@@ -32,7 +33,7 @@ public:
         return decoded;
     }
 
-private:
+  private:
     const Json* find(std::string_view name) const;
     std::string prefix(std::string_view name) const;
     std::string missing(std::string_view name) const;

@@ -25,13 +25,13 @@ struct CommandDef {
 };
 
 class CommandTable {
-public:
+  public:
     void add(CommandDef command);
     /// The command with exactly this name, or nothing.
     const CommandDef* find(std::string_view name) const;
     const std::vector<CommandDef>& all() const { return m_commands; }
 
-private:
+  private:
     std::vector<CommandDef> m_commands;
 };
 

@@ -10,7 +10,7 @@
 using Reply = std::function<void(Result<Json>)>;
 
 class Dispatcher {
-public:
+  public:
     /// `main` runs main-class commands one after another; when the caller is
     /// already on the main thread it may run them inline.
     Dispatcher(const CommandTable& table, AppHandle& app, Executor& main, Executor& workers,
@@ -21,7 +21,7 @@ public:
     /// unknown command (which runs nothing).
     void call(const std::string& name, Json args, Reply reply);
 
-private:
+  private:
     const CommandTable& m_table;
     AppHandle& m_app;
     Executor& m_main;

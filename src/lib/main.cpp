@@ -10,8 +10,8 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const char* recomplauncher = std::getenv("RECOMPLAUNCHER");
-    const Mode mode = decide_mode(args, recomplauncher ? std::optional<std::string_view>(recomplauncher)
-                                                       : std::nullopt);
+    const Mode mode = decide_mode(
+        args, recomplauncher ? std::optional<std::string_view>(recomplauncher) : std::nullopt);
     switch (mode.kind) {
     case ModeKind::Prepare:
         return run_prepare_mode(args, mode);

@@ -34,7 +34,8 @@ bool has_flag(std::span<const std::string> args, std::string_view flag) {
     return false;
 }
 
-Mode decide_mode(std::span<const std::string> args, std::optional<std::string_view> recomplauncher) {
+Mode decide_mode(std::span<const std::string> args,
+                 std::optional<std::string_view> recomplauncher) {
     if (has_flag(args, "--prepare"))
         return {ModeKind::Prepare, game_folder(args)};
     if (recomplauncher && trim(*recomplauncher) == "1" && has_flag(args, "--play"))

@@ -17,8 +17,9 @@ int run_play_mode(const std::vector<std::string>&, const Mode&) {
 StartRequest accept_game_arg(const Mode& mode) {
     if (!mode.game)
         return {};
-    std::cerr << "[launcher] --game " << *mode.game
-              << ": checking a game copy is not available in this build yet (--play is not started)\n";
+    std::cerr
+        << "[launcher] --game " << *mode.game
+        << ": checking a game copy is not available in this build yet (--play is not started)\n";
     return {.play_allowed = false};
 }
 

@@ -27,7 +27,9 @@ Fd& Fd::operator=(Fd&& other) noexcept {
     return *this;
 }
 
-Fd::~Fd() { reset(); }
+Fd::~Fd() {
+    reset();
+}
 
 void Fd::reset() {
     if (m_fd >= 0)
@@ -37,7 +39,9 @@ void Fd::reset() {
 
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+    return std::strerror(err);
+}
 
 // The environment the child gets, as NAME=value texts.
 std::vector<std::string> child_environment(const Command& command) {
@@ -81,12 +85,14 @@ std::optional<std::string> env_value(const std::vector<std::string>& env, std::s
 
 bool is_executable_file(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 // The program's file: as given when it names a folder, else the first match
 // on the child's PATH.
-Result<std::string> resolve_program(const std::string& program, const std::vector<std::string>& env) {
+Result<std::string> resolve_program(const std::string& program,
+                                    const std::vector<std::string>& env) {
     if (program.empty())
         return fail(errno_text(ENOENT));
     if (program.find('/') != std::string::npos)
@@ -264,13 +270,6 @@ Result<void> exec(const Command& command) {
     auto envp = c_strings(p.env);
     ::execve(p.file.c_str(), argv.data(), envp.data());
     return fail(errno_text(errno));
-}
-
-void kill_tree(int32_t pid) {
-    Command command(std::string(programs().kill), {"-TERM", "-" + std::to_string(pid)});
-    command.out = Stdio::null();
-    command.err = Stdio::null();
-    (void)run(command);
 }
 
 bool process_running(std::string_view name) {

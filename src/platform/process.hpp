@@ -15,7 +15,7 @@ namespace platform {
 
 /// An owned file descriptor, closed when it goes away.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : m_fd(fd) {}
     Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -28,7 +28,7 @@ public:
     explicit operator bool() const { return m_fd >= 0; }
     void reset();
 
-private:
+  private:
     int m_fd = -1;
 };
 
@@ -85,7 +85,9 @@ Result<Child> spawn(const Command& command);
 /// Waits for the child to end. Never holds a lock of ours.
 ExitStatus wait_status(int32_t pid);
 /// The exit code, or -1 for a signal or a failed wait.
-inline int wait(int32_t pid) { return wait_status(pid).code(); }
+inline int wait(int32_t pid) {
+    return wait_status(pid).code();
+}
 /// Starts the command and reaps it in the background, never waiting for it.
 Result<void> spawn_detached(const Command& command);
 /// Runs to the end; gives the exit code or the reason it could not start.
@@ -93,7 +95,8 @@ Result<int> run(const Command& command);
 /// Replaces this process with the command; returns only on failure.
 Result<void> exec(const Command& command);
 
-/// Sends SIGTERM to the process group led by `pid` through `kill`, waiting for `kill` itself.
+/// Sends SIGTERM to the process group led by `pid`; does nothing for a pid
+/// that could address more than one group (0, 1 or negative).
 void kill_tree(int32_t pid);
 /// Whether a process with exactly this name runs (`pgrep -x`).
 bool process_running(std::string_view name);

@@ -6,18 +6,18 @@
 namespace platform {
 
 struct Programs {
-    std::string_view open;           ///< opens a URL or file with the system's handler
-    std::string_view sh;             ///< the shell that runs the port's start script
-    std::string_view ps;             ///< lists processes
-    std::string_view pgrep;          ///< finds a process by exact name
-    std::string_view kill;           ///< signals a process group
-    std::string_view curl;           ///< fetches the release manifest
-    std::string_view git;            ///< reads the carried sources' revision
-    std::string_view xcode_select;   ///< installs Apple's command line tools
-    std::string_view osascript;      ///< talks to other applications
-    std::string_view system_profiler;///< describes displays and audio
-    std::string_view sw_vers;        ///< the system's version
-    std::string_view sysctl;         ///< hardware facts
+    std::string_view open;            ///< opens a URL or file with the system's handler
+    std::string_view sh;              ///< the shell that runs the port's start script
+    std::string_view ps;              ///< lists processes
+    std::string_view pgrep;           ///< finds a process by exact name
+    std::string_view kill;            ///< signals a process group (macOS)
+    std::string_view curl;            ///< fetches the release manifest
+    std::string_view git;             ///< reads the carried sources' revision
+    std::string_view xcode_select;    ///< installs Apple's command line tools
+    std::string_view osascript;       ///< talks to other applications
+    std::string_view system_profiler; ///< describes displays and audio
+    std::string_view sw_vers;         ///< the system's version
+    std::string_view sysctl;          ///< hardware facts
 };
 
 const Programs& programs();

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 std::string wrong_type(std::string_view name, std::string_view expected) {
     return "invalid value for \"" + std::string(name) + "\": expected " + std::string(expected);
 }

@@ -4,18 +4,21 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 
-
 std::filesystem::path settings_path(const std::filesystem::path& root) {
     return root / "launcher.json";
 }
 
-Settings load_settings_file() { return load_settings_file(platform::data_root()); }
+Settings load_settings_file() {
+    return load_settings_file(platform::data_root());
+}
 
 Settings load_settings_file(const std::filesystem::path& root) {
     return load_settings_strict(root).value_or(default_settings());
 }
 
-Result<Settings> load_settings_strict() { return load_settings_strict(platform::data_root()); }
+Result<Settings> load_settings_strict() {
+    return load_settings_strict(platform::data_root());
+}
 
 Result<Settings> load_settings_strict(const std::filesystem::path& root) {
     const auto path = settings_path(root);

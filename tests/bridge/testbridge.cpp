@@ -1,10 +1,9 @@
 // The loopback test bridge: the launcher's core without a window, reachable
 // over HTTP on 127.0.0.1 for browser tests and black-box checks. Never shipped.
 //
-//   POST /invoke   {"cmd": NAME, "args": {...}}   -> {"ok": true, "value": ...} | {"ok": false, "error": TEXT}
-//   GET  /events   server-sent events: "event: NAME" / "data: JSON"
-//   POST /dialog   queues one answer for the next native dialog
-//   GET  /...      the embedded page
+//   POST /invoke   {"cmd": NAME, "args": {...}}   -> {"ok": true, "value": ...} | {"ok": false,
+//   "error": TEXT} GET  /events   server-sent events: "event: NAME" / "data: JSON" POST /dialog
+//   queues one answer for the next native dialog GET  /...      the embedded page
 //
 // Every request needs the token printed at start: header X-Bridge-Token,
 // query parameter token, or the cookie set when the page is loaded with it.
@@ -40,7 +39,7 @@ std::string random_token() {
 
 // One queue per listening page; events go to every queue.
 class EventHub final : public EventSink {
-public:
+  public:
     struct Client {
         std::deque<std::string> pending;
     };
@@ -87,7 +86,7 @@ public:
         return m_stopping;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::list<Client> m_clients;
@@ -95,7 +94,7 @@ private:
 };
 
 class BridgeLifecycle final : public Lifecycle {
-public:
+  public:
     explicit BridgeLifecycle(httplib::Server& server) : m_server(server) {}
     void exit_app(int code) override {
         m_code = code;
@@ -104,14 +103,14 @@ public:
     void restart_app() override { exit_app(0); }
     int code() const { return m_code; }
 
-private:
+  private:
     httplib::Server& m_server;
     std::atomic<int> m_code{0};
 };
 
 // Answers queued by tests for the native dialogs, taken in order.
 class DialogQueue {
-public:
+  public:
     void push(Json answer) {
         std::lock_guard guard(m_mutex);
         m_answers.push_back(std::move(answer));
@@ -125,7 +124,7 @@ public:
         return answer;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::deque<Json> m_answers;
 };
@@ -140,7 +139,8 @@ bool authorised(const httplib::Request& req, const std::string& token) {
 }
 
 void answer(httplib::Response& res, const Result<Json>& result) {
-    Json body = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
+    Json body = result ? Json{{"ok", true}, {"value", *result}}
+                       : Json{{"ok", false}, {"error", result.error()}};
     res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
         }
         std::promise<Result<Json>> done;
         auto result = done.get_future();
-        dispatcher.call(cmd, std::move(call_args), [&done](Result<Json> r) { done.set_value(std::move(r)); });
+        dispatcher.call(cmd, std::move(call_args),
+                        [&done](Result<Json> r) { done.set_value(std::move(r)); });
         answer(res, result.get());
     });
 
@@ -238,7 +239,8 @@ int main(int argc, char** argv) {
             return;
         }
         if (req.has_param("token"))
-            res.set_header("Set-Cookie", "bridge_token=" + token + "; Path=/; SameSite=Strict; HttpOnly");
+            res.set_header("Set-Cookie",
+                           "bridge_token=" + token + "; Path=/; SameSite=Strict; HttpOnly");
         res.set_content(reinterpret_cast<const char*>(file->data.data()), file->data.size(),
                         std::string(page::mime_type(file->path)));
     });

@@ -23,8 +23,15 @@ TEST(Settings, DefaultsCoverEveryMemberInOrder) {
 
 TEST(Settings, RealsUseTheShortestFloatForm) {
     const std::vector<std::pair<float, std::string>> cases = {
-        {1.0f, "1.0"}, {0.5f, "0.5"}, {0.1f, "0.1"}, {0.0f, "0.0"}, {-2.0f, "-2.0"},
-        {1.2f, "1.2"}, {0.3333333f, "0.3333333"}, {100.0f, "100.0"}, {1e20f, "1e+20"},
+        {1.0f, "1.0"},
+        {0.5f, "0.5"},
+        {0.1f, "0.1"},
+        {0.0f, "0.0"},
+        {-2.0f, "-2.0"},
+        {1.2f, "1.2"},
+        {0.3333333f, "0.3333333"},
+        {100.0f, "100.0"},
+        {1e20f, "1e+20"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(real_text(value), text);
@@ -42,11 +49,20 @@ TEST(Settings, ParseAcceptsPartialFilesAndIgnoresUnknownMembers) {
 
 TEST(Settings, ParseRefusesWrongTypesAsAWhole) {
     const std::vector<std::string> bad = {
-        R"({"aniso": 2.5})",         R"({"mouseDeadzone": -1})",   R"({"aniso": 4294967296})",
-        R"({"uiLang": null})",       R"({"gamma": "1"})",          R"({"mouse": 1})",
-        R"({"patches": ["a", 1]})",  R"({"patches": "a"})",        R"({"aniso": 4.0})",
-        R"({"uiLang": "en", "uiLang": "pt-BR"})",                  R"([1, 2])",
-        R"({"uiLang": "en")",        "",                           R"({"gamma": 1e300})",
+        R"({"aniso": 2.5})",
+        R"({"mouseDeadzone": -1})",
+        R"({"aniso": 4294967296})",
+        R"({"uiLang": null})",
+        R"({"gamma": "1"})",
+        R"({"mouse": 1})",
+        R"({"patches": ["a", 1]})",
+        R"({"patches": "a"})",
+        R"({"aniso": 4.0})",
+        R"({"uiLang": "en", "uiLang": "pt-BR"})",
+        R"([1, 2])",
+        R"({"uiLang": "en")",
+        "",
+        R"({"gamma": 1e300})",
     };
     for (const auto& text : bad)
         EXPECT_FALSE(parse_settings(text)) << text;
@@ -66,7 +82,8 @@ TEST(SettingsFile, BrokenFileLoadsAsDefaultsButStrictNamesThePath) {
     EXPECT_EQ(load_settings_file(root.path()), default_settings());
     auto strict = load_settings_strict(root.path());
     ASSERT_FALSE(strict);
-    EXPECT_TRUE(strict.error().starts_with((root / "launcher.json").string() + ": ")) << strict.error();
+    EXPECT_TRUE(strict.error().starts_with((root / "launcher.json").string() + ": "))
+        << strict.error();
     EXPECT_NE(strict.error().find("aniso"), std::string::npos) << strict.error();
 }
 

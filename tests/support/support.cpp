@@ -21,7 +21,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Make read-only folders made by a test removable.
-    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::end(it); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::end(it);
+         it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);
 }
@@ -94,7 +95,8 @@ Json Bridge::call(const std::string& cmd, Json args) {
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(120);
     Json body{{"cmd", cmd}, {"args", std::move(args)}};
-    auto res = client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body.dump(), "application/json");
+    auto res =
+        client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body.dump(), "application/json");
     if (!res)
         throw std::runtime_error("no answer from the test bridge for " + cmd);
     return Json::parse(res->body);

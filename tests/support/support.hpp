@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 /// A fresh folder, removed with everything in it at the end of the scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -23,19 +23,19 @@ public:
     const fs::path& path() const { return m_path; }
     fs::path operator/(const fs::path& rest) const { return m_path / rest; }
 
-private:
+  private:
     fs::path m_path;
 };
 
 /// Sets (or, with nullopt, unsets) a variable for the scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, std::optional<std::string> value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
@@ -47,7 +47,7 @@ void write_script(const fs::path& path, std::string_view body);
 
 /// The test bridge with HOME at a temporary folder, ended with the scope.
 class Bridge {
-public:
+  public:
     explicit Bridge(const fs::path& home, std::vector<std::string> args = {},
                     std::vector<std::pair<std::string, std::string>> env = {});
     ~Bridge();
@@ -70,7 +70,7 @@ public:
     int port() const { return m_port; }
     const std::string& token() const { return m_token; }
 
-private:
+  private:
     platform::Child m_child;
     int m_port = 0;
     std::string m_token;

@@ -27,8 +27,12 @@ std::filesystem::path rpcs3_default_dir() {
     return home_dir() / ".config/rpcs3";
 }
 
-std::filesystem::path steam_dir() { return home_dir() / ".local/share/Steam"; }
+std::filesystem::path steam_dir() {
+    return home_dir() / ".local/share/Steam";
+}
 
-std::optional<std::filesystem::path> crash_reports_dir() { return std::nullopt; }
+std::optional<std::filesystem::path> crash_reports_dir() {
+    return std::nullopt;
+}
 
 } // namespace platform
