@@ -1,0 +1,222 @@
+// Window mode: one GTK application window showing the embedded page, the
+// command bridge between the page and the core, events to the page.
+#include "app/app.hpp"
+#include "app/thread_pool.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/launcher.hpp"
+#include "shell/gtk/shell.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace shell {
+namespace {
+
+constexpr int kWidth = 1100, kHeight = 740, kMinWidth = 880, kMinHeight = 600;
+
+class Shell final : public EventSink, public Lifecycle {
+public:
+    Shell(std::vector<std::string> args, StartRequest start)
+        : m_args(std::move(args)), m_start(start),
+          m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
+          m_table(build_command_table()), m_handle{m_state, *this, *this, m_blocking},
+          m_dispatcher(m_table, m_handle, m_main, m_workers, m_blocking) {
+        if (const char* shot = std::getenv("VESPERUN_SMOKE_SCREENSHOT"))
+            m_smoke_screenshot = shot;
+    }
+
+    int run() {
+        m_app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+        g_signal_connect(m_app, "startup", G_CALLBACK(+[](GApplication*, Shell* self) { self->startup(); }), this);
+        g_signal_connect(m_app, "activate", G_CALLBACK(+[](GApplication*, Shell* self) { self->activate(); }), this);
+        char* argv0[] = {const_cast<char*>(m_args.empty() ? "vesperun1-launcher" : m_args[0].c_str()), nullptr};
+        const int status = g_application_run(G_APPLICATION(m_app), 1, argv0);
+        g_object_unref(m_app);
+        m_workers.join();
+        m_blocking.join();
+        if (status != 0 && !m_started) {
+            std::cerr << "error while running the launcher\n";
+            return 1;
+        }
+        if (m_restart)
+            restart_process();
+        return m_exit_code;
+    }
+
+    void emit(std::string_view event, const Json& payload) override {
+        std::string script = "window.__vesperun && window.__vesperun.event(" + Json(std::string(event)).dump() +
+                             ", " + dump(payload) + ");";
+        post_to_main([this, script = std::move(script)] { evaluate(script); });
+    }
+
+    void exit_app(int code) override {
+        post_to_main([this, code] {
+            m_exit_code = code;
+            g_application_quit(G_APPLICATION(m_app));
+        });
+    }
+
+    void restart_app() override {
+        post_to_main([this] {
+            m_restart = true;
+            g_application_quit(G_APPLICATION(m_app));
+        });
+    }
+
+private:
+    static std::string dump(const Json& value) {
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+
+    // One-time setup, before any window exists.
+    void startup() {
+        m_started = true;
+        setup_step(m_state, m_args, m_start);
+        register_page_scheme(webkit_web_context_get_default());
+    }
+
+    void activate() {
+        if (m_window != nullptr) {
+            gtk_window_present(m_window);
+            return;
+        }
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        g_signal_connect(content, "script-message-received::vesperun",
+                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, Shell* self) {
+                             self->on_message(message);
+                         }),
+                         this);
+        webkit_user_content_manager_register_script_message_handler(content, "vesperun");
+        m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+        g_object_unref(content);
+
+        m_window = GTK_WINDOW(gtk_application_window_new(m_app));
+        gtk_widget_set_name(GTK_WIDGET(m_window), "main");
+        gtk_window_set_title(m_window, "Vesperun recomp");
+        gtk_window_set_default_size(m_window, kWidth, kHeight);
+        GdkGeometry hints{};
+        hints.min_width = kMinWidth;
+        hints.min_height = kMinHeight;
+        gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+        webkit_web_view_load_uri(m_view, kPageUrl);
+        gtk_widget_show_all(GTK_WIDGET(m_window));
+    }
+
+    // A call from the page: {id, cmd, args}. Every call gets exactly one reply.
+    void on_message(WebKitJavascriptResult* message) {
+        JSCValue* value = webkit_javascript_result_get_js_value(message);
+        gchar* text = jsc_value_to_string(value);
+        Json call = Json::parse(text ? text : "", nullptr, false);
+        g_free(text);
+        if (!call.is_object() || !call.contains("id")) {
+            std::cerr << "[launcher] the page sent a call without an id\n";
+            return;
+        }
+        const Json id = call["id"];
+        const Json cmd_value = call.value("cmd", Json());
+        if (!cmd_value.is_string()) {
+            reply(id, fail("the call has no command name"));
+            return;
+        }
+        const std::string cmd = cmd_value.get<std::string>();
+        Json args = call.value("args", Json::object());
+        if (cmd == "page_started") {
+            reply(id, Json());
+            page_started();
+            return;
+        }
+        if (auto answer = shell_command(m_window, cmd, args)) {
+            reply(id, *answer);
+            return;
+        }
+        m_dispatcher.call(cmd, std::move(args), [this, id](Result<Json> result) {
+            post_to_main([this, id, result = std::move(result)] { reply(id, result); });
+        });
+    }
+
+    void reply(const Json& id, const Result<Json>& result) {
+        const Json body = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
+        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " + dump(body) + ");");
+    }
+
+    void evaluate(const std::string& script) {
+        if (m_view != nullptr)
+            webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // The smoke test's end: the page has started; record the window and leave.
+    void page_started() {
+        if (m_smoke_screenshot.empty())
+            return;
+        int width = 0, height = 0;
+        gtk_window_get_size(m_window, &width, &height);
+        std::cerr << "[launcher] page started in window \"" << gtk_widget_get_name(GTK_WIDGET(m_window))
+                  << "\" " << width << "x" << height << " titled \"" << gtk_window_get_title(m_window) << "\"\n";
+        // Give the page a moment to paint its fonts before the picture.
+        g_timeout_add(1000, +[](gpointer data) -> gboolean {
+            auto* self = static_cast<Shell*>(data);
+            webkit_web_view_get_snapshot(self->m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                         nullptr, +[](GObject* view, GAsyncResult* res, gpointer data) {
+                                             auto* self = static_cast<Shell*>(data);
+                                             GError* error = nullptr;
+                                             cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(
+                                                 WEBKIT_WEB_VIEW(view), res, &error);
+                                             if (surface != nullptr) {
+                                                 cairo_surface_write_to_png(surface, self->m_smoke_screenshot.c_str());
+                                                 cairo_surface_destroy(surface);
+                                             } else {
+                                                 std::cerr << "[launcher] no snapshot: " << error->message << "\n";
+                                                 g_error_free(error);
+                                             }
+                                             self->exit_app(0);
+                                         },
+                                         self);
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+
+    void restart_process() {
+        std::vector<char*> argv;
+        for (auto& a : m_args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv("/proc/self/exe", argv.data());
+        std::cerr << "[launcher] restart failed\n";
+    }
+
+    std::vector<std::string> m_args;
+    StartRequest m_start;
+    AppState m_state;
+    InlineExecutor m_main;
+    ThreadPool m_workers;
+    ThreadPool m_blocking;
+    CommandTable m_table;
+    AppHandle m_handle;
+    Dispatcher m_dispatcher;
+    GtkApplication* m_app = nullptr;
+    GtkWindow* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    std::string m_smoke_screenshot;
+    int m_exit_code = 0;
+    bool m_restart = false;
+    bool m_started = false;
+};
+
+} // namespace
+} // namespace shell
+
+int run_window_mode(const std::vector<std::string>& args, const Mode& mode) {
+    const StartRequest start = accept_game_arg(mode);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::cerr << "error while running the launcher\n";
+        return 1;
+    }
+    shell::Shell shell(args, start);
+    return shell.run();
+}
