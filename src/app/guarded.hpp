@@ -10,6 +10,8 @@ template <class T> class Guarded {
         Access(std::mutex& mutex, T& value) : m_lock(mutex), m_value(value) {}
         T& operator*() { return m_value; }
         T* operator->() { return &m_value; }
+        /// Gives the lock up early; the accessor must not be used afterwards.
+        void release() { m_lock.unlock(); }
 
       private:
         std::unique_lock<std::mutex> m_lock;

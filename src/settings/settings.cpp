@@ -105,10 +105,8 @@ Result<Settings> parse_settings(std::string_view text) {
     Json object;
     try {
         object = Json::parse(text, watch);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        const size_t bracket = what.find("] ");
-        return fail(bracket == std::string::npos ? what : what.substr(bracket + 2));
+    } catch (const Json::exception& e) {
+        return fail(json_error_text(e));
     }
     if (!duplicate.empty())
         return fail("duplicate member \"" + duplicate + "\"");

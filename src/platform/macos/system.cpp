@@ -1,0 +1,54 @@
+#include "platform/system.hpp"
+
+#include "app/json.hpp"
+#include "app/system.hpp"
+#include "platform/programs.hpp"
+
+namespace platform {
+namespace {
+
+std::string sysctl(const char* name) { return command_line(programs().sysctl, {"-n", name}); }
+
+std::string memory() {
+    const std::string bytes = sysctl("hw.memsize");
+    if (bytes.empty() || bytes.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    const unsigned long long value = std::strtoull(bytes.c_str(), nullptr, 10);
+    if (value == 0)
+        return {};
+    return std::to_string(value >> 30) + " GB";
+}
+
+std::string gpu() {
+    auto json = parse_json(command_line(programs().system_profiler, {"SPDisplaysDataType", "-json"}));
+    if (!json || !json->is_object())
+        return {};
+    std::string out;
+    for (const auto& item : json->value("SPDisplaysDataType", Json::array())) {
+        if (!item.is_object() || !item.contains("sppci_model") || !item["sppci_model"].is_string())
+            continue;
+        std::string entry = item["sppci_model"].get<std::string>();
+        if (item.contains("sppci_cores") && item["sppci_cores"].is_string())
+            entry += " (" + item["sppci_cores"].get<std::string>() + " cores)";
+        out += (out.empty() ? "" : ", ") + entry;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view host_os() { return "macos"; }
+std::string_view host_arch() { return "aarch64"; }
+
+std::vector<std::pair<std::string, std::string>> system_facts() {
+    return {
+        {"macos", command_line(programs().sw_vers, {"-productVersion"}) + " (" +
+                      command_line(programs().sw_vers, {"-buildVersion"}) + ")"},
+        {"model", sysctl("hw.model")},
+        {"cpu", sysctl("machdep.cpu.brand_string")},
+        {"memory", memory()},
+        {"gpu", gpu()},
+    };
+}
+
+} // namespace platform

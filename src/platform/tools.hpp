@@ -1,0 +1,13 @@
+#pragma once
+// Where package-manager tools live on this host.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// Folders searched before the launcher's own PATH when running build tools.
+std::vector<std::string> tool_dirs_first();
+/// Folders searched after it.
+std::vector<std::string> tool_dirs_last();
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#include "prepare/tools.hpp"
+
+#include "platform/tools.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+std::string tool_path() {
+    std::vector<std::string> dirs = platform::tool_dirs_first();
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view rest(path);
+        for (;;) {
+            const size_t colon = rest.find(':');
+            dirs.emplace_back(rest.substr(0, colon));
+            if (colon == std::string_view::npos)
+                break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    for (auto& dir : platform::tool_dirs_last())
+        dirs.push_back(std::move(dir));
+    std::vector<std::string> kept;
+    for (auto& dir : dirs) {
+        if (std::find(kept.begin(), kept.end(), dir) == kept.end())
+            kept.push_back(std::move(dir));
+    }
+    std::string out;
+    for (const auto& dir : kept)
+        out += (out.empty() ? "" : ":") + dir;
+    return out;
+}

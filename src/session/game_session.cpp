@@ -1,0 +1,282 @@
+#include "session/game_session.hpp"
+
+#include "app/clock.hpp"
+#include "app/text.hpp"
+#include "platform/folders.hpp"
+#include "prepare/system_info.hpp"
+#include "report/report.hpp"
+#include "session/launch_env.hpp"
+#include "settings/locations.hpp"
+#include "settings/settings_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGameName = "Vesperun1Recomp";
+
+void write_event(const fs::path& folder, std::string_view kind, std::string_view detail) {
+    const uint64_t ms = report::now_ms();
+    (void)report::event(folder, ms, utc_text(ms / 1000), kind, detail);
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// Creates or empties the log file, so both output streams start from nothing.
+Result<void> truncate_log(const fs::path& log) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(file_error(log, errno));
+    ::close(fd);
+    return {};
+}
+
+void run_ticker(AppState* state, fs::path folder) {
+    bool trigger_before = false;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        {
+            auto session = state->report_session.lock();
+            if (!session->has_value() || !(*session)->live || !same_folder((*session)->folder, folder))
+                return;
+        }
+        std::error_code ec;
+        const bool trigger_now = fs::exists(fs::symlink_status(folder / ".dump-now", ec));
+        if (trigger_before && !trigger_now)
+            write_event(folder, "taken", "");
+        trigger_before = trigger_now;
+        write_event(folder, "tick", "");
+    }
+}
+
+void run_waiter(AppHandle* app, int32_t pid, std::optional<fs::path> folder, uint64_t start) {
+    const platform::ExitStatus status = platform::wait_status(pid);
+    const int code = status.code();
+    app->state.game_pid.set(std::nullopt);
+    {
+        auto session = app->state.report_session.lock();
+        if (session->has_value())
+            (*session)->live = false;
+    }
+    app->events.emit("game-exit", code);
+    if (!folder) {
+        if (code == 0 && app->state.exit_with_game.get())
+            app->lifecycle.exit_app(0);
+        return;
+    }
+    session_exit(*folder, status, start);
+    app->events.emit("report-changed", code);
+}
+
+struct LogTarget {
+    fs::path path;
+    std::optional<fs::path> report;
+};
+
+Result<LogTarget> prepare_log(PlayMode mode) {
+    if (mode == PlayMode::Debug) {
+        const fs::path folder = TRY(report::create(report::reports_root(), compact_stamp(now_secs())));
+        return LogTarget{folder / "game.log", folder};
+    }
+    const fs::path logs = platform::data_root() / "logs";
+    std::error_code ec;
+    fs::create_directories(logs, ec);
+    if (ec)
+        return fail(file_error(logs, ec));
+    return LogTarget{logs / "game.log", std::nullopt};
+}
+
+} // namespace
+
+Json to_json(const PlayStarted& p) {
+    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
+    return Json{{"log", p.log},
+                {"backup", text_or_null(p.backup)},
+                {"backupError", text_or_null(p.backupError)},
+                {"report", text_or_null(p.report)}};
+}
+
+Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
+    if (app.state.updating.get())
+        return fail("the app is updating: wait for it to finish");
+    auto pid = app.state.game_pid.lock();
+    if (pid->has_value())
+        return fail("the game is already running");
+    const Settings settings = load_settings_file();
+    const InstallInfo install = TRY(resolve_install(fs::path(settings.installDir)));
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(install.executable), ec))
+        return fail(install.executable + ": not built");
+    const LogTarget log = TRY(prepare_log(mode));
+    TRY(truncate_log(log.path));
+
+    PlayStarted started{.log = path_text(log.path)};
+    // The automatic save backup joins here once the saves module exists.
+
+    GameCommand game = run_sh_command(settings, install);
+    game.command.in = platform::Stdio::null();
+    game.command.out = platform::Stdio::to_file(log.path);
+    game.command.err = platform::Stdio::to_file(log.path);
+    game.command.group = platform::ProcessGroup::New;
+    if (log.report) {
+        for (auto& pair : report::env(*log.report)) {
+            game.command.env.push_back(pair);
+            game.env.push_back(std::move(pair));
+        }
+    }
+    auto child = platform::spawn(game.command);
+    if (!child)
+        return fail(install.runSh + ": " + child.error());
+    const int32_t game_pid = child->pid;
+    *pid = game_pid;
+    pid.release();
+
+    app.state.game_log.set(log.path);
+    const uint64_t start = now_secs();
+    if (log.report) {
+        const fs::path folder = *log.report;
+        app.state.report_session.set(ReportSession{folder, true});
+        write_event(folder, "start", "pid=" + std::to_string(game_pid));
+        std::thread([folder, install, env = game.env, start] {
+            const std::string text = system_info(install, env, start);
+            std::ofstream(folder / "system.txt", std::ios::binary | std::ios::trunc) << text;
+        }).detach();
+        std::thread(run_ticker, &app.state, folder).detach();
+        started.report = path_text(folder);
+    }
+    std::thread(run_waiter, &app, game_pid, log.report, start).detach();
+    return started;
+}
+
+void stop_game(AppState& state) {
+    auto pid = state.game_pid.lock();
+    if (!pid->has_value())
+        return;
+    {
+        auto session = state.report_session.lock();
+        if (session->has_value() && (*session)->live)
+            write_event((*session)->folder, "stop", "");
+    }
+    platform::kill_tree(**pid);
+}
+
+void session_exit(const fs::path& folder, const platform::ExitStatus& status, uint64_t start) {
+    using Kind = platform::ExitStatus::Kind;
+    std::string detail = "unknown";
+    if (status.kind == Kind::Exited)
+        detail = "code=" + std::to_string(status.value);
+    else if (status.kind == Kind::Signaled)
+        detail = "signal=" + std::to_string(status.value);
+    write_event(folder, "exit", detail);
+
+    std::ifstream events(folder / "events.tsv", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(events), {}};
+    const bool stopped = text.find("\tstop\t") != std::string::npos;
+    const bool crashed = (status.kind == Kind::Signaled) || (status.kind == Kind::Exited && status.value != 0);
+    const auto crash_dir = platform::crash_reports_dir();
+    // Hosts without a crash report folder have nothing to search.
+    if (stopped || !crashed || !crash_dir)
+        return;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (auto found = report::find_crash_report(*crash_dir, kGameName, start)) {
+            std::error_code ec;
+            fs::copy_file(*found, folder / "crash.ips", fs::copy_options::overwrite_existing, ec);
+            if (!ec)
+                write_event(folder, "crash-report", "file=" + path_text(found->filename()));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+fs::path game_log_path(AppState& state) {
+    if (auto log = state.game_log.get())
+        return *log;
+    return platform::data_root() / "logs/game.log";
+}
+
+Json log_paths(AppState& state) {
+    return Json{{"game", path_text(game_log_path(state))},
+                {"saves", path_text(gamedata_root(load_settings_file().extraEnv))}};
+}
+
+Json to_json(const GameLog& l) {
+    return Json{{"path", l.path}, {"exists", l.exists},      {"size", l.size},
+                {"modified", l.modified}, {"text", l.text}, {"truncated", l.truncated}};
+}
+
+Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) {
+    uint64_t limit = 524288;
+    if (max_bytes)
+        limit = static_cast<uint64_t>(std::clamp(*max_bytes, 4096.0, 8388608.0));
+    const fs::path path = game_log_path(state);
+    GameLog log{.path = path_text(path)};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return log;
+    platform::Fd file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    log.exists = true;
+    log.size = static_cast<uint64_t>(st.st_size);
+    log.modified = st.st_mtime < 0 ? 0 : static_cast<uint64_t>(st.st_mtime);
+    const uint64_t offset = log.size > limit ? log.size - limit : 0;
+    std::string bytes(static_cast<size_t>(log.size - offset), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(std::strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    if (offset > 0) {
+        log.truncated = true;
+        const size_t nl = bytes.find('\n');
+        if (nl != std::string::npos)
+            bytes.erase(0, nl + 1);
+    }
+    log.text = lossy_utf8(bytes);
+    return log;
+}
+
+bool counts_as_game(std::string_view line) {
+    if (!line.starts_with('/'))
+        return false;
+    static constexpr std::string_view kPatterns[] = {
+        "vesperun1-lle/build/Vesperun1Recomp.app/Contents/MacOS/Vesperun1Recomp",
+        "vesperun1-lle/build/Vesperun1Recomp",
+    };
+    for (const auto pattern : kPatterns) {
+        for (size_t at = line.find(pattern); at != std::string_view::npos; at = line.find(pattern, at + 1)) {
+            const size_t end = at + pattern.size();
+            const bool ends = end == line.size() || line[end] == ' ';
+            const std::string_view before = line.substr(0, at);
+            if (ends && before.find(" -") == std::string_view::npos && before.find(" /") == std::string_view::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool game_running() {
+    const auto lines = platform::process_command_lines();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return counts_as_game(l); });
+}

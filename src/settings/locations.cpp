@@ -1,0 +1,134 @@
+#include "settings/locations.hpp"
+
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "platform/folders.hpp"
+#include "saves/sfo.hpp"
+#include "settings/extra_env.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTitleId = "NPQR47213";
+
+bool is_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool is_folder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// Paths of a development tree are joined with "/" as text.
+std::string join(const fs::path& base, std::string_view rest) { return path_text(base / rest); }
+
+Result<InstallInfo> from_install_json(const fs::path& file) {
+    const std::string text = TRY(read_file(file));
+    auto parsed = parse_json(text);
+    if (!parsed)
+        return fail(path_text(file) + ": " + parsed.error());
+    const Json& json = *parsed;
+    if (!json.is_object())
+        return fail(path_text(file) + ": expected a JSON object");
+    auto member = [&](const char* name) {
+        auto it = json.find(name);
+        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    return InstallInfo{
+        .layout = "install",
+        .title = member("title"),
+        .appVer = member("app_ver"),
+        .portDir = member("port_dir"),
+        .runSh = member("run_sh"),
+        .executable = member("executable"),
+        .vfs = member("vfs"),
+        .devFlash = member("dev_flash"),
+        .icon = member("icon"),
+        .background = member("background"),
+        .builtAt = member("built_at"),
+        .portCommit = member("port_commit"),
+        .toolkitCommit = member("toolkit_commit"),
+    };
+}
+
+Result<InstallInfo> from_dev_tree(const fs::path& root) {
+    const fs::path build = root / "vesperun1-lle/build";
+    fs::path program = build / "Vesperun1Recomp.app/Contents/MacOS/Vesperun1Recomp";
+    if (!is_file(program))
+        program = build / "Vesperun1Recomp";
+    if (!is_file(program))
+        return fail(path_text(program) + ": not built yet");
+    const fs::path vfs = root / "vesperun1/vfs";
+    const SfoValues sfo = read_sfo(vfs / "PS3_GAME/PARAM.SFO").value_or(SfoValues{});
+    auto value = [&](const char* key) {
+        auto it = sfo.find(key);
+        return it == sfo.end() ? std::string() : it->second;
+    };
+    return InstallInfo{
+        .layout = "dev",
+        .title = value("TITLE"),
+        .appVer = value("APP_VER"),
+        .portDir = join(root, "vesperun1-lle"),
+        .runSh = join(root, "vesperun1-lle/run.sh"),
+        .executable = path_text(program),
+        .vfs = path_text(vfs),
+        .devFlash = join(rpcs3_dir(), "dev_flash"),
+        .icon = join(vfs, "PS3_GAME/ICON0.PNG"),
+        .background = join(vfs, "PS3_GAME/PIC1.PNG"),
+        .builtAt = {},
+        .portCommit = {},
+        .toolkitCommit = {},
+    };
+}
+
+} // namespace
+
+fs::path rpcs3_dir() { return platform::rpcs3_default_dir(); }
+
+fs::path gamedata_root(std::string_view extra_env) {
+    for (const auto& [name, value] : parse_extra_env(extra_env)) {
+        if (name == "PS3_GAMEDATA_ROOT")
+            return value;
+    }
+    return platform::data_root() / "gamedata";
+}
+
+Json to_json(const InstallInfo& i) {
+    return Json{{"layout", i.layout},         {"title", i.title},       {"appVer", i.appVer},
+                {"portDir", i.portDir},       {"runSh", i.runSh},       {"executable", i.executable},
+                {"vfs", i.vfs},               {"devFlash", i.devFlash}, {"icon", i.icon},
+                {"background", i.background}, {"builtAt", i.builtAt},   {"portCommit", i.portCommit},
+                {"toolkitCommit", i.toolkitCommit}};
+}
+
+Result<InstallInfo> resolve_install(const fs::path& dir) {
+    if (is_file(dir / "install.json"))
+        return from_install_json(dir / "install.json");
+    if (is_folder(dir / "vesperun1-lle"))
+        return from_dev_tree(dir);
+    // A trailing slash leaves the last name empty; look at the one before it.
+    const fs::path named = dir.has_filename() ? dir : dir.parent_path();
+    if (named.filename() == "vesperun1-lle")
+        return from_dev_tree(named.parent_path());
+    return fail(path_text(dir) + ": no install.json");
+}
+
+std::optional<fs::path> resolve_game_dir(const fs::path& folder) {
+    const std::string id(kTitleId);
+    for (const fs::path& candidate :
+         {folder, folder / id, folder / "game" / id, folder / "dev_hdd0/game" / id}) {
+        if (is_file(candidate / "PARAM.SFO"))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> detect_rpcs3_game() {
+    const fs::path candidate = rpcs3_dir() / "dev_hdd0/game" / std::string(kTitleId);
+    if (is_file(candidate / "PARAM.SFO"))
+        return candidate;
+    return std::nullopt;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Where the installed port, the game data and RPCS3 live, and how the
+// installed port is described.
+#include "app/json.hpp"
+#include "app/result.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// RPCS3's folder on this host.
+std::filesystem::path rpcs3_dir();
+/// `PS3_GAMEDATA_ROOT` from the extra environment lines, else data root + "gamedata".
+std::filesystem::path gamedata_root(std::string_view extra_env);
+
+/// The installed port, from install.json or worked out from a development tree.
+struct InstallInfo {
+    std::string layout; ///< "install" or "dev"
+    std::string title;
+    std::string appVer;
+    std::string portDir;
+    std::string runSh;
+    std::string executable;
+    std::string vfs;
+    std::string devFlash;
+    std::string icon;
+    std::string background;
+    std::string builtAt;
+    std::string portCommit;
+    std::string toolkitCommit;
+};
+
+Json to_json(const InstallInfo& info);
+
+/// Describes the port installed in `dir`, or says why there is none.
+Result<InstallInfo> resolve_install(const std::filesystem::path& dir);
+/// The folder below `folder` that holds the game's PARAM.SFO, if any.
+std::optional<std::filesystem::path> resolve_game_dir(const std::filesystem::path& folder);
+/// RPCS3's installed copy of the game, when it has one.
+std::optional<std::filesystem::path> detect_rpcs3_game();
