@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
+
+/// The bytes of a string (as `read_file` gives them) as the span parsers take.
+inline std::span<const uint8_t> byte_span(std::string_view bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const uint8_t> data) : m_data(data) {}
 
     size_t size() const { return m_data.size(); }
@@ -63,7 +69,7 @@ public:
         return m_data.subspan(offset, n);
     }
 
-private:
+  private:
     template <class T> std::optional<T> little() {
         if (sizeof(T) > remaining())
             return std::nullopt;
