@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
+
+/// The bytes of a string (as `read_file` gives them) as the span parsers take.
+inline std::span<const uint8_t> byte_span(std::string_view bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
 
 class ByteReader {
   public:
