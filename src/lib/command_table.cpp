@@ -20,5 +20,6 @@ CommandTable build_command_table() {
     CommandTable table;
     add_core_commands(table);
     add_settings_commands(table);
+    add_session_commands(table);
     return table;
 }

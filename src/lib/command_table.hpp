@@ -41,3 +41,4 @@ CommandTable build_command_table();
 // Each subsystem's rows.
 void add_core_commands(CommandTable& table);
 void add_settings_commands(CommandTable& table);
+void add_session_commands(CommandTable& table);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -113,13 +114,10 @@ std::optional<fs::path> find_crash_report(const fs::path& dir, std::string_view 
         const std::string name = lossy_utf8(it->path().filename().native());
         if (!name.starts_with(prefix) || !(name.ends_with(".ips") || name.ends_with(".crash")))
             continue;
-        std::error_code tec;
-        const auto time = fs::last_write_time(it->path(), tec);
-        if (tec)
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) != 0)
             continue;
-        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::clock_cast<std::chrono::system_clock>(time).time_since_epoch())
-                              .count();
+        const int64_t secs = st.st_mtime;
         if (secs < 0 || static_cast<uint64_t>(secs) < since || secs <= best_secs)
             continue;
         best_secs = secs;

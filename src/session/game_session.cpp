@@ -122,7 +122,8 @@ Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
     const LogTarget log = TRY(prepare_log(mode));
     TRY(truncate_log(log.path));
 
-    PlayStarted started{.log = path_text(log.path)};
+    PlayStarted started;
+    started.log = path_text(log.path);
     // The automatic save backup joins here once the saves module exists.
 
     GameCommand game = run_sh_command(settings, install);
@@ -222,7 +223,8 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) 
     if (max_bytes)
         limit = static_cast<uint64_t>(std::clamp(*max_bytes, 4096.0, 8388608.0));
     const fs::path path = game_log_path(state);
-    GameLog log{.path = path_text(path)};
+    GameLog log;
+    log.path = path_text(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return log;

@@ -1,0 +1,60 @@
+#include "session/status.hpp"
+
+#include "app/encoding.hpp"
+#include "app/text.hpp"
+#include "platform/folders.hpp"
+#include "platform/system.hpp"
+#include "settings/locations.hpp"
+#include "settings/settings_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Json picture(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    auto url = data_url(fs::path(path), "image/png");
+    return url ? Json(*url) : Json();
+}
+
+} // namespace
+
+Json get_status(AppState& state) {
+    const Settings settings = load_settings_file();
+    const auto install = resolve_install(fs::path(settings.installDir));
+    std::string icon, background;
+    if (install) {
+        icon = install->icon;
+        background = install->background;
+    }
+    bool game_running = false, rebuild_running = false;
+    {
+        auto game = state.game_pid.lock();
+        auto rebuild = state.rebuild_pid.lock();
+        game_running = game->has_value();
+        rebuild_running = rebuild->has_value();
+    }
+    return Json{
+        {"installDir", settings.installDir},
+        {"install", install ? to_json(*install) : Json()},
+        {"installError", install ? Json() : Json(install.error())},
+        {"icon", picture(icon)},
+        {"background", picture(background)},
+        {"lastSave", nullptr},
+        {"gameRunning", game_running},
+        {"rebuildRunning", rebuild_running},
+        {"rebuildScript", nullptr},
+        {"dataRoot", path_text(platform::data_root())},
+        {"defaultInstallDir", path_text(platform::default_install_dir())},
+        {"hostSupported", true},
+        {"os", std::string(platform::host_os())},
+        {"appBundle", nullptr},
+        {"finderIcon", false},
+    };
+}
+
+Json detect_rpcs3() {
+    const auto dir = detect_rpcs3_game();
+    return Json{{"gameDir", dir ? Json(path_text(*dir)) : Json()}};
+}
