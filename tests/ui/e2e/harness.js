@@ -1,0 +1,148 @@
+// Starts the test bridge with a fresh HOME and opens the page in Chromium.
+import { spawn } from 'node:child_process';
+import { mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const BRIDGE = path.join(ROOT, 'build/tests/vesperun1-testbridge');
+export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  '--disable-quic',
+];
+
+let browserPromise = null;
+
+function browser() {
+  browserPromise ??= chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  return browserPromise;
+}
+
+export async function closeBrowser() {
+  if (browserPromise)
+    await (await browserPromise).close();
+}
+
+/** Starts the bridge with HOME in a new temp folder, `settings` written as launcher.json first. */
+export async function startBridge({ settings } = {}) {
+  const home = await mkdtemp(path.join(tmpdir(), 'vesperun-page-'));
+  const dataRoot = path.join(home, '.local/share/vesperun1-recomp');
+  const settingsFile = path.join(dataRoot, 'launcher.json');
+  if (settings) {
+    await mkdir(dataRoot, { recursive: true });
+    await writeFile(settingsFile, JSON.stringify(settings, null, 2));
+  }
+  const env = { ...process.env, HOME: home };
+  delete env.XDG_DATA_HOME;
+  delete env.XDG_CONFIG_HOME;
+  const child = spawn(BRIDGE, [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+
+  const firstLine = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once('line', resolve);
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`test bridge exited (${code}) before listening`)));
+  });
+  const match = /^listening (http:\/\/127\.0\.0\.1:\d+)\/\?token=(\w+)$/.exec(firstLine);
+  if (!match)
+    throw new Error(`unexpected first line from the test bridge: ${firstLine}`);
+  const [, origin, token] = match;
+
+  return {
+    origin,
+    token,
+    url: `${origin}/?token=${token}`,
+    home,
+    settingsFile,
+    async readSettings() {
+      return JSON.parse(await readFile(settingsFile, 'utf8'));
+    },
+    /** Queues the answer of the next native dialog. */
+    async queueDialog(answer) {
+      const response = await fetch(`${origin}/dialog`, {
+        method: 'POST',
+        headers: { 'X-Bridge-Token': token },
+        body: JSON.stringify(answer),
+      });
+      if (!response.ok)
+        throw new Error(`/dialog answered ${response.status}`);
+    },
+    async stop() {
+      child.kill('SIGTERM');
+      await exited;
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// Records every command the page sends, with the page's clock, in window.__calls.
+function recordCalls() {
+  window.__calls = [];
+  const send = window.fetch.bind(window);
+  window.fetch = async (resource, init) => {
+    if (!String(resource).endsWith('/invoke'))
+      return send(resource, init);
+    const call = JSON.parse(init.body);
+    const entry = { cmd: call.cmd, args: call.args, at: performance.now() };
+    window.__calls.push(entry);
+    const response = await send(resource, init);
+    entry.answer = await response.clone().json().catch(() => null);
+    return response;
+  };
+}
+
+/**
+ * A bridge and a page on it, started up (the page has called page_started).
+ * `errors` collects uncaught page errors and console errors.
+ */
+export async function openLauncher({ settings } = {}) {
+  const bridge = await startBridge({ settings });
+  const context = await (await browser()).newContext({ viewport: { width: 1280, height: 800 } });
+  const close = async () => {
+    await context.close();
+    await bridge.stop();
+  };
+  try {
+    await context.addInitScript(recordCalls);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error')
+        errors.push(message.text());
+    });
+    await page.goto(bridge.url);
+    await page.waitForFunction(() => window.__calls?.some((call) => call.cmd === 'page_started'));
+    return {
+      page,
+      bridge,
+      errors,
+      calls: (cmd) => page.evaluate((name) => window.__calls.filter((call) => call.cmd === name), cmd),
+      close,
+    };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+/** The ids of the active view and tab, and every active sidebar button. */
+export function activeState(page) {
+  return page.evaluate(() => ({
+    views: [...document.querySelectorAll('main > .view.active')].map((node) => node.id),
+    nav: [...document.querySelectorAll('.nav-btn.active')].map((node) => node.dataset.view),
+    tabs: [...document.querySelectorAll('.tab.active')].map((node) => node.dataset.tab),
+    panels: [...document.querySelectorAll('.tab-panel.active')].map((node) => node.id),
+  }));
+}

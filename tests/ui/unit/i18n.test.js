@@ -1,0 +1,71 @@
+import { describe, expect, test } from 'vitest';
+import { sections } from '../../../ui/js/dict/index.js';
+import { ENGLISH_ONLY, fillPlaceholders, normaliseLanguage, translate } from '../../../ui/js/i18n.js';
+
+describe('translate', () => {
+  const tables = {
+    en: { 'home.exited': 'The game exited with code {code}.', 'prereq.name.git': 'Git', 'only.en': 'English' },
+    'pt-BR': { 'home.exited': 'O jogo fechou com o código {code}.' },
+  };
+
+  test.each([
+    ['pt-BR', 'home.exited', { code: 3 }, 'O jogo fechou com o código 3.'],
+    ['en', 'home.exited', { code: 3 }, 'The game exited with code 3.'],
+    ['pt-BR', 'home.exited', { code: 0 }, 'O jogo fechou com o código 0.'],
+    ['pt-BR', 'home.exited', undefined, 'O jogo fechou com o código .'],
+    ['en', 'home.exited', { code: null }, 'The game exited with code .'],
+    ['pt-BR', 'prereq.name.git', undefined, 'Git'],
+    ['pt-BR', 'missing.key', { code: 1 }, 'missing.key'],
+    ['en', 'constructor', undefined, 'constructor'],
+  ])('%s %s %o -> %s', (lang, key, params, want) => {
+    expect(translate(lang, key, params, tables)).toBe(want);
+  });
+
+  test('placeholders take parameters literally and leave other braces alone', () => {
+    expect(fillPlaceholders('{a}+{a} {b_2} {not a placeholder} {}', { a: '$&', b_2: -1 })).toBe(
+      '$&+$& -1 {not a placeholder} {}',
+    );
+    expect(fillPlaceholders('{toString}', {})).toBe('');
+  });
+
+  test.each([
+    ['en', 'en'],
+    ['pt-BR', 'pt-BR'],
+    ['fr', 'pt-BR'],
+    ['', 'pt-BR'],
+    [undefined, 'pt-BR'],
+    ['EN', 'pt-BR'],
+  ])('language of uiLang %o is %s', (code, want) => {
+    expect(normaliseLanguage(code)).toBe(want);
+  });
+});
+
+describe('dictionary', () => {
+  const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
+
+  test('every key is in one section, has English, and Portuguese with the same placeholders', () => {
+    const owner = new Map();
+    const problems = [];
+    for (const [name, section] of Object.entries(sections)) {
+      for (const key of new Set([...Object.keys(section.en), ...Object.keys(section.ptBR)])) {
+        if (owner.has(key) && owner.get(key) !== name)
+          problems.push(`${key}: in ${owner.get(key)} and ${name}`);
+        owner.set(key, name);
+        const en = section.en[key];
+        const pt = section.ptBR[key];
+        if (typeof en !== 'string' || en === '')
+          problems.push(`${key}: no English text`);
+        if (ENGLISH_ONLY.has(key)) {
+          if (pt !== undefined)
+            problems.push(`${key}: tool names stay English`);
+          continue;
+        }
+        if (typeof pt !== 'string' || pt === '')
+          problems.push(`${key}: no Portuguese text`);
+        else if (typeof en === 'string' && placeholders(en).join() !== placeholders(pt).join())
+          problems.push(`${key}: placeholders differ`);
+      }
+    }
+    expect(problems).toEqual([]);
+  });
+});

@@ -1,0 +1,181 @@
+// The page's only way to the launcher's core: commands, events and the
+// native dialogs. Two transports, picked on first use: the loopback test
+// bridge when the page's address carries a `token`, otherwise the native
+// window's script message handler.
+//
+// A transport offers send(cmd, args) -> Promise<{ok, value} | {ok: false, error}>
+// (never rejecting) and watch(name, deliver) to receive one event's payloads.
+
+const UNKNOWN_COMMAND = 'unknown command: ';
+
+/** A failed command; `message` is the core's error text, unchanged. */
+export class BridgeError extends Error {
+  constructor(message, command) {
+    super(message);
+    this.name = 'BridgeError';
+    this.command = command;
+  }
+}
+
+/** True when the core does not know the command (it ran nothing). */
+export function isUnknownCommand(error) {
+  return error instanceof BridgeError && error.message.startsWith(UNKNOWN_COMMAND);
+}
+
+/** The text to show for a failure of invoke(). */
+export function errorText(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * The native window: calls go out as {id, cmd, args} through the script
+ * message handler `vesperun`; the core answers through
+ * `host.__vesperun.reply(id, answer)` and pushes events through
+ * `host.__vesperun.event(name, payload)`.
+ */
+export function nativeTransport(host) {
+  const pending = new Map();
+  const watchers = new Map();
+  let nextId = 1;
+
+  host.__vesperun = {
+    reply(id, answer) {
+      const settle = pending.get(id);
+      if (!settle)
+        return;
+      pending.delete(id);
+      settle(answer);
+    },
+    event(name, payload) {
+      watchers.get(name)?.(payload);
+    },
+  };
+
+  return {
+    send(cmd, args) {
+      return new Promise((resolve) => {
+        const id = nextId++;
+        pending.set(id, resolve);
+        try {
+          host.webkit.messageHandlers.vesperun.postMessage(JSON.stringify({ id, cmd, args }));
+        } catch (error) {
+          pending.delete(id);
+          resolve({ ok: false, error: errorText(error) });
+        }
+      });
+    },
+    watch(name, deliver) {
+      watchers.set(name, deliver);
+    },
+  };
+}
+
+/** The loopback test bridge: POST /invoke for commands, server-sent events from /events. */
+export function httpTransport(token) {
+  let source = null;
+  return {
+    async send(cmd, args) {
+      try {
+        const response = await fetch('/invoke', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Bridge-Token': token },
+          body: JSON.stringify({ cmd, args }),
+        });
+        if (!response.ok)
+          return { ok: false, error: `${response.status} ${await response.text()}` };
+        return await response.json();
+      } catch (error) {
+        return { ok: false, error: errorText(error) };
+      }
+    },
+    watch(name, deliver) {
+      source ??= new EventSource(`/events?token=${encodeURIComponent(token)}`);
+      source.addEventListener(name, (message) => deliver(JSON.parse(message.data)));
+    },
+  };
+}
+
+/** Commands and events over one transport. */
+export function createBridge(transport) {
+  const handlers = new Map();
+
+  async function invoke(cmd, args = {}) {
+    const answer = await transport.send(cmd, args);
+    if (answer?.ok === true)
+      return answer.value ?? null;
+    throw new BridgeError(String(answer?.error ?? 'the core gave no answer'), cmd);
+  }
+
+  function listen(name, handler) {
+    let list = handlers.get(name);
+    if (!list) {
+      list = [];
+      handlers.set(name, list);
+      transport.watch(name, (payload) => {
+        for (const each of list) {
+          try {
+            each(payload);
+          } catch (error) {
+            console.error(`handler of "${name}" failed:`, error);
+          }
+        }
+      });
+    }
+    list.push(handler);
+  }
+
+  return { invoke, listen };
+}
+
+let bridge = null;
+
+function current() {
+  if (bridge)
+    return bridge;
+  const token = new URLSearchParams(window.location.search).get('token');
+  bridge = createBridge(token ? httpTransport(token) : nativeTransport(window));
+  return bridge;
+}
+
+/** Calls a command; resolves to its result, rejects with a BridgeError carrying the core's text. */
+export function invoke(cmd, args = {}) {
+  return current().invoke(cmd, args);
+}
+
+/** Calls handler(payload) for every event `name`; handlers run in the order they were added. */
+export function listen(name, handler) {
+  current().listen(name, handler);
+}
+
+/** Native open dialog; resolves to a path, a list of paths (`multiple`) or null when cancelled. */
+export function openDialog({ directory = false, multiple = false, filters = [], title, defaultPath } = {}) {
+  return invoke('dialog_open', { directory, multiple, filters, title, defaultPath });
+}
+
+/** Native save dialog; resolves to a path or null. */
+export function saveDialog({ defaultPath, filters = [] } = {}) {
+  return invoke('dialog_save', { defaultPath, filters });
+}
+
+/** Native message box; resolves to the label of the button pressed. */
+export function messageDialog(message, { title = '', kind = 'info', buttons = ['OK'] } = {}) {
+  return invoke('dialog_message', { message, title, kind, buttons });
+}
+
+/** The buttons of a confirmation and the label that means yes. */
+export function confirmButtons({ okLabel, cancelLabel } = {}) {
+  const ok = okLabel ?? 'Yes';
+  return { buttons: [ok, cancelLabel ?? 'No'], ok };
+}
+
+/** Asks a yes/no question; true exactly when the OK button was pressed. */
+export async function confirmDialog(question, { title = '', kind = 'info', okLabel, cancelLabel } = {}) {
+  const { buttons, ok } = confirmButtons({ okLabel, cancelLabel });
+  const pressed = await messageDialog(question, { title, kind, buttons });
+  return pressed === ok;
+}
+
+/** Puts text on the system clipboard. */
+export function copyText(text) {
+  return invoke('clipboard_write', { text });
+}

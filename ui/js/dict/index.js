@@ -1,0 +1,6 @@
+// The dictionary, one section per part of the page. Each section exports
+// `en` and `ptBR`, tables from dotted keys to texts; a view that brings its
+// own texts adds its section here. A key lives in exactly one section.
+import * as shell from './shell.js';
+
+export const sections = { shell };

@@ -1,0 +1,69 @@
+// Texts of the page's frame: sidebar, view headers, Advanced tabs, autosave.
+
+export const en = {
+  'nav.home': 'Home',
+  'nav.graphics': 'Graphics',
+  'nav.performance': 'Performance',
+  'nav.game': 'Game',
+  'nav.controls': 'Controls',
+  'nav.advanced': 'Advanced',
+
+  'app.lang': 'App language',
+
+  'ui.autosave': 'Saved automatically',
+  'ui.autosaveHint': 'Every change is saved at once and applies the next time the game starts.',
+  'ui.appliesNext': 'Applies on the next Play',
+  'settings.saved': 'Saved',
+  'install.cancel': 'Cancel',
+
+  'page.graphics': "Window, resolution and screen, image filters and colour, and the game's icon.",
+  'page.performance': 'Work moved to the GPU, rendering fixes and frame pacing.',
+  'page.game': 'Language, audio, where the game is installed, and your saves.',
+  'page.advanced':
+    "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. " +
+    'In the game, F1 (fn+F1), Cmd+, or L3+R3 on a controller opens the in-game menu.',
+  'controls.title': 'Controls',
+  'controls.lead':
+    'Click a cell, then press the key, mouse button or controller button for it. Every change is written at once; ' +
+    'while this page is open, the rows of the inputs you hold light up.',
+
+  'tab.install': 'Install / rebuild',
+  'update.title': 'Updates',
+  'tab.log': 'Game log',
+  'report.title': 'Debug mode',
+  'tab.env': 'Environment',
+};
+
+export const ptBR = {
+  'nav.home': 'Início',
+  'nav.graphics': 'Gráficos',
+  'nav.performance': 'Desempenho',
+  'nav.game': 'Jogo',
+  'nav.controls': 'Controles',
+  'nav.advanced': 'Avançado',
+
+  'app.lang': 'Idioma do app',
+
+  'ui.autosave': 'Salvo automaticamente',
+  'ui.autosaveHint': 'Cada mudança é salva na hora e vale na próxima vez que o jogo abrir.',
+  'ui.appliesNext': 'Vale no próximo Jogar',
+  'settings.saved': 'Salvo',
+  'install.cancel': 'Cancelar',
+
+  'page.graphics': 'Janela, resolução e tela, filtros de imagem e cor, e o ícone do jogo.',
+  'page.performance': 'Trabalho levado para a GPU, correções de renderização e ritmo dos quadros.',
+  'page.game': 'Idioma, áudio, onde o jogo está instalado e os seus saves.',
+  'page.advanced':
+    'Instalar e recompilar o jogo, atualizações, o log do jogo, relatórios de problemas e variáveis extras. ' +
+    'No jogo, F1 (fn+F1), Cmd+, ou L3+R3 no controle abre o menu do jogo.',
+  'controls.title': 'Controles',
+  'controls.lead':
+    'Clique numa célula e aperte a tecla, o botão do mouse ou o botão do controle que quer usar. Cada mudança é ' +
+    'gravada na hora; com esta página aberta, as linhas dos comandos que você segura acendem.',
+
+  'tab.install': 'Instalar / recompilar',
+  'update.title': 'Atualizações',
+  'tab.log': 'Log do jogo',
+  'report.title': 'Modo de depuração',
+  'tab.env': 'Ambiente',
+};

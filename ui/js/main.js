@@ -1,0 +1,13 @@
+// The page's entry: registers the views and starts the page.
+import advancedInstall from './advanced-install.js';
+import controls from './controls.js';
+import game from './game.js';
+import graphics from './graphics.js';
+import home from './home.js';
+import maintenance from './maintenance.js';
+import { registerView, start } from './shell.js';
+
+for (const view of [home, graphics, game, controls, advancedInstall, maintenance])
+  registerView(view);
+
+start().catch((error) => console.error('start-up failed:', error));

@@ -1,0 +1,343 @@
+// The page's frame: page state, views and Advanced tabs, language, automatic
+// saving of the settings, the status refresh and the start-up sequence.
+//
+// A view module registers one object with registerView(); the shell calls its
+// hooks (all optional) with the page state, in registration order:
+//
+//   bind(page)             start-up: listen to events, bind static controls
+//   setup(page)            start-up, settings loaded: bind settings controls, ask lists
+//   fill(page)             start-up: put settings into form fields
+//   redraw(page)           after every language change: redraw script-built texts
+//   status(page)           after every status refresh that got an answer
+//   started(page)          start-up, after the first status (not awaited)
+//   play(page, options)    the Play routine ({diagnostic}); the first view that has it
+//   prepare(page)          start-up, last step, when the host is supported
+//   enterView(page, name)  a view was entered
+//   enterTab(page, tab)    an Advanced tab was entered
+//
+// Views read and change `page` directly: they edit page.settings in place and
+// call scheduleSave(); they set page.gameRunning when `play` succeeds and
+// page.rebuildRunning when `start_rebuild` succeeds. The shell clears those
+// flags on "game-exit" and "rebuild-exit" before any view's handler runs.
+import { invoke, listen, isUnknownCommand, errorText } from './bridge.js';
+import { all, byId, markActive } from './dom.js';
+import * as format from './format.js';
+import { normaliseLanguage, translate, translatePage } from './i18n.js';
+
+export const VIEWS = ['home', 'graphics', 'performance', 'game', 'controls', 'advanced'];
+export const TABS = ['install', 'updates', 'log', 'diagnostics', 'env'];
+
+// Other names a caller may use for a view, with the tab they mean.
+const ALIASES = {
+  install: { view: 'advanced', tab: 'install' },
+  settings: { view: 'graphics' },
+  saves: { view: 'game' },
+};
+
+export const SAVE_DELAY_MS = 250;
+export const SAVED_FLASH_MS = 1200;
+
+/** Page state, for the life of the page. Nothing of it is kept in browser storage. */
+export const page = {
+  settings: null, // the Settings record from get_settings; edited in place, saved whole
+  status: null, // the last Status from get_status, null before the first answer
+  gameRunning: false,
+  rebuildRunning: false,
+  lang: 'pt-BR',
+  view: 'home',
+  lastTab: 'install',
+  reportInfo: null, // the last report Info from report_info
+};
+
+const views = [];
+
+/** Adds a view module; its hooks run in the order the views were registered. */
+export function registerView(view) {
+  views.push(view);
+}
+
+function runHooks(name, ...args) {
+  const results = [];
+  for (const view of views) {
+    if (typeof view[name] !== 'function')
+      continue;
+    try {
+      const result = view[name](page, ...args);
+      if (result instanceof Promise)
+        result.catch((error) => console.error(`${name} hook failed:`, error));
+      results.push(result);
+    } catch (error) {
+      console.error(`${name} hook failed:`, error);
+    }
+  }
+  return results;
+}
+
+/** Calls a command whose failure does not matter; a failure gives `fallback`. */
+export async function ask(cmd, args = {}, fallback = null) {
+  try {
+    return await invoke(cmd, args);
+  } catch {
+    return fallback;
+  }
+}
+
+// ---- texts and formats ---------------------------------------------------
+
+/** The dictionary text of `key` in the page's language, placeholders filled from `params`. */
+export function t(key, params) {
+  return translate(page.lang, key, params);
+}
+
+/** Sets the page's language from a settings code ("en" or else Portuguese). */
+export function setLanguage(code) {
+  page.lang = normaliseLanguage(code);
+  document.documentElement.lang = page.lang;
+  return page.lang;
+}
+
+/** Translates every data-i18n element of the page. */
+export function translateStatic() {
+  translatePage(document, page.lang);
+}
+
+/** Sets the language, translates the page and lets every view redraw its texts. */
+export function changeLanguage(code) {
+  setLanguage(code);
+  translateStatic();
+  const select = byId('ui-lang');
+  if (select)
+    select.value = page.lang;
+  runHooks('redraw');
+}
+
+export const formatBytes = format.formatBytes;
+export const shortenPath = format.shortenPath;
+
+/** Seconds since the epoch as local date and time in the page's language. */
+export function formatDate(seconds) {
+  return format.formatDate(seconds, page.lang);
+}
+
+// ---- views and tabs ------------------------------------------------------
+
+/**
+ * Where a name leads: aliases resolved, a tab given by the caller winning
+ * over the alias's tab, and Advanced without a tab opening `lastTab`.
+ */
+export function resolveView(name, tab, lastTab) {
+  const alias = ALIASES[name];
+  const view = alias ? alias.view : name;
+  const chosen = tab || alias?.tab;
+  if (view !== 'advanced')
+    return { view, tab: null };
+  return { view, tab: chosen || lastTab };
+}
+
+/** "advanced:log" -> ["advanced", "log"]; "home" -> ["home", undefined]. */
+export function parseGo(value) {
+  const [view, tab] = value.split(':');
+  return [view, tab || undefined];
+}
+
+/** Shows a view (and, for Advanced, a tab) and refreshes what depends on it. */
+export function goTo(name, tab) {
+  const target = resolveView(name, tab, page.lastTab);
+  if (!VIEWS.includes(target.view))
+    return;
+  page.view = target.view;
+  markActive(all('main > .view'), (node) => node.id === `view-${target.view}`);
+  markActive(all('[data-view]'), (node) => node.dataset.view === target.view);
+  byId('main').scrollTop = 0;
+
+  if (target.view === 'home')
+    refreshStatus();
+  if (target.view === 'advanced')
+    switchTab(target.tab);
+  runHooks('enterView', target.view);
+}
+
+/** Shows an Advanced tab, remembers it, and refreshes what it shows. */
+export function switchTab(tab) {
+  if (!TABS.includes(tab))
+    return;
+  page.lastTab = tab;
+  markActive(all('[data-tab]'), (node) => node.dataset.tab === tab);
+  markActive(all('.tab-panel'), (node) => node.id === `tab-${tab}`);
+  if (tab === 'env')
+    refreshPreview();
+  runHooks('enterTab', tab);
+}
+
+// ---- status --------------------------------------------------------------
+
+/** Asks get_status, updates the page's flags and lets the views redraw. Keeps the last status on failure. */
+export async function refreshStatus() {
+  let status;
+  try {
+    status = await invoke('get_status');
+  } catch {
+    return page.status;
+  }
+  page.status = status;
+  page.gameRunning = status?.gameRunning === true;
+  // Only "rebuild-exit" ends a rebuild: a status can start the flag, never clear it.
+  if (status?.rebuildRunning === true)
+    page.rebuildRunning = true;
+  runHooks('status');
+  return status;
+}
+
+// ---- automatic save ------------------------------------------------------
+
+/** Calls `save` once, `delayMs` after the last of a burst of schedule() calls. */
+export function createAutosave(save, delayMs = SAVE_DELAY_MS) {
+  let timer = null;
+  return {
+    schedule() {
+      if (timer !== null)
+        clearTimeout(timer);
+      timer = setTimeout(() => {
+        timer = null;
+        save();
+      }, delayMs);
+    },
+  };
+}
+
+async function saveSettings() {
+  if (!page.settings)
+    return;
+  try {
+    await invoke('save_settings', { settings: page.settings });
+  } catch {
+    // A failed automatic save shows nothing: the indicator does not flash.
+    return;
+  }
+  flashSaved();
+  refreshPreview();
+}
+
+const autosave = createAutosave(saveSettings);
+
+/** Saves the page's settings object 250 ms after the last call. */
+export function scheduleSave() {
+  autosave.schedule();
+}
+
+let savedTimer = null;
+
+function setKeyedText(node, key) {
+  node.dataset.i18n = key;
+  node.textContent = t(key);
+}
+
+function flashSaved() {
+  const state = byId('save-state');
+  const text = byId('save-state-text');
+  if (!state || !text)
+    return;
+  state.classList.add('saving');
+  setKeyedText(text, 'settings.saved');
+  for (const chip of all('.autosave-chip'))
+    chip.classList.add('flash');
+  clearTimeout(savedTimer);
+  savedTimer = setTimeout(() => {
+    state.classList.remove('saving');
+    setKeyedText(text, 'ui.autosave');
+    for (const chip of all('.autosave-chip'))
+      chip.classList.remove('flash');
+  }, SAVED_FLASH_MS);
+}
+
+/** Asks launch_preview for the current settings and shows it (or the error) in the Environment tab. */
+export async function refreshPreview() {
+  if (!page.settings)
+    return;
+  let text;
+  try {
+    text = await invoke('launch_preview', { settings: page.settings });
+  } catch (error) {
+    if (isUnknownCommand(error))
+      return;
+    text = errorText(error);
+  }
+  const box = byId('preview');
+  if (box)
+    box.textContent = text;
+}
+
+// ---- play ------------------------------------------------------------------
+
+/** Runs the Play routine of the view that offers one. */
+export async function play(options = { diagnostic: false }) {
+  const view = views.find((each) => typeof each.play === 'function');
+  if (view)
+    await view.play(page, options);
+}
+
+function canPlayNow() {
+  return Boolean(page.status?.install) && page.status?.hostSupported === true &&
+    !page.gameRunning && !page.rebuildRunning;
+}
+
+// ---- start-up --------------------------------------------------------------
+
+function bindShell() {
+  listen('game-exit', () => {
+    page.gameRunning = false;
+  });
+  listen('rebuild-exit', () => {
+    page.rebuildRunning = false;
+  });
+
+  document.addEventListener('click', (event) => {
+    const target = event.target.closest('[data-view], [data-tab], [data-go], [data-url]');
+    if (!target || target.disabled)
+      return;
+    if (target.dataset.view !== undefined)
+      goTo(target.dataset.view);
+    else if (target.dataset.tab !== undefined)
+      switchTab(target.dataset.tab);
+    else if (target.dataset.go !== undefined)
+      goTo(...parseGo(target.dataset.go));
+    else
+      invoke('open_url', { url: target.dataset.url }).catch((error) => console.error(errorText(error)));
+  });
+
+  byId('ui-lang').addEventListener('change', (event) => {
+    const code = event.target.value;
+    if (page.settings) {
+      page.settings.uiLang = code;
+      scheduleSave();
+    }
+    changeLanguage(code);
+  });
+}
+
+/** The page's start-up, once, when the script loads. Commands the core does not offer are skipped. */
+export async function start() {
+  bindShell();
+  runHooks('bind');
+
+  page.settings = await ask('get_settings');
+  setLanguage(page.settings?.uiLang);
+  runHooks('setup');
+  runHooks('fill');
+  changeLanguage(page.settings?.uiLang);
+
+  await refreshStatus();
+  runHooks('started');
+
+  const playRequested = await ask('take_play_request', {}, false);
+  if (playRequested === true && canPlayNow())
+    await play({ diagnostic: false }).catch((error) => console.error('play failed:', error));
+
+  // Without a status nothing is known about the install, so stay where we are.
+  if (page.status && !page.status.install)
+    goTo('install');
+  if (page.status?.hostSupported === true)
+    runHooks('prepare');
+
+  await ask('page_started');
+}
