@@ -8,7 +8,8 @@ std::optional<std::string> env_list(const std::vector<std::string>& mods) {
     std::vector<std::string> kept;
     for (const auto& raw : mods) {
         const std::string name(trim(raw));
-        if (name.empty() || name.starts_with('.') || name.find_first_of(",/\\") != std::string::npos)
+        if (name.empty() || name.starts_with('.') ||
+            name.find_first_of(",/\\") != std::string::npos)
             continue;
         if (std::find(kept.begin(), kept.end(), name) != kept.end())
             continue;

@@ -5,10 +5,10 @@
 #include "session/status.hpp"
 
 void add_session_commands(CommandTable& table) {
-    table.add({"get_status", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
-                   return get_status(app.state);
-               }});
-    table.add({"detect_rpcs3", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> { return detect_rpcs3(); }});
+    table.add({"get_status", Runs::Worker,
+               [](AppHandle& app, const Args&) -> Result<Json> { return get_status(app.state); }});
+    table.add({"detect_rpcs3", Runs::Main,
+               [](AppHandle&, const Args&) -> Result<Json> { return detect_rpcs3(); }});
     table.add({"launch_preview", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
                    const auto settings = TRY(args.record("settings", settings_from_json));
                    return TRY(launch_preview(settings));
@@ -25,7 +25,6 @@ void add_session_commands(CommandTable& table) {
                    const auto max_bytes = TRY(args.optional_number("maxBytes"));
                    return to_json(TRY(read_game_log(app.state, max_bytes)));
                }});
-    table.add({"log_paths", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
-                   return log_paths(app.state);
-               }});
+    table.add({"log_paths", Runs::Main,
+               [](AppHandle& app, const Args&) -> Result<Json> { return log_paths(app.state); }});
 }

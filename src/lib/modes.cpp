@@ -61,7 +61,9 @@ int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
     fs::create_directories(logs, ec);
     const int fd = ec ? -1 : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        return play_says(path_text(log) + ": " + (ec ? ec.message() : std::string(std::strerror(errno))), kExitFailed);
+        return play_says(path_text(log) + ": " +
+                             (ec ? ec.message() : std::string(std::strerror(errno))),
+                         kExitFailed);
     ::close(fd);
     GameCommand game = run_sh_command(settings, *install);
     game.command.in = platform::Stdio::null();
@@ -78,7 +80,8 @@ StartRequest accept_game_arg(const Mode& mode) {
     auto copy = check_copy(fs::path(*mode.game));
     Result<void> remembered = copy ? remember_copy(copy->dir) : Result<void>(fail(copy.error()));
     if (!remembered) {
-        std::cerr << "[launcher] --game " << *mode.game << ": " << remembered.error() << " (--play is not started)\n";
+        std::cerr << "[launcher] --game " << *mode.game << ": " << remembered.error()
+                  << " (--play is not started)\n";
         return {.play_allowed = false};
     }
     std::cerr << "[launcher] --game: the copy is " << path_text(copy->dir) << "\n";

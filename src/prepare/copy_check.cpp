@@ -29,11 +29,14 @@ std::string id_key(std::string_view title) {
 
 std::string wrong_copy(std::string_view title) {
     if (title.empty())
-        return "That copy's title ID can't be read: this port needs Vesperun from the PlayStation Store, NPQR47213.";
+        return "That copy's title ID can't be read: this port needs Vesperun from the PlayStation "
+               "Store, NPQR47213.";
     if (id_key(title) == "BCQR47212")
         return "That is the disc release of Vesperun (" + std::string(title) +
-               "): this port is built from the PlayStation Store one, NPQR47213 (the disc doesn't work yet).";
-    return "That copy is " + std::string(title) + ", not Vesperun from the PlayStation Store (NPQR47213).";
+               "): this port is built from the PlayStation Store one, NPQR47213 (the disc doesn't "
+               "work yet).";
+    return "That copy is " + std::string(title) +
+           ", not Vesperun from the PlayStation Store (NPQR47213).";
 }
 
 Result<GameCopy> check_copy(const fs::path& folder) {
@@ -41,10 +44,13 @@ Result<GameCopy> check_copy(const fs::path& folder) {
     std::error_code ec;
     const auto status = fs::status(folder, ec);
     if (ec || !fs::exists(status))
-        return fail(shown + " isn't there: pick your Vesperun game folder (RPCS3's dev_hdd0/game/NPQR47213) again.");
+        return fail(shown + " isn't there: pick your Vesperun game folder (RPCS3's "
+                            "dev_hdd0/game/NPQR47213) again.");
     if (!fs::is_directory(status))
-        return fail(shown + " is a file: this port reads the game folder RPCS3 installed from the PlayStation "
-                            "Store package (dev_hdd0/game/NPQR47213).");
+        return fail(
+            shown +
+            " is a file: this port reads the game folder RPCS3 installed from the PlayStation "
+            "Store package (dev_hdd0/game/NPQR47213).");
     if (const auto dir = resolve_game_dir(folder)) {
         const auto values = read_sfo(*dir / "PARAM.SFO");
         if (!values)

@@ -4,8 +4,8 @@
 #include "platform/folders.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +30,9 @@ bool taken(const fs::path& path) {
 
 } // namespace
 
-fs::path reports_root() { return platform::data_root() / "reports"; }
+fs::path reports_root() {
+    return platform::data_root() / "reports";
+}
 
 uint64_t now_ms() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -101,7 +103,8 @@ Result<void> event(const fs::path& folder, uint64_t ms, std::string_view utc, st
     return {};
 }
 
-std::optional<fs::path> find_crash_report(const fs::path& dir, std::string_view prefix, uint64_t since) {
+std::optional<fs::path> find_crash_report(const fs::path& dir, std::string_view prefix,
+                                          uint64_t since) {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec)

@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +49,8 @@ void run_ticker(AppState* state, fs::path folder) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         {
             auto session = state->report_session.lock();
-            if (!session->has_value() || !(*session)->live || !same_folder((*session)->folder, folder))
+            if (!session->has_value() || !(*session)->live ||
+                !same_folder((*session)->folder, folder))
                 return;
         }
         std::error_code ec;
@@ -87,7 +88,8 @@ struct LogTarget {
 
 Result<LogTarget> prepare_log(PlayMode mode) {
     if (mode == PlayMode::Debug) {
-        const fs::path folder = TRY(report::create(report::reports_root(), compact_stamp(now_secs())));
+        const fs::path folder =
+            TRY(report::create(report::reports_root(), compact_stamp(now_secs())));
         return LogTarget{folder / "game.log", folder};
     }
     const fs::path logs = platform::data_root() / "logs";
@@ -185,7 +187,8 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     std::ifstream events(folder / "events.tsv", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(events), {}};
     const bool stopped = text.find("\tstop\t") != std::string::npos;
-    const bool crashed = (status.kind == Kind::Signaled) || (status.kind == Kind::Exited && status.value != 0);
+    const bool crashed =
+        (status.kind == Kind::Signaled) || (status.kind == Kind::Exited && status.value != 0);
     const auto crash_dir = platform::crash_reports_dir();
     // Hosts without a crash report folder have nothing to search.
     if (stopped || !crashed || !crash_dir)
@@ -214,8 +217,8 @@ Json log_paths(AppState& state) {
 }
 
 Json to_json(const GameLog& l) {
-    return Json{{"path", l.path}, {"exists", l.exists},      {"size", l.size},
-                {"modified", l.modified}, {"text", l.text}, {"truncated", l.truncated}};
+    return Json{{"path", l.path},         {"exists", l.exists}, {"size", l.size},
+                {"modified", l.modified}, {"text", l.text},     {"truncated", l.truncated}};
 }
 
 Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) {
@@ -239,7 +242,8 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) 
     std::string bytes(static_cast<size_t>(log.size - offset), '\0');
     size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
+        const ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -267,11 +271,13 @@ bool counts_as_game(std::string_view line) {
         "vesperun1-lle/build/Vesperun1Recomp",
     };
     for (const auto pattern : kPatterns) {
-        for (size_t at = line.find(pattern); at != std::string_view::npos; at = line.find(pattern, at + 1)) {
+        for (size_t at = line.find(pattern); at != std::string_view::npos;
+             at = line.find(pattern, at + 1)) {
             const size_t end = at + pattern.size();
             const bool ends = end == line.size() || line[end] == ' ';
             const std::string_view before = line.substr(0, at);
-            if (ends && before.find(" -") == std::string_view::npos && before.find(" /") == std::string_view::npos)
+            if (ends && before.find(" -") == std::string_view::npos &&
+                before.find(" /") == std::string_view::npos)
                 return true;
         }
     }
@@ -280,5 +286,6 @@ bool counts_as_game(std::string_view line) {
 
 bool game_running() {
     const auto lines = platform::process_command_lines();
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return counts_as_game(l); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& l) { return counts_as_game(l); });
 }

@@ -49,4 +49,5 @@ bool counts_as_game(std::string_view command_line);
 bool game_running();
 
 /// Writes the end of a debug run into its report and looks for a crash report.
-void session_exit(const std::filesystem::path& folder, const platform::ExitStatus& status, uint64_t start);
+void session_exit(const std::filesystem::path& folder, const platform::ExitStatus& status,
+                  uint64_t start);

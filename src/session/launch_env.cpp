@@ -17,13 +17,27 @@ namespace {
 // The word the game uses for its own language, to tell whether a voice or
 // text language setting differs from it.
 std::optional<std::string_view> language_word(std::string code) {
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kWords{{
-        {"pt", "brazilian"}, {"pt-br", "brazilian"}, {"pt-pt", "portuguese"}, {"en", "english"},
-        {"en-us", "english"}, {"en-gb", "british"}, {"es", "latino"},         {"es-419", "latino"},
-        {"es-es", "spanish"}, {"fr", "french"},      {"de", "german"},         {"it", "italian"},
-        {"nl", "dutch"},      {"pl", "polish"},      {"ru", "russian"},        {"tr", "turkish"},
-        {"ja", "japanese"},   {"ko", "korean"},
+        {"pt", "brazilian"},
+        {"pt-br", "brazilian"},
+        {"pt-pt", "portuguese"},
+        {"en", "english"},
+        {"en-us", "english"},
+        {"en-gb", "british"},
+        {"es", "latino"},
+        {"es-419", "latino"},
+        {"es-es", "spanish"},
+        {"fr", "french"},
+        {"de", "german"},
+        {"it", "italian"},
+        {"nl", "dutch"},
+        {"pl", "polish"},
+        {"ru", "russian"},
+        {"tr", "turkish"},
+        {"ja", "japanese"},
+        {"ko", "korean"},
     }};
     if (code == "zh-t")
         return "chinese";
@@ -34,7 +48,8 @@ std::optional<std::string_view> language_word(std::string code) {
     return std::nullopt;
 }
 
-std::optional<std::string> language_override(std::string_view setting, std::optional<std::string_view> word) {
+std::optional<std::string> language_override(std::string_view setting,
+                                             std::optional<std::string_view> word) {
     const std::string_view v = trim(setting);
     if (v.empty() || v.size() > 23)
         return std::nullopt;
@@ -91,7 +106,8 @@ void add_mouse(EnvPairs& env, const Settings& s, bool m) {
     if (m || s.mouseInvertX)
         env.emplace_back("PS3_MOUSE_INVERT_X", s.mouseInvertX ? "1" : "0");
     if (m || s.mouseDeadzone != 30)
-        env.emplace_back("PS3_MOUSE_DEADZONE", std::to_string(std::min<uint32_t>(s.mouseDeadzone, 120)));
+        env.emplace_back("PS3_MOUSE_DEADZONE",
+                         std::to_string(std::min<uint32_t>(s.mouseDeadzone, 120)));
     if (m || !s.mouseCapture)
         env.emplace_back("PS3_MOUSE_CAPTURE", s.mouseCapture ? "1" : "0");
 }
@@ -123,7 +139,8 @@ std::optional<std::string> res_scale_value(std::string_view setting) {
         text.remove_prefix(1);
     float v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(v > 1.0f && v <= 4.0f))
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !(v > 1.0f && v <= 4.0f))
         return std::nullopt;
     return shortest(std::round(v * 4.0f) / 4.0f);
 }
@@ -139,7 +156,8 @@ bool has_mouse_section(std::string_view toml) {
         if (line.size() < 2 || line.front() != '[' || line.back() != ']')
             continue;
         std::string name(trim(line.substr(1, line.size() - 2)));
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (name == "mouse")
             return true;
     }
@@ -156,7 +174,9 @@ InputEnv input_env() {
 
 EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEnv& input) {
     EnvPairs env;
-    auto add = [&](std::string name, std::string value) { env.emplace_back(std::move(name), std::move(value)); };
+    auto add = [&](std::string name, std::string value) {
+        env.emplace_back(std::move(name), std::move(value));
+    };
     add("VESPERUN1_VFS", install.vfs);
     if (!install.devFlash.empty())
         add("PS3_DEV_FLASH", install.devFlash);
@@ -195,8 +215,10 @@ EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEn
         add("PS3_LUT_PRESET", std::string(preset));
     if ((!lut.empty() || has_preset) && s.lutStrength < 0.995f)
         add("PS3_LUT_STRENGTH", two_decimals(std::clamp(s.lutStrength, 0.0f, 1.0f)));
-    const std::array<std::pair<const char*, float>, 4> tones{
-        {{"PS3_SHADOWS", s.shadows}, {"PS3_MIDTONES", s.midtones}, {"PS3_HIGHLIGHTS", s.highlights}, {"PS3_CLARITY", s.clarity}}};
+    const std::array<std::pair<const char*, float>, 4> tones{{{"PS3_SHADOWS", s.shadows},
+                                                              {"PS3_MIDTONES", s.midtones},
+                                                              {"PS3_HIGHLIGHTS", s.highlights},
+                                                              {"PS3_CLARITY", s.clarity}}};
     for (const auto& [name, value] : tones) {
         if (std::fabs(value) >= 0.005f)
             add(name, two_decimals(std::clamp(value, -1.0f, 1.0f)));

@@ -23,7 +23,9 @@ bool is_folder(const fs::path& path) {
 }
 
 // Paths of a development tree are joined with "/" as text.
-std::string join(const fs::path& base, std::string_view rest) { return path_text(base / rest); }
+std::string join(const fs::path& base, std::string_view rest) {
+    return path_text(base / rest);
+}
 
 Result<InstallInfo> from_install_json(const fs::path& file) {
     const std::string text = TRY(read_file(file));
@@ -86,7 +88,9 @@ Result<InstallInfo> from_dev_tree(const fs::path& root) {
 
 } // namespace
 
-fs::path rpcs3_dir() { return platform::rpcs3_default_dir(); }
+fs::path rpcs3_dir() {
+    return platform::rpcs3_default_dir();
+}
 
 fs::path gamedata_root(std::string_view extra_env) {
     for (const auto& [name, value] : parse_extra_env(extra_env)) {
@@ -97,10 +101,18 @@ fs::path gamedata_root(std::string_view extra_env) {
 }
 
 Json to_json(const InstallInfo& i) {
-    return Json{{"layout", i.layout},         {"title", i.title},       {"appVer", i.appVer},
-                {"portDir", i.portDir},       {"runSh", i.runSh},       {"executable", i.executable},
-                {"vfs", i.vfs},               {"devFlash", i.devFlash}, {"icon", i.icon},
-                {"background", i.background}, {"builtAt", i.builtAt},   {"portCommit", i.portCommit},
+    return Json{{"layout", i.layout},
+                {"title", i.title},
+                {"appVer", i.appVer},
+                {"portDir", i.portDir},
+                {"runSh", i.runSh},
+                {"executable", i.executable},
+                {"vfs", i.vfs},
+                {"devFlash", i.devFlash},
+                {"icon", i.icon},
+                {"background", i.background},
+                {"builtAt", i.builtAt},
+                {"portCommit", i.portCommit},
                 {"toolkitCommit", i.toolkitCommit}};
 }
 

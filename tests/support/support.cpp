@@ -1,5 +1,7 @@
 #include "support/support.hpp"
 
+#include "saves/psf.hpp"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -57,6 +59,20 @@ std::string read_text(const fs::path& path) {
 void write_script(const fs::path& path, std::string_view body) {
     write_text(path, "#!/bin/sh\n" + std::string(body) + "\n");
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+void write_sfo(const fs::path& path,
+               const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<PsfEntry> psf;
+    for (const auto& [key, value] : entries) {
+        PsfEntry e{key, value + std::string(1, '\0'), 0, kPsfText};
+        e.max = static_cast<uint32_t>(e.data.size() + 3) / 4 * 4;
+        psf.push_back(std::move(e));
+    }
+    auto bytes = psf_write(std::move(psf));
+    if (!bytes)
+        throw std::runtime_error(bytes.error());
+    write_text(path, *bytes);
 }
 
 Bridge::Bridge(const fs::path& home, std::vector<std::string> args,

@@ -45,6 +45,9 @@ std::string read_text(const fs::path& path);
 /// Writes an executable shell script.
 void write_script(const fs::path& path, std::string_view body);
 
+/// Writes a binary PARAM.SFO with text entries.
+void write_sfo(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries);
+
 /// The test bridge with HOME at a temporary folder, ended with the scope.
 class Bridge {
   public:

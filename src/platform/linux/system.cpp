@@ -31,7 +31,9 @@ std::string field(std::string_view text, std::string_view key, char sep) {
     return {};
 }
 
-std::string file_text(const char* path) { return read_file(path).value_or(std::string()); }
+std::string file_text(const char* path) {
+    return read_file(path).value_or(std::string());
+}
 
 std::string os_version() {
     std::string name = field(file_text("/etc/os-release"), "PRETTY_NAME", '=');
@@ -92,7 +94,9 @@ std::string gpu() {
 
 } // namespace
 
-std::string_view host_os() { return "linux"; }
+std::string_view host_os() {
+    return "linux";
+}
 
 std::string_view host_arch() {
 #if defined(__aarch64__)

@@ -7,6 +7,8 @@ std::vector<std::string> tool_dirs_first() {
     return {"/home/linuxbrew/.linuxbrew/bin", "/home/linuxbrew/.linuxbrew/sbin", "/usr/local/bin"};
 }
 
-std::vector<std::string> tool_dirs_last() { return {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}; }
+std::vector<std::string> tool_dirs_last() {
+    return {"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
+}
 
 } // namespace platform

@@ -7,7 +7,9 @@
 namespace platform {
 namespace {
 
-std::string sysctl(const char* name) { return command_line(programs().sysctl, {"-n", name}); }
+std::string sysctl(const char* name) {
+    return command_line(programs().sysctl, {"-n", name});
+}
 
 std::string memory() {
     const std::string bytes = sysctl("hw.memsize");
@@ -20,7 +22,8 @@ std::string memory() {
 }
 
 std::string gpu() {
-    auto json = parse_json(command_line(programs().system_profiler, {"SPDisplaysDataType", "-json"}));
+    auto json =
+        parse_json(command_line(programs().system_profiler, {"SPDisplaysDataType", "-json"}));
     if (!json || !json->is_object())
         return {};
     std::string out;
@@ -37,8 +40,12 @@ std::string gpu() {
 
 } // namespace
 
-std::string_view host_os() { return "macos"; }
-std::string_view host_arch() { return "aarch64"; }
+std::string_view host_os() {
+    return "macos";
+}
+std::string_view host_arch() {
+    return "aarch64";
+}
 
 std::vector<std::pair<std::string, std::string>> system_facts() {
     return {

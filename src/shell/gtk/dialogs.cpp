@@ -76,7 +76,8 @@ Json open_dialog(GtkWindow* parent, const Json& args) {
     std::string title = text_arg(args, "title");
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.empty() ? nullptr : title.c_str(), parent,
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+        nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, multiple);
     add_filters(chooser, args);
@@ -90,8 +91,9 @@ Json open_dialog(GtkWindow* parent, const Json& args) {
 
 Json save_dialog(GtkWindow* parent, const Json& args) {
     std::string title = text_arg(args, "title");
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.empty() ? nullptr : title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(), parent,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, args);
@@ -107,9 +109,9 @@ Json save_dialog(GtkWindow* parent, const Json& args) {
 // or null when the box was closed without a button.
 Json message_dialog(GtkWindow* parent, const Json& args) {
     const bool warning = text_arg(args, "kind") == "warning";
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
-                                               warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
-                                               GTK_BUTTONS_NONE, "%s", text_arg(args, "message").c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, GTK_DIALOG_MODAL, warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
+        GTK_BUTTONS_NONE, "%s", text_arg(args, "message").c_str());
     const std::string title = text_arg(args, "title");
     if (!title.empty())
         gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
@@ -131,7 +133,8 @@ Json message_dialog(GtkWindow* parent, const Json& args) {
 
 } // namespace
 
-std::optional<Result<Json>> shell_command(GtkWindow* parent, const std::string& cmd, const Json& args) {
+std::optional<Result<Json>> shell_command(GtkWindow* parent, const std::string& cmd,
+                                          const Json& args) {
     if (cmd == "dialog_open")
         return open_dialog(parent, args);
     if (cmd == "dialog_save")

@@ -19,7 +19,7 @@ namespace {
 constexpr int kWidth = 1100, kHeight = 740, kMinWidth = 880, kMinHeight = 600;
 
 class Shell final : public EventSink, public Lifecycle {
-public:
+  public:
     Shell(std::vector<std::string> args, StartRequest start)
         : m_args(std::move(args)), m_start(start),
           m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
@@ -31,9 +31,12 @@ public:
 
     int run() {
         m_app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
-        g_signal_connect(m_app, "startup", G_CALLBACK(+[](GApplication*, Shell* self) { self->startup(); }), this);
-        g_signal_connect(m_app, "activate", G_CALLBACK(+[](GApplication*, Shell* self) { self->activate(); }), this);
-        char* argv0[] = {const_cast<char*>(m_args.empty() ? "vesperun1-launcher" : m_args[0].c_str()), nullptr};
+        g_signal_connect(m_app, "startup",
+                         G_CALLBACK(+[](GApplication*, Shell* self) { self->startup(); }), this);
+        g_signal_connect(m_app, "activate",
+                         G_CALLBACK(+[](GApplication*, Shell* self) { self->activate(); }), this);
+        char* argv0[] = {
+            const_cast<char*>(m_args.empty() ? "vesperun1-launcher" : m_args[0].c_str()), nullptr};
         const int status = g_application_run(G_APPLICATION(m_app), 1, argv0);
         g_object_unref(m_app);
         m_workers.join();
@@ -48,8 +51,8 @@ public:
     }
 
     void emit(std::string_view event, const Json& payload) override {
-        std::string script = "window.__vesperun && window.__vesperun.event(" + Json(std::string(event)).dump() +
-                             ", " + dump(payload) + ");";
+        std::string script = "window.__vesperun && window.__vesperun.event(" +
+                             Json(std::string(event)).dump() + ", " + dump(payload) + ");";
         post_to_main([this, script = std::move(script)] { evaluate(script); });
     }
 
@@ -67,7 +70,7 @@ public:
         });
     }
 
-private:
+  private:
     static std::string dump(const Json& value) {
         return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
@@ -86,9 +89,8 @@ private:
         }
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         g_signal_connect(content, "script-message-received::vesperun",
-                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, Shell* self) {
-                             self->on_message(message);
-                         }),
+                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                        Shell* self) { self->on_message(message); }),
                          this);
         webkit_user_content_manager_register_script_message_handler(content, "vesperun");
         m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
@@ -140,14 +142,17 @@ private:
     }
 
     void reply(const Json& id, const Result<Json>& result) {
-        const Json body = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
-        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " + dump(body) + ");");
+        const Json body = result ? Json{{"ok", true}, {"value", *result}}
+                                 : Json{{"ok", false}, {"error", result.error()}};
+        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " + dump(body) +
+                 ");");
     }
 
     void evaluate(const std::string& script) {
         if (m_view != nullptr)
-            webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(m_view, script.c_str(),
+                                                static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
     }
 
     // The smoke test's end: the page has started; record the window and leave.
@@ -156,29 +161,35 @@ private:
             return;
         int width = 0, height = 0;
         gtk_window_get_size(m_window, &width, &height);
-        std::cerr << "[launcher] page started in window \"" << gtk_widget_get_name(GTK_WIDGET(m_window))
-                  << "\" " << width << "x" << height << " titled \"" << gtk_window_get_title(m_window) << "\"\n";
+        std::cerr << "[launcher] page started in window \""
+                  << gtk_widget_get_name(GTK_WIDGET(m_window)) << "\" " << width << "x" << height
+                  << " titled \"" << gtk_window_get_title(m_window) << "\"\n";
         // Give the page a moment to paint its fonts before the picture.
-        g_timeout_add(1000, +[](gpointer data) -> gboolean {
-            auto* self = static_cast<Shell*>(data);
-            webkit_web_view_get_snapshot(self->m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                         nullptr, +[](GObject* view, GAsyncResult* res, gpointer data) {
-                                             auto* self = static_cast<Shell*>(data);
-                                             GError* error = nullptr;
-                                             cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(
-                                                 WEBKIT_WEB_VIEW(view), res, &error);
-                                             if (surface != nullptr) {
-                                                 cairo_surface_write_to_png(surface, self->m_smoke_screenshot.c_str());
-                                                 cairo_surface_destroy(surface);
-                                             } else {
-                                                 std::cerr << "[launcher] no snapshot: " << error->message << "\n";
-                                                 g_error_free(error);
-                                             }
-                                             self->exit_app(0);
-                                         },
-                                         self);
-            return G_SOURCE_REMOVE;
-        }, this);
+        g_timeout_add(
+            1000,
+            +[](gpointer data) -> gboolean {
+                auto* self = static_cast<Shell*>(data);
+                webkit_web_view_get_snapshot(
+                    self->m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                    nullptr,
+                    +[](GObject* view, GAsyncResult* res, gpointer data) {
+                        auto* self = static_cast<Shell*>(data);
+                        GError* error = nullptr;
+                        cairo_surface_t* surface =
+                            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, &error);
+                        if (surface != nullptr) {
+                            cairo_surface_write_to_png(surface, self->m_smoke_screenshot.c_str());
+                            cairo_surface_destroy(surface);
+                        } else {
+                            std::cerr << "[launcher] no snapshot: " << error->message << "\n";
+                            g_error_free(error);
+                        }
+                        self->exit_app(0);
+                    },
+                    self);
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 
     void restart_process() {

@@ -1,0 +1,126 @@
+#include "report/report.hpp"
+#include "session/game_session.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace testing_support;
+
+TEST(GameRunning, OnlyTheProgramPathCounts) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp", true},
+        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp --fullscreen", true},
+        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp.app/Contents/MacOS/Vesperun1Recomp -x",
+         true},
+        {"/Users/my games/port/vesperun1-lle/build/Vesperun1Recomp", true},
+        {"/usr/bin/tail -f /Users/a/port/vesperun1-lle/build/Vesperun1Recomp", false},
+        {"/usr/bin/less /Users/a/port/vesperun1-lle/build/Vesperun1Recomp", false},
+        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp2", false},
+        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp.log", false},
+        {"vesperun1-lle/build/Vesperun1Recomp", false},
+        {"/bin/sh /Users/a/vesperun1-lle/run.sh", false},
+        {"/x/vesperun1-lle/build/Vesperun1Recomp2 /x/vesperun1-lle/build/Vesperun1Recomp", false},
+        {"/x/vesperun1-lle/build/Vesperun1Recomp2/vesperun1-lle/build/Vesperun1Recomp", true},
+        {"", false},
+    };
+    for (const auto& [line, counts] : cases)
+        EXPECT_EQ(counts_as_game(line), counts) << line;
+}
+
+TEST(GameLog, TailLimitsAndBeforeAnyStart) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    AppState state;
+    const auto normal = home / ".local/share/vesperun1-recomp/logs/game.log";
+    EXPECT_EQ(game_log_path(state), normal);
+    EXPECT_EQ(log_paths(state),
+              (Json{{"game", normal.string()},
+                    {"saves", (home / ".local/share/vesperun1-recomp/gamedata").string()}}));
+    auto missing = read_game_log(state, std::nullopt);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(to_json(*missing), (Json{{"path", normal.string()},
+                                       {"exists", false},
+                                       {"size", 0},
+                                       {"modified", 0},
+                                       {"text", ""},
+                                       {"truncated", false}}));
+
+    // 10000 bytes in lines of 100 (99 letters and a line feed).
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+    write_text(normal, text);
+    struct utimbuf times {
+        1000000000, 1000000000
+    };
+    ::utime(normal.c_str(), &times);
+    auto tail = read_game_log(state, 10);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(tail->exists);
+    EXPECT_EQ(tail->size, 10000u);
+    EXPECT_EQ(tail->modified, 1000000000u);
+    EXPECT_TRUE(tail->truncated);
+    // The last 4096 bytes begin 96 bytes into a line; that partial line goes.
+    EXPECT_EQ(tail->text, text.substr(10000 - 4000));
+    auto whole = read_game_log(state, std::nullopt);
+    EXPECT_EQ(whole->text, text);
+    EXPECT_FALSE(whole->truncated);
+
+    state.game_log.set(home / "other.log");
+    write_text(home / "other.log", "\xff ok");
+    EXPECT_EQ(read_game_log(state, 1e12)->text, "\xEF\xBF\xBD ok");
+}
+
+TEST(Report, FoldersEventsAndCrashReports) {
+    TempDir root;
+    auto first = report::create(root / "reports", "20240101-000000");
+    auto second = report::create(root / "reports", "20240101-000000");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->filename(), "20240101-000000-2");
+    EXPECT_TRUE(fs::is_directory(*first / "surf") && fs::is_directory(*first / "shaders") &&
+                fs::is_directory(*first / "shots"));
+    write_text(*first / "game.log", "12345");
+    ASSERT_TRUE(report::event(*first, 1000, "1970-01-01 00:00:01", "start", "pid=7"));
+    ASSERT_TRUE(report::event(*first, 2000, "1970-01-01 00:00:02", "exit", "a\tb\nc\rd"));
+    EXPECT_EQ(read_text(*first / "events.tsv"), "# utc\tunix_ms\tlog_bytes\tevent\tdetail\n"
+                                                "1970-01-01 00:00:01\t1000\t5\tstart\tpid=7\n"
+                                                "1970-01-01 00:00:02\t2000\t5\texit\ta b c\rd\n");
+    const auto env = report::env(*first);
+    EXPECT_EQ(env.size(), 19u);
+    EXPECT_EQ(env[9], (std::pair<std::string, std::string>{"PS3RECOMP_METAL_DUMP_TRIGGER",
+                                                           (*first / ".dump-now").string()}));
+
+    const auto crashes = root / "crashes";
+    auto at = [&](const std::string& name, time_t secs) {
+        write_text(crashes / name, "x");
+        struct utimbuf t {
+            secs, secs
+        };
+        ::utime((crashes / name).c_str(), &t);
+    };
+    at("Vesperun1Recomp-old.ips", 100);
+    at("Vesperun1Recomp-new.crash", 300);
+    at("Vesperun1Recomp-newest.txt", 400);
+    at("Other-newest.ips", 400);
+    at("Vesperun1Recomp-mid.ips", 200);
+    EXPECT_EQ(report::find_crash_report(crashes, "Vesperun1Recomp", 150),
+              crashes / "Vesperun1Recomp-new.crash");
+    EXPECT_EQ(report::find_crash_report(crashes, "Vesperun1Recomp", 301), std::nullopt);
+    EXPECT_EQ(report::find_crash_report(root / "none", "Vesperun1Recomp", 0), std::nullopt);
+}
+
+TEST(Report, SessionExitWritesTheEnd) {
+    TempDir root;
+    const auto folder = *report::create(root.path(), "run");
+    session_exit(folder, {platform::ExitStatus::Kind::Exited, 3}, 0);
+    session_exit(folder, {platform::ExitStatus::Kind::Signaled, 15}, 0);
+    session_exit(folder, {}, 0);
+    const std::string events = read_text(folder / "events.tsv");
+    EXPECT_NE(events.find("\texit\tcode=3\n"), std::string::npos);
+    EXPECT_NE(events.find("\texit\tsignal=15\n"), std::string::npos);
+    EXPECT_NE(events.find("\texit\tunknown\n"), std::string::npos);
+}
