@@ -9,5 +9,8 @@ namespace platform {
 std::vector<std::string> tool_dirs_first();
 /// Folders searched after it.
 std::vector<std::string> tool_dirs_last();
+/// The PATH given to build tools: the package manager's folders, the
+/// launcher's own PATH, then the system folders; each exact entry once.
+std::string tool_path();
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
-#include <string>
+#include "platform/tools.hpp"
 
-/// The PATH given to build tools: the package manager's folders, the
-/// launcher's own PATH, then the system folders; each exact entry once.
-std::string tool_path();
+/// The PATH given to build tools (see platform::tool_path).
+inline std::string tool_path() { return platform::tool_path(); }

@@ -2,7 +2,9 @@
 
 #include "app/encoding.hpp"
 #include "app/text.hpp"
+#include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
+#include "prepare/prereqs.hpp"
 #include "platform/system.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
@@ -28,6 +30,7 @@ Json get_status(AppState& state) {
         icon = install->icon;
         background = install->background;
     }
+    const auto script = rebuild_script_in(platform::resource_dir());
     bool game_running = false, rebuild_running = false;
     {
         auto game = state.game_pid.lock();
@@ -44,7 +47,7 @@ Json get_status(AppState& state) {
         {"lastSave", nullptr},
         {"gameRunning", game_running},
         {"rebuildRunning", rebuild_running},
-        {"rebuildScript", nullptr},
+        {"rebuildScript", script ? Json(path_text(*script)) : Json()},
         {"dataRoot", path_text(platform::data_root())},
         {"defaultInstallDir", path_text(platform::default_install_dir())},
         {"hostSupported", true},

@@ -1,13 +1,12 @@
-#include "prepare/tools.hpp"
-
 #include "platform/tools.hpp"
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
+
+namespace platform {
 
 std::string tool_path() {
-    std::vector<std::string> dirs = platform::tool_dirs_first();
+    std::vector<std::string> dirs = tool_dirs_first();
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest(path);
         for (;;) {
@@ -18,7 +17,7 @@ std::string tool_path() {
             rest.remove_prefix(colon + 1);
         }
     }
-    for (auto& dir : platform::tool_dirs_last())
+    for (auto& dir : tool_dirs_last())
         dirs.push_back(std::move(dir));
     std::vector<std::string> kept;
     for (auto& dir : dirs) {
@@ -30,3 +29,5 @@ std::string tool_path() {
         out += (out.empty() ? "" : ":") + dir;
     return out;
 }
+
+} // namespace platform

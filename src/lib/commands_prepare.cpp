@@ -1,0 +1,30 @@
+// Commands of the preparation: prerequisites and the rebuild.
+#include "lib/command_table.hpp"
+#include "prepare/prereqs.hpp"
+#include "prepare/rebuild.hpp"
+
+void add_prepare_commands(CommandTable& table) {
+    table.add({"check_prereqs", Runs::Worker, [](AppHandle&, const Args& args) -> Result<Json> {
+                   return to_json(check_prereqs(TRY(args.text("firmware"))));
+               }});
+    table.add({"install_clt", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+                   TRY(install_clt());
+                   return nullptr;
+               }});
+    table.add({"install_brew", Runs::Main, [](AppHandle& app, const Args& args) -> Result<Json> {
+                   TRY(install_brew(app, TRY(args.text_list("packages"))));
+                   return nullptr;
+               }});
+    table.add({"cancel_setup", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
+                   cancel_setup(app.state);
+                   return nullptr;
+               }});
+    table.add({"start_rebuild", Runs::Main, [](AppHandle& app, const Args& args) -> Result<Json> {
+                   TRY(start_rebuild(app, TRY(args.record("req", rebuild_request_from_json))));
+                   return nullptr;
+               }});
+    table.add({"cancel_rebuild", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
+                   cancel_rebuild(app.state);
+                   return nullptr;
+               }});
+}

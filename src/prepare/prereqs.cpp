@@ -1,0 +1,276 @@
+#include "prepare/prereqs.hpp"
+
+#include "app/build_info.hpp"
+#include "app/text.hpp"
+#include "platform/build_tools.hpp"
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "platform/tools.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kFormulas{{
+    {"sdl2", "sdl2"},
+    {"cmake", "cmake"},
+    {"ninja", "ninja"},
+    {"python", "python@3.12"},
+    {"glslang", "glslang"},
+    {"spirv-cross", "spirv-cross"},
+}};
+
+bool regular_file(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> tool_dirs() {
+    std::vector<std::string> dirs;
+    const std::string path = platform::tool_path();
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        dirs.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return dirs;
+}
+
+bool under(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+Result<CheckItem> check_item(const Json& item) {
+    if (!item.is_object())
+        return fail("a check is not an object");
+    CheckItem out;
+    for (auto [name, member] : {std::pair{"level", &out.level}, {"name", &out.name}, {"message", &out.message}}) {
+        auto it = item.find(name);
+        if (it == item.end() || !it->is_string())
+            return fail(std::string("a check has no text member \"") + name + "\"");
+        *member = it->get<std::string>();
+    }
+    return out;
+}
+
+Result<std::vector<CheckItem>> parse_check_report(std::string_view text) {
+    const Json report = TRY(parse_json(text));
+    if (!report.is_object() || !report.contains("checks") || !report["checks"].is_array())
+        return fail("the report has no list \"checks\"");
+    std::vector<CheckItem> items;
+    for (const auto& item : report["checks"])
+        items.push_back(TRY(check_item(item)));
+    return items;
+}
+
+void conclude(Prereqs& p) {
+    for (const auto& item : p.checks) {
+        if (item.level != "fail")
+            continue;
+        if (auto formula = brew_formula(item.name);
+            formula && std::find(p.brewMissing.begin(), p.brewMissing.end(), *formula) == p.brewMissing.end())
+            p.brewMissing.push_back(*formula);
+        if (item.name == "git" || item.name == "xcode-clt" || item.name == "compiler")
+            p.clt = false;
+        if (item.name == "firmware")
+            p.firmwareMissing = true;
+    }
+    p.ok = !p.error && std::none_of(p.checks.begin(), p.checks.end(), [](const CheckItem& i) { return i.level == "fail"; });
+}
+
+} // namespace
+
+Json to_json(const Prereqs& p) {
+    Json checks = Json::array();
+    for (const auto& c : p.checks)
+        checks.push_back(Json{{"level", c.level}, {"name", c.name}, {"message", c.message}});
+    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
+    return Json{{"os", p.os},
+                {"arch", p.arch},
+                {"supported", p.supported},
+                {"clt", p.clt},
+                {"homebrew", text_or_null(p.homebrew)},
+                {"script", text_or_null(p.script)},
+                {"checks", checks},
+                {"brewMissing", p.brewMissing},
+                {"firmwareMissing", p.firmwareMissing},
+                {"ok", p.ok},
+                {"error", text_or_null(p.error)}};
+}
+
+std::optional<fs::path> find_brew() {
+    for (const auto& candidate : platform::brew_candidates()) {
+        if (regular_file(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> find_python() {
+    const bool clt = platform::clt_installed();
+    const auto stub = platform::python_stub_dir();
+    const auto dirs = tool_dirs();
+    for (const char* name : {"python3.12", "python3.13", "python3.11", "python3.10", "python3"}) {
+        for (const auto& dir : dirs) {
+            const fs::path candidate = fs::path(dir) / name;
+            if (!regular_file(candidate))
+                continue;
+            // Without the toolchain, the system's python3 only opens its installer.
+            if (clt || !stub || !under(candidate, *stub))
+                return candidate;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> rebuild_script_in(const std::optional<fs::path>& resources) {
+    std::vector<fs::path> candidates;
+    if (const char* repo = std::getenv("VESPERUN1_REPO"))
+        candidates.push_back(fs::path(repo) / "vesperun1-lle/tools/rebuild.py");
+    if (!dev_checkout().empty())
+        candidates.push_back(fs::path(std::string(dev_checkout())) / "vesperun1-lle/tools/rebuild.py");
+    if (resources)
+        candidates.push_back(*resources / "port/vesperun1-lle/tools/rebuild.py");
+    for (const auto& candidate : candidates) {
+        if (!regular_file(candidate))
+            continue;
+        std::error_code ec;
+        auto canonical = fs::canonical(candidate, ec);
+        return ec ? candidate : canonical;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> brew_formula(std::string_view check_name) {
+    for (const auto& [name, formula] : kFormulas) {
+        if (name == check_name)
+            return std::string(formula);
+    }
+    return std::nullopt;
+}
+
+void merge_check_report(Prereqs& p, std::vector<CheckItem> own, std::string_view out, std::string_view err) {
+    auto report = parse_check_report(out);
+    p.checks = std::move(own);
+    if (!report) {
+        p.error = "rebuild.py --check-json: " + report.error() + " " + std::string(trim(lossy_utf8(err)));
+        return;
+    }
+    std::erase_if(p.checks, [&](const CheckItem& mine) {
+        return std::any_of(report->begin(), report->end(), [&](const CheckItem& r) { return r.name == mine.name; });
+    });
+    p.checks.insert(p.checks.end(), report->begin(), report->end());
+}
+
+Prereqs check_prereqs(std::string_view firmware) {
+    Prereqs p;
+    p.os = platform::host_os();
+    p.arch = platform::host_arch();
+    p.clt = platform::clt_installed();
+    if (auto brew = find_brew())
+        p.homebrew = path_text(*brew);
+    const auto script = rebuild_script_in(platform::resource_dir());
+    if (!script) {
+        p.error = "rebuild.py not found";
+        conclude(p);
+        return p;
+    }
+    p.script = path_text(*script);
+    if (!p.clt)
+        p.checks.push_back({"fail", "xcode-clt", "Xcode Command Line Tools not installed"});
+    const auto python = find_python();
+    if (!python) {
+        p.error = "no Python to run the checks yet";
+        conclude(p);
+        return p;
+    }
+    platform::Command command(python->native(), {script->native(), "--check-json"});
+    const std::string_view fw = trim(firmware);
+    if (!fw.empty()) {
+        command.args.push_back("--firmware");
+        command.args.emplace_back(fw);
+    }
+    command.env = {{"PATH", platform::tool_path()}};
+    command.out = platform::Stdio::pipe();
+    command.err = platform::Stdio::pipe();
+    auto child = platform::spawn(command);
+    if (!child) {
+        p.error = path_text(*python) + ": " + child.error();
+        conclude(p);
+        return p;
+    }
+    std::string err_text;
+    std::thread err_reader([&] { err_text = platform::read_all(child->err); });
+    const std::string out_text = platform::read_all(child->out);
+    err_reader.join();
+    platform::wait(child->pid);
+    merge_check_report(p, std::move(p.checks), out_text, err_text);
+    conclude(p);
+    return p;
+}
+
+Result<void> install_clt() { return platform::install_clt(); }
+
+Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packages) {
+    if (packages.empty())
+        return fail("nothing to install");
+    for (const auto& entry : packages) {
+        const bool known = std::any_of(kFormulas.begin(), kFormulas.end(), [&](const auto& f) { return f.second == entry; });
+        if (!known)
+            return fail(entry + ": not a package this app installs");
+    }
+    const auto brew = find_brew();
+    if (!brew)
+        return fail("Homebrew not found");
+    auto pid = app.state.setup_pid.lock();
+    if (pid->has_value())
+        return fail("an install is already running");
+    platform::Command command(brew->native(), {"install"});
+    command.args.insert(command.args.end(), packages.begin(), packages.end());
+    command.env = {{"PATH", platform::tool_path()}, {"NONINTERACTIVE", "1"}, {"HOMEBREW_NO_ENV_HINTS", "1"}};
+    // Its own process group, so Cancel reaches everything it started.
+    command.group = platform::ProcessGroup::New;
+    command.out = platform::Stdio::pipe();
+    command.err = platform::Stdio::pipe();
+    auto child = platform::spawn(command);
+    if (!child)
+        return fail(path_text(*brew) + ": " + child.error());
+    *pid = child->pid;
+    pid.release();
+    std::string echo = "$ brew install";
+    for (const auto& p : packages)
+        echo += " " + p;
+    app.events.emit("setup-line", echo);
+    auto forward = [&app](platform::Fd fd) {
+        platform::read_lines(fd, [&app](std::string line) { app.events.emit("setup-line", line); });
+    };
+    std::thread(forward, std::move(child->out)).detach();
+    std::thread(forward, std::move(child->err)).detach();
+    std::thread([&app, id = child->pid] {
+        const int code = platform::wait(id);
+        app.state.setup_pid.set(std::nullopt);
+        app.events.emit("setup-exit", code);
+    }).detach();
+    return {};
+}
+
+void cancel_setup(AppState& state) {
+    auto pid = state.setup_pid.lock();
+    if (pid->has_value())
+        platform::kill_tree(**pid);
+}

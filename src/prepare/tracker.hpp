@@ -1,0 +1,45 @@
+#pragma once
+// The build script's line protocol turned into stage states and a weighted
+// completion fraction.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The line without terminal control sequences (ESC "[" … letter).
+std::string strip_esc(std::string_view line);
+/// A stage's share of the whole build; 1 for a stage the table doesn't know.
+double weight(std::string_view id);
+/// A stage's label; the neutral label for none or an unknown stage.
+std::string stage_text(std::optional<std::string_view> id);
+
+class Tracker {
+public:
+    enum class State { Planned = 0, Running = 1, Done = 2, Failed = 3 };
+    struct Step {
+        std::string id;
+        double started = 0;
+        double sub = 0;
+        State state = State::Planned;
+    };
+
+    /// Reads one output line, `elapsed` seconds after the run began.
+    void feed(std::string_view line, double elapsed);
+    /// The completion fraction, 0…1.
+    double fraction(double elapsed) const;
+    /// The first step in progress (running or failed), if any.
+    const Step* current() const;
+
+    const std::vector<Step>& steps() const { return m_steps; }
+    const std::vector<std::string>& missing() const { return m_missing; }
+    const std::vector<std::string>& missing_text() const { return m_missing_text; }
+    const std::vector<std::string>& errors() const { return m_errors; }
+
+private:
+    Step* find(std::string_view id);
+
+    std::vector<Step> m_steps;
+    std::vector<std::string> m_missing;
+    std::vector<std::string> m_missing_text;
+    std::vector<std::string> m_errors;
+};
