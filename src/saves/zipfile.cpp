@@ -3,7 +3,6 @@
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "platform/process.hpp"
 #include "saves/zipfile_layout.hpp"
 
 #include <algorithm>
@@ -372,14 +371,22 @@ Result<std::string> extract(const Record& record, libdeflate_decompressor* decom
     return data;
 }
 
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 // The whole file, refused as soon as it is known to exceed `limit` bytes:
 // first by its size, then while reading, in case it grows in between.
 Result<std::string> read_bounded(const fs::path& path, uint64_t limit) {
-    const platform::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file)
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
         return fail(file_error(path, errno));
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
+    if (::fstat(file.fd, &st) != 0)
         return fail(file_error(path, errno));
     if (static_cast<uint64_t>(st.st_size) > limit)
         return fail(too_large(path_text(path)));
@@ -387,7 +394,7 @@ Result<std::string> read_bounded(const fs::path& path, uint64_t limit) {
     out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(file.get(), buf, sizeof buf);
+        const ssize_t n = ::read(file.fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -169,16 +169,16 @@ TEST(ZipWrite, StoresDataOnlyWhenDeflateDoesNotShrinkIt) {
     const std::string compressible(10240, 'z');
     const auto archive =
         written({{"empty", "", 0}, {"text", compressible, 0}, {"noise", random_bytes(4096, 1), 0}});
-    // Walk the central records: method, CRC, stored size, size.
+    // Walk the central records: method, stored size, size.
     size_t at = get32(archive, archive.size() - 6);
-    const std::vector<std::tuple<uint16_t, uint32_t, uint32_t>> expected = {
-        {0, 0, 0}, {8, 0, 10240}, {0, 4096, 4096}};
-    for (const auto& [method, stored, size] : expected) {
+    const std::vector<std::pair<uint16_t, uint32_t>> expected = {{0, 0}, {8, 10240}, {0, 4096}};
+    for (const auto& [method, size] : expected) {
         EXPECT_EQ(get16(archive, at + 10), method);
+        const uint32_t stored = get32(archive, at + 20);
         if (method == 0)
-            EXPECT_EQ(get32(archive, at + 20), stored);
+            EXPECT_EQ(stored, size);
         else
-            EXPECT_LT(get32(archive, at + 20), 200u);
+            EXPECT_LT(stored, size / 50);
         EXPECT_EQ(get32(archive, at + 24), size);
         at += 46 + get16(archive, at + 28);
     }
