@@ -4,6 +4,7 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "prepare/copy_check.hpp"
+#include "prepare/headless.hpp"
 #include "session/game_session.hpp"
 #include "session/launch_env.hpp"
 #include "settings/locations.hpp"
@@ -20,10 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Exit codes shared with the headless preparation.
-constexpr int kExitCopyRefused = 40;
-constexpr int kExitAlreadyRunning = 44;
-constexpr int kExitNotInstalled = 45;
-constexpr int kExitFailed = 46;
+const int kExitCopyRefused = exit_code(PrepareFailure::WrongCopy);
+const int kExitAlreadyRunning = exit_code(PrepareFailure::Busy);
+const int kExitNotInstalled = exit_code(PrepareFailure::NotBuilt);
+const int kExitFailed = exit_code(PrepareFailure::LauncherProblem);
 
 int play_says(std::string_view message, int code) {
     std::cerr << "[launcher] --play: " << message << "\n";
@@ -32,9 +33,8 @@ int play_says(std::string_view message, int code) {
 
 } // namespace
 
-int run_prepare_mode(const std::vector<std::string>&, const Mode&) {
-    std::cerr << "[launcher] --prepare: not available in this build yet\n";
-    return 1;
+int run_prepare_mode(const std::vector<std::string>&, const Mode& mode) {
+    return prepare_main(mode.game);
 }
 
 // The launcher becomes the game: same process id, the game's exit status.

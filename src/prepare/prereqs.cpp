@@ -58,7 +58,8 @@ Result<CheckItem> check_item(const Json& item) {
     if (!item.is_object())
         return fail("a check is not an object");
     CheckItem out;
-    for (auto [name, member] : {std::pair{"level", &out.level}, {"name", &out.name}, {"message", &out.message}}) {
+    for (auto [name, member] :
+         {std::pair{"level", &out.level}, {"name", &out.name}, {"message", &out.message}}) {
         auto it = item.find(name);
         if (it == item.end() || !it->is_string())
             return fail(std::string("a check has no text member \"") + name + "\"");
@@ -82,14 +83,16 @@ void conclude(Prereqs& p) {
         if (item.level != "fail")
             continue;
         if (auto formula = brew_formula(item.name);
-            formula && std::find(p.brewMissing.begin(), p.brewMissing.end(), *formula) == p.brewMissing.end())
+            formula &&
+            std::find(p.brewMissing.begin(), p.brewMissing.end(), *formula) == p.brewMissing.end())
             p.brewMissing.push_back(*formula);
         if (item.name == "git" || item.name == "xcode-clt" || item.name == "compiler")
             p.clt = false;
         if (item.name == "firmware")
             p.firmwareMissing = true;
     }
-    p.ok = !p.error && std::none_of(p.checks.begin(), p.checks.end(), [](const CheckItem& i) { return i.level == "fail"; });
+    p.ok = !p.error && std::none_of(p.checks.begin(), p.checks.end(),
+                                    [](const CheckItem& i) { return i.level == "fail"; });
 }
 
 } // namespace
@@ -143,7 +146,8 @@ std::optional<fs::path> rebuild_script_in(const std::optional<fs::path>& resourc
     if (const char* repo = std::getenv("VESPERUN1_REPO"))
         candidates.push_back(fs::path(repo) / "vesperun1-lle/tools/rebuild.py");
     if (!dev_checkout().empty())
-        candidates.push_back(fs::path(std::string(dev_checkout())) / "vesperun1-lle/tools/rebuild.py");
+        candidates.push_back(fs::path(std::string(dev_checkout())) /
+                             "vesperun1-lle/tools/rebuild.py");
     if (resources)
         candidates.push_back(*resources / "port/vesperun1-lle/tools/rebuild.py");
     for (const auto& candidate : candidates) {
@@ -164,15 +168,18 @@ std::optional<std::string> brew_formula(std::string_view check_name) {
     return std::nullopt;
 }
 
-void merge_check_report(Prereqs& p, std::vector<CheckItem> own, std::string_view out, std::string_view err) {
+void merge_check_report(Prereqs& p, std::vector<CheckItem> own, std::string_view out,
+                        std::string_view err) {
     auto report = parse_check_report(out);
     p.checks = std::move(own);
     if (!report) {
-        p.error = "rebuild.py --check-json: " + report.error() + " " + std::string(trim(lossy_utf8(err)));
+        p.error =
+            "rebuild.py --check-json: " + report.error() + " " + std::string(trim(lossy_utf8(err)));
         return;
     }
     std::erase_if(p.checks, [&](const CheckItem& mine) {
-        return std::any_of(report->begin(), report->end(), [&](const CheckItem& r) { return r.name == mine.name; });
+        return std::any_of(report->begin(), report->end(),
+                           [&](const CheckItem& r) { return r.name == mine.name; });
     });
     p.checks.insert(p.checks.end(), report->begin(), report->end());
 }
@@ -224,13 +231,16 @@ Prereqs check_prereqs(std::string_view firmware) {
     return p;
 }
 
-Result<void> install_clt() { return platform::install_clt(); }
+Result<void> install_clt() {
+    return platform::install_clt();
+}
 
 Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packages) {
     if (packages.empty())
         return fail("nothing to install");
     for (const auto& entry : packages) {
-        const bool known = std::any_of(kFormulas.begin(), kFormulas.end(), [&](const auto& f) { return f.second == entry; });
+        const bool known = std::any_of(kFormulas.begin(), kFormulas.end(),
+                                       [&](const auto& f) { return f.second == entry; });
         if (!known)
             return fail(entry + ": not a package this app installs");
     }
@@ -242,7 +252,8 @@ Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packag
         return fail("an install is already running");
     platform::Command command(brew->native(), {"install"});
     command.args.insert(command.args.end(), packages.begin(), packages.end());
-    command.env = {{"PATH", platform::tool_path()}, {"NONINTERACTIVE", "1"}, {"HOMEBREW_NO_ENV_HINTS", "1"}};
+    command.env = {
+        {"PATH", platform::tool_path()}, {"NONINTERACTIVE", "1"}, {"HOMEBREW_NO_ENV_HINTS", "1"}};
     // Its own process group, so Cancel reaches everything it started.
     command.group = platform::ProcessGroup::New;
     command.out = platform::Stdio::pipe();

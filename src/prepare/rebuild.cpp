@@ -41,7 +41,8 @@ Result<RebuildRequest> rebuild_request_from_json(const Json& json) {
     return req;
 }
 
-Result<platform::Command> rebuild_command(const fs::path& python, const fs::path& script, const RebuildRequest& req) {
+Result<platform::Command> rebuild_command(const fs::path& python, const fs::path& script,
+                                          const RebuildRequest& req) {
     platform::Command command(python.native(), {"-u", script.native()});
     for (const auto& game : req.games) {
         command.args.push_back("--game");
@@ -90,10 +91,12 @@ Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
     *pid = child->pid;
     pid.release();
     std::thread([&app, fd = std::move(child->out)] {
-        platform::read_lines(fd, [&app](std::string line) { app.events.emit("rebuild-line", line); });
+        platform::read_lines(fd,
+                             [&app](std::string line) { app.events.emit("rebuild-line", line); });
     }).detach();
     std::thread([&app, fd = std::move(child->err)] {
-        platform::read_lines(fd, [&app](std::string line) { app.events.emit("rebuild-line", "LOG " + line); });
+        platform::read_lines(
+            fd, [&app](std::string line) { app.events.emit("rebuild-line", "LOG " + line); });
     }).detach();
     std::thread([&app, id = child->pid] {
         const int code = platform::wait(id);

@@ -20,7 +20,8 @@ struct RebuildRequest {
 Result<RebuildRequest> rebuild_request_from_json(const Json& json);
 
 /// The script under Python with the request's options and PATH = tool_path.
-Result<platform::Command> rebuild_command(const std::filesystem::path& python, const std::filesystem::path& script,
+Result<platform::Command> rebuild_command(const std::filesystem::path& python,
+                                          const std::filesystem::path& script,
                                           const RebuildRequest& req);
 /// Starts the script; lines arrive as "rebuild-line", the end as "rebuild-exit".
 Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req);

@@ -73,7 +73,8 @@ std::string strip_esc(std::string_view line) {
             continue;
         }
         size_t j = i + 2;
-        while (j < line.size() && !((line[j] >= 'A' && line[j] <= 'Z') || (line[j] >= 'a' && line[j] <= 'z')))
+        while (j < line.size() &&
+               !((line[j] >= 'A' && line[j] <= 'Z') || (line[j] >= 'a' && line[j] <= 'z')))
             ++j;
         i = j; // past the letter, or the end of the line
     }
@@ -107,7 +108,8 @@ void Tracker::feed(std::string_view raw, double elapsed) {
     if (keyword == "PLAN") {
         if (args < 2 || arg(1).empty() || find(arg(1)))
             return;
-        m_steps.push_back({std::string(arg(1)), elapsed, 0, arg(2) == "run" ? State::Planned : State::Done});
+        m_steps.push_back(
+            {std::string(arg(1)), elapsed, 0, arg(2) == "run" ? State::Planned : State::Done});
     } else if (keyword == "PROGRESS") {
         Step* step = find(arg(0));
         if (step && step->state == State::Planned) {

@@ -14,7 +14,7 @@ double weight(std::string_view id);
 std::string stage_text(std::optional<std::string_view> id);
 
 class Tracker {
-public:
+  public:
     enum class State { Planned = 0, Running = 1, Done = 2, Failed = 3 };
     struct Step {
         std::string id;
@@ -35,7 +35,7 @@ public:
     const std::vector<std::string>& missing_text() const { return m_missing_text; }
     const std::vector<std::string>& errors() const { return m_errors; }
 
-private:
+  private:
     Step* find(std::string_view id);
 
     std::vector<Step> m_steps;

@@ -4,8 +4,8 @@
 #include "app/text.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
-#include "prepare/prereqs.hpp"
 #include "platform/system.hpp"
+#include "prepare/prereqs.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 

@@ -18,7 +18,8 @@ bool on_tool_path(std::string_view name) {
             end = path.size();
         const std::string candidate = path.substr(start, end - start) + "/" + std::string(name);
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
             return true;
         start = end + 1;
     }
@@ -27,18 +28,24 @@ bool on_tool_path(std::string_view name) {
 
 } // namespace
 
-bool clt_installed() { return (on_tool_path("cc") || on_tool_path("gcc") || on_tool_path("clang")) && on_tool_path("git"); }
+bool clt_installed() {
+    return (on_tool_path("cc") || on_tool_path("gcc") || on_tool_path("clang")) &&
+           on_tool_path("git");
+}
 
 Result<void> install_clt() {
-    return fail("The C compiler and git come from the system's package manager here: install them with it "
-                "(for example: sudo apt-get install build-essential git), then check again.");
+    return fail(
+        "The C compiler and git come from the system's package manager here: install them with it "
+        "(for example: sudo apt-get install build-essential git), then check again.");
 }
 
 std::vector<std::filesystem::path> brew_candidates() {
     return {"/home/linuxbrew/.linuxbrew/bin/brew", "/usr/local/bin/brew"};
 }
 
-std::optional<std::filesystem::path> python_stub_dir() { return std::nullopt; }
+std::optional<std::filesystem::path> python_stub_dir() {
+    return std::nullopt;
+}
 
 std::optional<std::filesystem::path> resource_dir() {
     std::error_code ec;

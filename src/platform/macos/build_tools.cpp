@@ -26,9 +26,13 @@ Result<void> install_clt() {
     return {};
 }
 
-std::vector<std::filesystem::path> brew_candidates() { return {"/opt/homebrew/bin/brew", "/usr/local/bin/brew"}; }
+std::vector<std::filesystem::path> brew_candidates() {
+    return {"/opt/homebrew/bin/brew", "/usr/local/bin/brew"};
+}
 
-std::optional<std::filesystem::path> python_stub_dir() { return std::filesystem::path("/usr/bin"); }
+std::optional<std::filesystem::path> python_stub_dir() {
+    return std::filesystem::path("/usr/bin");
+}
 
 std::optional<std::filesystem::path> resource_dir() {
     char buf[4096];
