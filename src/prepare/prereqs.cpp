@@ -54,6 +54,14 @@ bool under(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
+bool runs(const fs::path& python) {
+    platform::Command command(python.native(), {"-c", "pass"});
+    command.out = platform::Stdio::null();
+    command.err = platform::Stdio::null();
+    auto code = platform::run(command);
+    return code && *code == 0;
+}
+
 Result<CheckItem> check_item(const Json& item) {
     if (!item.is_object())
         return fail("a check is not an object");
@@ -133,7 +141,9 @@ std::optional<fs::path> find_python() {
             if (!regular_file(candidate))
                 continue;
             // Without the toolchain, the system's python3 only opens its installer.
-            if (clt || !stub || !under(candidate, *stub))
+            // A version manager's shim for a version that is not enabled fails
+            // when run; such a hit counts as no hit either.
+            if ((clt || !stub || !under(candidate, *stub)) && runs(candidate))
                 return candidate;
             break;
         }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +78,46 @@ void write_sfo(const fs::path& path,
     write_text(path, *bytes);
 }
 
+LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,
+                         std::vector<std::pair<std::string, std::string>> env) {
+    platform::Command command(VESPERUN_LAUNCHER, std::move(args));
+    command.env = {{"HOME", home.string()}, {"STANDIN_BUILD_SPEED", "200"}};
+    command.env.insert(command.env.end(), env.begin(), env.end());
+    command.env_remove = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "RECOMPLAUNCHER", "VESPERUN1_REPO"};
+    command.out = platform::Stdio::pipe();
+    auto child = platform::spawn(command);
+    if (!child)
+        throw std::runtime_error("cannot start the launcher: " + child.error());
+    LauncherRun run;
+    run.out = platform::read_all(child->out);
+    run.code = platform::wait(child->pid);
+    return run;
+}
+
+fs::path make_copy(const fs::path& dir) {
+    auto out = platform::command_stdout(platform::Command(
+        std::string(VESPERUN_SOURCE_DIR) + "/port/make-copy", {(dir / "copy").string()}));
+    if (!out)
+        throw std::runtime_error("make-copy failed");
+    return dir / "copy";
+}
+
+fs::path prepare_stand_in(const fs::path& home) {
+    const fs::path copy = make_copy(home);
+    const LauncherRun run = run_launcher(home, {"--prepare", "--game", copy.string()});
+    if (run.code != 0)
+        throw std::runtime_error("preparing the stand-in failed:\n" + run.out);
+    return copy;
+}
+
+struct Bridge::EventLog {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::pair<std::string, Json>> events;
+    size_t taken = 0;
+    std::atomic<bool> stop{false};
+};
+
 Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
                std::vector<std::pair<std::string, std::string>> env) {
     platform::Command command(VESPERUN_TESTBRIDGE, std::move(args));
@@ -98,6 +141,62 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
     const size_t slash = line.find('/', marker.size());
     m_port = std::stoi(line.substr(marker.size(), slash - marker.size()));
     m_token = line.substr(line.find("token=") + 6);
+    // Events are collected from the start, so none is missed.
+    m_events = std::make_shared<EventLog>();
+    m_listener = std::thread([log = m_events, port = m_port, token = m_token] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(3600);
+        std::string pending;
+        client.Get("/events?token=" + token, [&](const char* data, size_t size) {
+            pending.append(data, size);
+            for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+                const std::string frame = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                std::string name, data_text;
+                size_t start = 0;
+                while (start < frame.size()) {
+                    size_t nl = frame.find('\n', start);
+                    if (nl == std::string::npos)
+                        nl = frame.size();
+                    const std::string l = frame.substr(start, nl - start);
+                    if (l.starts_with("event: "))
+                        name = l.substr(7);
+                    else if (l.starts_with("data: "))
+                        data_text = l.substr(6);
+                    start = nl + 1;
+                }
+                if (name.empty())
+                    continue;
+                std::lock_guard guard(log->mutex);
+                log->events.emplace_back(name, Json::parse(data_text, nullptr, false));
+                log->wake.notify_all();
+            }
+            return !log->stop;
+        });
+    });
+    // Wait until the stream is open: the keep-alive comment arrives within 10 s,
+    // but a first event is not guaranteed, so give the connection a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+std::optional<Json> Bridge::wait_event(const std::string& name, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_events->mutex);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (size_t i = m_events->taken; i < m_events->events.size(); ++i) {
+            if (m_events->events[i].first == name) {
+                m_events->taken = i + 1;
+                return m_events->events[i].second;
+            }
+        }
+        if (m_events->wake.wait_until(lock, deadline) == std::cv_status::timeout)
+            return std::nullopt;
+    }
+}
+
+std::vector<std::pair<std::string, Json>> Bridge::events() {
+    std::lock_guard guard(m_events->mutex);
+    return m_events->events;
 }
 
 Bridge::~Bridge() {
@@ -105,6 +204,9 @@ Bridge::~Bridge() {
         ::kill(m_child.pid, SIGKILL);
         platform::wait(m_child.pid);
     }
+    m_events->stop = true;
+    if (m_listener.joinable())
+        m_listener.join();
 }
 
 Json Bridge::call(const std::string& cmd, Json args) {

@@ -4,9 +4,12 @@
 #include "app/json.hpp"
 #include "platform/process.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -46,7 +49,21 @@ std::string read_text(const fs::path& path);
 void write_script(const fs::path& path, std::string_view body);
 
 /// Writes a binary PARAM.SFO with text entries.
-void write_sfo(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries);
+void write_sfo(const fs::path& path,
+               const std::vector<std::pair<std::string, std::string>>& entries);
+
+/// A run of the launcher program: its exit code and standard output.
+struct LauncherRun {
+    int code = -1;
+    std::string out;
+};
+/// Runs the launcher with HOME at `home` and the given arguments and extra environment.
+LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,
+                         std::vector<std::pair<std::string, std::string>> env = {});
+/// A synthetic game copy made by the stand-in port's make-copy, below `dir`.
+fs::path make_copy(const fs::path& dir);
+/// Prepares the stand-in port into `home` (fast build); gives the copy used.
+fs::path prepare_stand_in(const fs::path& home);
 
 /// The test bridge with HOME at a temporary folder, ended with the scope.
 class Bridge {
@@ -70,6 +87,12 @@ class Bridge {
     /// Ends the bridge and gives its exit code.
     int stop();
 
+    /// The next event of that name within the time, or nothing.
+    std::optional<Json> wait_event(const std::string& name,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    /// Every event received so far, in order, as (name, payload).
+    std::vector<std::pair<std::string, Json>> events();
+
     int port() const { return m_port; }
     const std::string& token() const { return m_token; }
 
@@ -78,6 +101,9 @@ class Bridge {
     int m_port = 0;
     std::string m_token;
     bool m_running = false;
+    struct EventLog;
+    std::shared_ptr<EventLog> m_events;
+    std::thread m_listener;
 };
 
 } // namespace testing_support

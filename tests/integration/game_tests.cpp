@@ -1,0 +1,112 @@
+// The game session through the test bridge and direct play, with the stand-in port.
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+fs::path data_root(const TempDir& home) {
+    return home / ".local/share/vesperun1-recomp";
+}
+
+// The process's name as the system shows it.
+std::string process_name(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+} // namespace
+
+class GameTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_home = new TempDir;
+        s_copy = prepare_stand_in(s_home->path());
+    }
+    static void TearDownTestSuite() { delete s_home; }
+    static TempDir* s_home;
+    static fs::path s_copy;
+};
+TempDir* GameTest::s_home = nullptr;
+fs::path GameTest::s_copy;
+
+TEST_F(GameTest, DebugRunRecordsItsExitAndTwoPlaysStartOneGame) {
+    Bridge bridge(s_home->path(), {}, {{"STANDIN_RUN_SECONDS", "1"}, {"STANDIN_EXIT_CODE", "3"}});
+    Json first, second;
+    std::thread other([&] { second = bridge.call("play", {{"diagnostic", true}}); });
+    first = bridge.call("play", {{"diagnostic", true}});
+    other.join();
+    ASSERT_NE(first["ok"], second["ok"]) << first.dump() << second.dump();
+    const Json& failed = first["ok"] == true ? second : first;
+    const Json& started = first["ok"] == true ? first : second;
+    EXPECT_EQ(failed["error"], "the game is already running");
+    const fs::path report = started["value"]["report"].get<std::string>();
+    EXPECT_EQ(started["value"]["log"], (report / "game.log").string());
+    EXPECT_EQ(bridge.wait_event("game-exit"), Json(3));
+    EXPECT_EQ(bridge.wait_event("report-changed"), Json(3));
+    const std::string events = read_text(report / "events.tsv");
+    EXPECT_NE(events.find("\tstart\tpid="), std::string::npos) << events;
+    EXPECT_NE(events.find("\texit\tcode=3\n"), std::string::npos) << events;
+    EXPECT_NE(read_text(report / "game.log")
+                  .find("PS3RECOMP_METAL_DUMP_TRIGGER=" + (report / ".dump-now").string()),
+              std::string::npos);
+    // The summary is written by a thread of its own; give it a moment.
+    for (int i = 0; i < 50 && !fs::exists(report / "system.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(
+        read_text(report / "system.txt").find("\nenvironment given to run.sh:\n  VESPERUN1_VFS="),
+        std::string::npos);
+    // The session's log is the one read back.
+    EXPECT_EQ(bridge.value("read_game_log")["path"], (report / "game.log").string());
+}
+
+TEST_F(GameTest, DirectPlayBecomesTheGame) {
+    auto start = [&](std::vector<std::pair<std::string, std::string>> env) {
+        platform::Command command(VESPERUN_LAUNCHER, {"--play", "--game", s_copy.string()});
+        command.env = {{"HOME", s_home->path().string()}, {"RECOMPLAUNCHER", " 1 "}};
+        command.env.insert(command.env.end(), env.begin(), env.end());
+        command.env_remove = {"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+        command.err = platform::Stdio::pipe();
+        return platform::spawn(command);
+    };
+    auto game = start({{"STANDIN_RUN_SECONDS", "3"}, {"STANDIN_EXIT_CODE", "5"}});
+    ASSERT_TRUE(game);
+    std::string name;
+    for (int i = 0; i < 100 && name != "Vesperun1Recomp"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        name = process_name(game->pid);
+    }
+    EXPECT_EQ(name, "Vesperun1Recomp");
+
+    auto second = start({});
+    ASSERT_TRUE(second);
+    const std::string second_err = platform::read_all(second->err);
+    EXPECT_EQ(platform::wait(second->pid), 44);
+    EXPECT_EQ(second_err, "[launcher] --play: the game is already running\n");
+
+    const std::string err = platform::read_all(game->err);
+    EXPECT_EQ(platform::wait(game->pid), 5);
+    EXPECT_EQ(err, "[launcher] --play: starting the game, log " +
+                       (data_root(*s_home) / "logs/game.log").string() + "\n");
+}
+
+TEST(DirectPlay, WithoutABuildEndsWith45) {
+    TempDir home;
+    const fs::path copy = make_copy(home.path());
+    write_text(home / ".local/share/vesperun1-recomp/launcher.json",
+               "{\"installDir\": \"" + (home / "nowhere").string() + "\"}");
+    const LauncherRun run =
+        run_launcher(home.path(), {"--play", "--game", copy.string()}, {{"RECOMPLAUNCHER", "1"}});
+    EXPECT_EQ(run.code, 45);
+    const LauncherRun refused = run_launcher(
+        home.path(), {"--play", "--game", (home / "x").string()}, {{"RECOMPLAUNCHER", "1"}});
+    EXPECT_EQ(refused.code, 40);
+}
