@@ -94,7 +94,9 @@ void List::set(std::string_view key, Value value) {
     it->value = std::move(value);
 }
 
-bool List::operator==(const List&) const = default;
+bool List::operator==(const List& other) const {
+    return entries == other.entries && end == other.end;
+}
 
 std::unexpected<std::string> Reader::fault(std::string_view what) const {
     return fail("binary VDF: " + std::string(what) + " at byte " + std::to_string(position()));
