@@ -228,6 +228,8 @@ int run_window_mode(const std::vector<std::string>& args, const Mode& mode) {
         std::cerr << "error while running the launcher\n";
         return 1;
     }
-    shell::Shell shell(args, start);
-    return shell.run();
+    // The shell lives until the process ends: a game's waiter thread may still
+    // hold on to its state after the window has closed.
+    auto* shell = new shell::Shell(args, start);
+    return shell->run();
 }
