@@ -638,10 +638,11 @@ int main(int argc, char **argv) {
         }
     }
 
-    long played = (long)(now_seconds() - start + 0.5);
+    double ran = now_seconds() - start;
+    long played = (long)(ran + 0.5);
     if (stop_signal) printf("[boot] %s: saving and quitting\n", stop_signal == SIGTERM ? "SIGTERM" : "SIGINT");
     if (saving) write_save(gamedata, slot, vfs_game, played, frame);
-    printf("[boot] ran %lu frames in %ld s\n", frame, played);
+    printf("[boot] ran %lu frames in %.1f s\n", frame, ran);
 
     free(gamedata);
     free(root);
