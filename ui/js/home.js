@@ -1,5 +1,606 @@
 // The Home view (view-home): the game, Play and Stop, the message line, the
 // update notice, quick settings, the last save and the status card.
 // Hooks: see shell.js.
+//
+// The functions that turn page state into texts and flags are exported and
+// free of the DOM; the draw* functions put their results into the page.
+import { confirmDialog, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
+import { byId, el, show } from './dom.js';
+import { bindSelect, bindSwitch } from './settings-bind.js';
+import { ask, formatBytes, formatDate, goTo, rebuild, refreshStatus, shortenPath, t } from './shell.js';
 
-export default { name: 'home' };
+export const TITLE_ID = 'NPQR47213';
+export const DEFAULT_TITLE = 'Vesperun';
+
+// The words of "blocked:WORD" refusals that have their own text.
+const BLOCKED = new Set(['game', 'rebuild', 'dmg', 'translocated', 'dev', 'platform']);
+
+const STEAM_QUIT_POLLS = 40;
+const STEAM_POLL_MS = 500;
+const STEAM_SETTLE_MS = 1000;
+
+// Commands the core answered as unknown; their buttons stay hidden.
+const absent = new Set();
+
+// Steam: the last SteamStatus (null when unknown) and whether an Add or Remove runs.
+let steamStatus = null;
+let steamBusy = false;
+
+// ---- texts ---------------------------------------------------------------
+
+export function gameTitle(install) {
+  return install?.title || DEFAULT_TITLE;
+}
+
+/** "NPQR47213 · Version 01.03", "NPQR47213" without a version, empty without an install. */
+export function titleIdLine(install) {
+  if (!install)
+    return '';
+  if (!install.appVer)
+    return TITLE_ID;
+  return `${TITLE_ID} · ${t('home.version')} ${install.appVer}`;
+}
+
+/** The install record's build time (free text) as local date and time; text that is no date stays as written. */
+export function builtAtText(builtAt) {
+  const ms = Date.parse(builtAt);
+  return Number.isNaN(ms) ? builtAt : formatDate(ms / 1000);
+}
+
+/** Build time, development checkout and port revision, those that apply, joined by " · ". */
+export function buildLine(install) {
+  if (!install)
+    return '';
+  const pieces = [];
+  if (install.builtAt)
+    pieces.push(`${t('home.builtAt')} ${builtAtText(install.builtAt)}`);
+  if (install.layout === 'dev')
+    pieces.push(t('home.devTree'));
+  if (install.portCommit)
+    pieces.push(`port ${install.portCommit}`);
+  return pieces.join(' · ');
+}
+
+/** The message after a successful `play`; the backup texts bring their own leading space. */
+export function startedMessage(started) {
+  let text = started.report
+    ? t('home.startedDiag', { dir: started.report })
+    : t('home.started', { log: started.log });
+  if (started.backup)
+    text += t('home.backedUp', { id: started.backup });
+  if (started.backupError)
+    text += t('home.backupFailed', { e: started.backupError });
+  return text;
+}
+
+/** A SaveInfo as {heading, detail, when}; null without a save. */
+export function saveSummary(save) {
+  if (!save)
+    return null;
+  return {
+    heading: save.subtitle || save.title,
+    detail: String(save.detail ?? '')
+      .split('\n')
+      .filter((line) => line !== '')
+      .join(' · '),
+    when: formatDate(save.modified),
+  };
+}
+
+/** A debug run is live: the report info says so and the game runs. */
+export function debugLive(page) {
+  return page.reportInfo?.live === true && page.gameRunning;
+}
+
+function stateKey(page, install) {
+  if (page.rebuildRunning)
+    return 'home.st.rebuilding';
+  if (page.gameRunning)
+    return debugLive(page) ? 'home.st.diag' : 'home.st.running';
+  if (install)
+    return install.layout === 'dev' ? 'home.st.dev' : 'home.st.installed';
+  return 'home.st.notInstalled';
+}
+
+/** Rows {label, value, tone} of the Status card; tone "ok" or "warn" for the game's state. */
+export function statusRows(page) {
+  const status = page.status ?? {};
+  const install = status.install;
+  const rows = [{
+    label: t('home.st.state'),
+    value: t(stateKey(page, install)),
+    tone: install || page.gameRunning ? 'ok' : 'warn',
+  }];
+  if (install?.appVer)
+    rows.push({ label: t('home.st.version'), value: `${TITLE_ID} ${install.appVer}` });
+  if (install?.builtAt)
+    rows.push({ label: t('home.st.built'), value: builtAtText(install.builtAt) });
+  if (install?.portCommit)
+    rows.push({ label: t('home.st.port'), value: install.portCommit });
+  rows.push({ label: t('home.st.folder'), value: shortenPath(status.installDir ?? '') });
+  return rows;
+}
+
+/** Which Steam buttons show: Steam must be usable (installed, macOS, an install). */
+export function steamButtons(steam, status, busy) {
+  const usable = steam?.available === true && steam?.installed === true &&
+    status?.os === 'macos' && Boolean(status?.install);
+  return {
+    add: usable && steam.added < steam.users,
+    remove: usable && steam.added > 0,
+    disabled: busy,
+  };
+}
+
+function blockedText(word) {
+  return t(`update.blocked.${BLOCKED.has(word) ? word : 'platform'}`);
+}
+
+/** An error of install_update or restart_app: "blocked:WORD" becomes that word's text, others stay. */
+export function updateErrorText(text) {
+  const match = /^blocked:(\w+)$/.exec(text);
+  return match && BLOCKED.has(match[1]) ? t(`update.blocked.${match[1]}`) : text;
+}
+
+function updateProgress(install, info) {
+  const v = install.version || info.latestVersion || '';
+  const progress = install.progress;
+  const width = progress?.phase === 'download' && progress.total
+    ? `${(Math.min(1, progress.downloaded / progress.total) * 100).toFixed(1)}%`
+    : null;
+  let text;
+  if (!progress)
+    text = t('update.starting', { v });
+  else if (progress.phase === 'install')
+    text = t('update.installing', { v });
+  else if (progress.total)
+    text = t('update.downloading', { v, done: formatBytes(progress.downloaded), total: formatBytes(progress.total) });
+  else
+    text = t('update.downloadingNoTotal', { v, done: formatBytes(progress.downloaded) });
+  return { width, text };
+}
+
+const NO_BUTTON = { shown: false, enabled: false };
+
+/**
+ * The update notice from the update state ({info, install}) and the page:
+ * {shown, text, rebuild, install, restart, open, progress}; each button is
+ * {shown, enabled}; progress is {width (null: indeterminate), text} or null.
+ */
+export function updateNotice(update, page) {
+  const info = update.info;
+  if (!info)
+    return { shown: false, text: '', rebuild: NO_BUTTON, install: NO_BUTTON, restart: NO_BUTTON, open: NO_BUTTON, progress: null };
+
+  const install = update.install;
+  const running = install.state === 'running';
+  const pending = install.state === 'done' ? install.version : (info.installedPending || '');
+  const busy = page.gameRunning ? 'game' : page.rebuildRunning ? 'rebuild' : null;
+
+  const lines = [];
+  if (info.rebuildSuggested && !pending)
+    lines.push(t('update.rebuildNeeded', { built: info.installedCommit || '?', now: info.sourcesCommit || '?' }));
+  if (pending) {
+    lines.push(t('update.installed', { v: pending }));
+  } else if (!info.disabled && info.newerRelease) {
+    let line = t('update.newRelease', { v: info.latestVersion ?? '', cur: info.appVersion });
+    if (install.state === 'failed')
+      line += ` ${t('update.installFailed', { e: install.error })}`;
+    else if (!running && info.installBlocker)
+      line += ` ${blockedText(info.installBlocker)}`;
+    else if (!running && busy)
+      line += ` ${blockedText(busy)}`;
+    lines.push(line);
+  }
+
+  const canRebuild = !page.rebuildRunning && !page.gameRunning &&
+    page.status?.hostSupported === true && Boolean(page.status?.rebuildScript);
+  return {
+    shown: lines.length > 0 || running,
+    text: lines.join(' '),
+    rebuild: { shown: Boolean(info.rebuildSuggested && !pending), enabled: canRebuild && !running },
+    install: {
+      shown: Boolean(info.newerRelease && !info.disabled && !pending && !info.installBlocker),
+      enabled: !running && !busy,
+    },
+    restart: { shown: Boolean(pending), enabled: !busy },
+    open: {
+      shown: Boolean(info.newerRelease && info.latestUrl && !pending && (info.installBlocker || install.state === 'failed')),
+      enabled: true,
+    },
+    progress: running ? updateProgress(install, info) : null,
+  };
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+function say(text) {
+  byId('home-msg').textContent = text;
+}
+
+// The debug mode tab's message line, when that tab is on the page.
+function sayInReportTab(text) {
+  const line = byId('report-msg');
+  if (line)
+    line.textContent = text;
+}
+
+function setKeyedText(node, key) {
+  node.dataset.i18n = key;
+  node.textContent = t(key);
+}
+
+function drawArt(status) {
+  const cover = byId('cover');
+  if (status.icon)
+    cover.src = status.icon;
+  else
+    cover.removeAttribute('src');
+  show(cover, Boolean(status.icon));
+
+  byId('hero-art').style.backgroundImage = status.background ? `url("${status.background}")` : '';
+  byId('hero').classList.toggle('no-art', !status.background);
+}
+
+function drawPlayButton(page) {
+  const running = page.gameRunning;
+  const button = byId('play');
+  button.classList.toggle('stop', running);
+  setKeyedText(byId('play-label'), running ? 'home.stop' : 'home.play');
+  button.disabled = page.rebuildRunning || page.status?.hostSupported === false;
+  show(byId('run-state'), running);
+}
+
+function drawLastSave(save) {
+  const summary = saveSummary(save);
+  const box = byId('save-info');
+  if (!summary) {
+    box.replaceChildren(el('p', { class: 'muted', text: t('home.noSave') }));
+    return;
+  }
+  box.replaceChildren(
+    el('strong', { class: 'save-heading', text: summary.heading }),
+    el('div', { class: 'save-detail', text: summary.detail }),
+    el('div', { class: 'save-when', text: summary.when }),
+  );
+}
+
+/** Draws the Status card's list. */
+export function drawStatusList(page) {
+  const rows = statusRows(page).flatMap((row) => [
+    el('dt', { text: row.label }),
+    el('dd', { class: row.tone ?? '', text: row.value }),
+  ]);
+  byId('status-list').replaceChildren(...rows);
+}
+
+/** Draws what depends on the report info: the capture button and the status list. */
+export function drawDebugState(page) {
+  show(byId('hero-capture'), debugLive(page));
+  drawStatusList(page);
+}
+
+/** Draws the Steam buttons from the last Steam status. */
+export function drawSteam(page) {
+  const buttons = steamButtons(steamStatus, page.status, steamBusy);
+  for (const [id, shown] of [['steam-add', buttons.add], ['steam-remove', buttons.remove]]) {
+    const node = byId(id);
+    show(node, shown);
+    node.disabled = buttons.disabled;
+  }
+}
+
+/** Draws the update notice from the page's update state. */
+export function drawUpdateNotice(page) {
+  const notice = updateNotice(page.update, page);
+  show(byId('home-update'), notice.shown);
+  byId('home-update-text').textContent = notice.text;
+  for (const name of ['rebuild', 'install', 'restart', 'open']) {
+    const node = byId(`home-update-${name}`);
+    show(node, notice[name].shown);
+    node.disabled = !notice[name].enabled;
+  }
+
+  show(byId('home-update-progress'), Boolean(notice.progress));
+  if (!notice.progress)
+    return;
+  const bar = byId('home-update-bar');
+  bar.classList.toggle('indeterminate', notice.progress.width === null);
+  bar.style.width = notice.progress.width ?? '';
+  byId('home-update-progress-text').textContent = notice.progress.text;
+}
+
+/** Draws Home from the page's status; nothing before the first status. */
+export function drawHome(page) {
+  const status = page.status;
+  if (!status)
+    return;
+  const install = status.install;
+
+  show(byId('installed-actions'), Boolean(install));
+  show(byId('not-installed'), !install);
+  drawArt(status);
+  byId('game-title').textContent = gameTitle(install);
+  byId('game-id').textContent = titleIdLine(install);
+  byId('game-meta').textContent = buildLine(install);
+  drawPlayButton(page);
+  show(byId('make-shortcut'),
+    Boolean(status.appBundle) && status.os === 'macos' && Boolean(install) && !absent.has('create_play_shortcut'));
+  drawSteam(page);
+  drawDebugState(page);
+  show(byId('home-unsupported'), status.hostSupported === false);
+  show(byId('go-install'), status.hostSupported === true);
+  drawUpdateNotice(page);
+  drawLastSave(status.lastSave);
+}
+
+// ---- the game ----------------------------------------------------------------
+
+async function refreshReportInfo(page) {
+  page.reportInfo = await ask('report_info');
+  drawDebugState(page);
+}
+
+/** Starts the game, normal or debug ({diagnostic}); shows the outcome in the message line. */
+export async function startGame(page, { diagnostic = false } = {}) {
+  try {
+    const started = await invoke('play', { diagnostic });
+    page.gameRunning = true;
+    const { gameLang, voiceLang, textLang } = page.settings ?? {};
+    page.playLanguages = { gameLang, voiceLang, textLang };
+    say(startedMessage(started));
+    sayInReportTab('');
+  } catch (error) {
+    say(errorText(error));
+  }
+  drawHome(page);
+  await refreshReportInfo(page);
+}
+
+async function stopGame() {
+  // The game-running flag stays set: only "game-exit" clears it.
+  try {
+    await invoke('stop_game');
+  } catch (error) {
+    say(errorText(error));
+  }
+}
+
+function onGameExit(page, code) {
+  page.gameRunning = false;
+  say(t('home.exited', { code }));
+  drawHome(page);
+  refreshReportInfo(page);
+  // The game may have written a save: the Last save card follows the status.
+  refreshStatus();
+}
+
+async function captureFrame(page) {
+  let text;
+  try {
+    const info = await invoke('report_capture');
+    page.reportInfo = info;
+    text = t('report.captured', { n: info?.captures });
+  } catch (error) {
+    text = errorText(error);
+  }
+  say(text);
+  sayInReportTab(text);
+  drawDebugState(page);
+}
+
+// ---- links -----------------------------------------------------------------
+
+async function reveal(path) {
+  try {
+    await invoke('reveal', { path });
+  } catch (error) {
+    say(errorText(error));
+  }
+}
+
+async function openSaves(page) {
+  const paths = await ask('log_paths');
+  if (!paths)
+    return;
+  const save = page.status?.lastSave;
+  await reveal(save ? save.folder : paths.saves);
+}
+
+async function openLog() {
+  const paths = await ask('log_paths');
+  if (paths)
+    await reveal(paths.game);
+}
+
+function goToSaves() {
+  goTo('game');
+  byId('saves-section')?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+}
+
+async function makeShortcut(page) {
+  const button = byId('make-shortcut');
+  button.disabled = true;
+  try {
+    const path = await invoke('create_play_shortcut');
+    say(t('home.shortcutDone', { path }));
+  } catch (error) {
+    if (isUnknownCommand(error)) {
+      absent.add('create_play_shortcut');
+      drawHome(page);
+    } else {
+      say(t('home.shortcutFailed', { e: errorText(error) }));
+    }
+  }
+  button.disabled = false;
+}
+
+// ---- Steam -------------------------------------------------------------------
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function steamRunning() {
+  const status = await ask('steam_status');
+  return status?.running === true;
+}
+
+// Steam rewrites its lists when it quits, so it must be closed before we change
+// them. True when it is closed (or was closed on request).
+async function steamClosed(tell) {
+  if (!(await steamRunning()))
+    return true;
+  const quit = await confirmDialog(t('steam.quitAsk'), {
+    title: 'Steam',
+    kind: 'warning',
+    okLabel: t('steam.quit'),
+    cancelLabel: t('install.cancel'),
+  });
+  if (!quit) {
+    tell(t('steam.running'));
+    return false;
+  }
+  tell(t('steam.quitting'));
+  await ask('steam_quit');
+  for (let poll = 0; poll < STEAM_QUIT_POLLS; poll++) {
+    await sleep(STEAM_POLL_MS);
+    if (!(await steamRunning())) {
+      await sleep(STEAM_SETTLE_MS);
+      return true;
+    }
+  }
+  tell(t('steam.quitFailed'));
+  return false;
+}
+
+/** Adds the game to Steam or removes it ("add" or "remove") once Steam is closed; outcomes go to `tell`. */
+export async function changeSteam(kind, tell) {
+  if (!(await steamClosed(tell)))
+    return;
+  try {
+    if (kind === 'add') {
+      const added = await invoke('steam_add');
+      tell(t('steam.added', { n: added.users }) + (added.art === false ? ` ${t('steam.noArt')}` : ''));
+    } else {
+      const changed = await invoke('steam_remove');
+      tell(t(changed !== 0 ? 'steam.removed' : 'steam.notThere'));
+    }
+  } catch (error) {
+    const text = errorText(error);
+    tell(text === 'steam-running' ? t('steam.running') : t('steam.failed', { e: text }));
+  }
+}
+
+async function refreshSteam(page) {
+  steamStatus = await ask('steam_status');
+  drawSteam(page);
+}
+
+async function onSteam(page, kind) {
+  if (steamBusy)
+    return;
+  if (kind === 'add') {
+    const yes = await confirmDialog(t('steam.confirmAdd'), {
+      title: t('steam.add'),
+      kind: 'info',
+      okLabel: t('steam.add'),
+      cancelLabel: t('install.cancel'),
+    });
+    if (!yes)
+      return;
+  }
+  steamBusy = true;
+  drawSteam(page);
+  try {
+    await changeSteam(kind, say);
+  } finally {
+    steamBusy = false;
+    await refreshSteam(page);
+  }
+}
+
+// ---- updates -----------------------------------------------------------------
+
+/** Downloads and installs the newer release the update state names. */
+export async function installUpdate(page) {
+  const { info, install } = page.update;
+  if (install.state === 'running' || !info?.newerRelease)
+    return;
+  Object.assign(install, { state: 'running', version: info.latestVersion ?? '', error: '', progress: null });
+  drawUpdateNotice(page);
+  try {
+    const version = await invoke('install_update');
+    Object.assign(install, { state: 'done', version });
+  } catch (error) {
+    Object.assign(install, { state: 'failed', error: updateErrorText(errorText(error)) });
+  }
+  drawUpdateNotice(page);
+}
+
+async function restartApp() {
+  try {
+    await invoke('restart_app');
+  } catch (error) {
+    byId('home-update-text').textContent = updateErrorText(errorText(error));
+  }
+}
+
+function onUpdateProgress(page, progress) {
+  if (page.update.install.state !== 'running')
+    return;
+  page.update.install.progress = progress;
+  drawUpdateNotice(page);
+}
+
+async function rebuildFromNotice() {
+  goTo('advanced', 'install');
+  await rebuild({ dryRun: false });
+}
+
+// ---- hooks -------------------------------------------------------------------
+
+function bindView(page) {
+  listen('game-exit', (code) => onGameExit(page, code));
+  listen('update-progress', (progress) => onUpdateProgress(page, progress));
+
+  byId('play').addEventListener('click', () => {
+    if (page.gameRunning)
+      stopGame();
+    else
+      startGame(page, { diagnostic: false });
+  });
+  byId('hero-capture').addEventListener('click', () => captureFrame(page));
+  byId('go-saves').addEventListener('click', goToSaves);
+  byId('open-saves').addEventListener('click', () => openSaves(page));
+  byId('open-log').addEventListener('click', openLog);
+  byId('make-shortcut').addEventListener('click', () => makeShortcut(page));
+  byId('steam-add').addEventListener('click', () => onSteam(page, 'add'));
+  byId('steam-remove').addEventListener('click', () => onSteam(page, 'remove'));
+
+  byId('home-update-rebuild').addEventListener('click', rebuildFromNotice);
+  byId('home-update-install').addEventListener('click', () => installUpdate(page));
+  byId('home-update-restart').addEventListener('click', restartApp);
+  byId('home-update-open').addEventListener('click', () => {
+    const url = page.update.info?.latestUrl;
+    if (url)
+      invoke('open_url', { url }).catch((error) => say(errorText(error)));
+  });
+}
+
+function bindQuickSettings() {
+  bindSelect('q-display', 'windowMode');
+  bindSelect('q-upscale', 'upscale');
+  bindSwitch('q-vsync', 'vsync');
+  bindSwitch('q-fps', 'showFps');
+}
+
+export default {
+  name: 'home',
+  bind: bindView,
+  setup: bindQuickSettings,
+  redraw: drawHome,
+  status(page) {
+    drawHome(page);
+    refreshSteam(page);
+  },
+  play: startGame,
+};

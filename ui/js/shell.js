@@ -11,6 +11,7 @@
 //   status(page)           after every status refresh that got an answer
 //   started(page)          start-up, after the first status (not awaited)
 //   play(page, options)    the Play routine ({diagnostic}); the first view that has it
+//   rebuild(page, options) starts a build run ({dryRun}); the first view that has it
 //   prepare(page)          start-up, last step, when the host is supported
 //   enterView(page, name)  a view was entered
 //   enterTab(page, tab)    an Advanced tab was entered
@@ -47,6 +48,11 @@ export const page = {
   view: 'home',
   lastTab: 'install',
   reportInfo: null, // the last report Info from report_info
+  playLanguages: null, // {gameLang, voiceLang, textLang} in force at the last successful Play
+  update: {
+    info: null, // the last UpdateInfo from check_updates
+    install: { state: 'idle', version: '', error: '', progress: null }, // state: idle, running, done, failed
+  },
 };
 
 const views = [];
@@ -274,6 +280,13 @@ export async function play(options = { diagnostic: false }) {
   const view = views.find((each) => typeof each.play === 'function');
   if (view)
     await view.play(page, options);
+}
+
+/** Starts a build run through the view that offers one. */
+export async function rebuild(options = { dryRun: false }) {
+  const view = views.find((each) => typeof each.rebuild === 'function');
+  if (view)
+    await view.rebuild(page, options);
 }
 
 function canPlayNow() {

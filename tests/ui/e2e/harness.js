@@ -1,6 +1,6 @@
 // Starts the test bridge with a fresh HOME and opens the page in Chromium.
 import { spawn } from 'node:child_process';
-import { mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -33,19 +33,34 @@ export async function closeBrowser() {
     await (await browserPromise).close();
 }
 
-/** Starts the bridge with HOME in a new temp folder, `settings` written as launcher.json first. */
-export async function startBridge({ settings } = {}) {
+/**
+ * Starts the bridge with HOME in a new temp folder.
+ * - `prepare(home)` runs first; the settings it returns are merged over `settings`.
+ * - `settings` is written as launcher.json.
+ * - `fakes` maps program names to shell scripts put first on the bridge's PATH
+ *   (HOME/bin), so the core runs them instead of the real programs.
+ * - `args` are the bridge's command-line arguments.
+ */
+export async function startBridge({ settings, prepare, fakes = {}, args = [] } = {}) {
   const home = await mkdtemp(path.join(tmpdir(), 'vesperun-page-'));
   const dataRoot = path.join(home, '.local/share/vesperun1-recomp');
   const settingsFile = path.join(dataRoot, 'launcher.json');
-  if (settings) {
+  const prepared = prepare ? await prepare(home) : undefined;
+  if (settings || prepared) {
     await mkdir(dataRoot, { recursive: true });
-    await writeFile(settingsFile, JSON.stringify(settings, null, 2));
+    await writeFile(settingsFile, JSON.stringify({ ...settings, ...prepared }, null, 2));
   }
-  const env = { ...process.env, HOME: home };
+  const bin = path.join(home, 'bin');
+  await mkdir(bin);
+  for (const [name, script] of Object.entries(fakes)) {
+    await writeFile(path.join(bin, name), `#!/bin/sh\n${script}\n`);
+    await chmod(path.join(bin, name), 0o755);
+  }
+  const env = { ...process.env, HOME: home, PATH: `${bin}:${process.env.PATH}` };
   delete env.XDG_DATA_HOME;
   delete env.XDG_CONFIG_HOME;
-  const child = spawn(BRIDGE, [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  delete env.RECOMPLAUNCHER;
+  const child = spawn(BRIDGE, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
 
   const firstLine = await new Promise((resolve, reject) => {
@@ -64,6 +79,7 @@ export async function startBridge({ settings } = {}) {
     token,
     url: `${origin}/?token=${token}`,
     home,
+    dataRoot,
     settingsFile,
     async readSettings() {
       return JSON.parse(await readFile(settingsFile, 'utf8'));
@@ -106,8 +122,8 @@ function recordCalls() {
  * A bridge and a page on it, started up (the page has called page_started).
  * `errors` collects uncaught page errors and console errors.
  */
-export async function openLauncher({ settings } = {}) {
-  const bridge = await startBridge({ settings });
+export async function openLauncher(options = {}) {
+  const bridge = await startBridge(options);
   const context = await (await browser()).newContext({ viewport: { width: 1280, height: 800 } });
   const close = async () => {
     await context.close();

@@ -44,7 +44,7 @@ test('data-go and the install alias lead to Advanced tabs, and Advanced reopens 
     { go: 'install', view: 'view-advanced', tab: 'install' },
   ];
   for (const { go, view, tab } of cases) {
-    await page.click(`[data-go="${go}"]`);
+    await page.click(`body > button[data-go="${go}"]`);
     const state = await activeState(page);
     assert.deepEqual(state.views, [view], go);
     assert.deepEqual(state.tabs, [tab], go);

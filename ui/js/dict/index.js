@@ -1,6 +1,7 @@
 // The dictionary, one section per part of the page. Each section exports
 // `en` and `ptBR`, tables from dotted keys to texts; a view that brings its
 // own texts adds its section here. A key lives in exactly one section.
+import * as home from './home.js';
 import * as shell from './shell.js';
 
-export const sections = { shell };
+export const sections = { shell, home };

@@ -1,0 +1,213 @@
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir, readFile, stat } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { promisify } from 'node:util';
+import { ARTIFACTS, ROOT, activeState, openLauncher } from './harness.js';
+
+const run = promisify(execFile);
+const APP_VER = '01.03';
+
+/** Makes a synthetic copy in home and builds the stand-in port from it into the default install folder. */
+async function buildStandIn(home) {
+  const copy = path.join(home, 'copy');
+  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
+  await run('python3', [path.join(ROOT, 'port/make-copy'), copy, '--app-ver', APP_VER]);
+  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
+    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
+  });
+  return { installDir };
+}
+
+/** Opens the launcher; afterwards stops any game it started (a closing launcher leaves the game running). */
+async function open(t, options) {
+  const launcher = await openLauncher(options);
+  t.after(async () => {
+    await fetch(`${launcher.bridge.origin}/invoke`, {
+      method: 'POST',
+      headers: { 'X-Bridge-Token': launcher.bridge.token },
+      body: JSON.stringify({ cmd: 'stop_game', args: {} }),
+    }).catch(() => {});
+    await launcher.close();
+  });
+  return launcher;
+}
+
+const text = (page, selector) => page.textContent(selector);
+
+async function statusRows(page) {
+  return page.$$eval('#status-list dt', (terms) =>
+    terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent, dt.nextElementSibling.className]),
+  );
+}
+
+async function screenshot(page, name) {
+  await mkdir(ARTIFACTS, { recursive: true });
+  // Away from the buttons, and past their colour transitions.
+  await page.mouse.move(0, 0);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(ARTIFACTS, name) });
+}
+
+test('without an install Home shows the not-installed block and leads to Install', async (t) => {
+  const { page, bridge, errors } = await open(t, {
+    prepare: async (home) => ({ uiLang: 'en', installDir: path.join(home, 'nothing-here') }),
+  });
+  // Start-up leaves for the Install tab when nothing is installed; come back.
+  assert.deepEqual((await activeState(page)).tabs, ['install']);
+  await page.click('.nav-btn[data-view="home"]');
+
+  assert.equal(await page.isVisible('#not-installed'), true);
+  assert.equal(await page.isVisible('#go-install'), true);
+  assert.equal(await text(page, '#game-title'), 'Vesperun');
+  assert.equal(await text(page, '#game-id'), '');
+  for (const hidden of ['#play', '#installed-actions', '#cover', '#make-shortcut', '#steam-add', '#steam-remove',
+    '#home-unsupported', '#home-update', '#hero-capture'])
+    assert.equal(await page.isVisible(hidden), false, hidden);
+  assert.equal(await page.getAttribute('#hero', 'class'), 'hero no-art');
+  assert.equal(await text(page, '#save-info'), 'No save yet');
+  assert.deepEqual(await statusRows(page), [
+    ['Game', 'Not installed', 'warn'],
+    ['Folder', path.join(bridge.home, 'nothing-here'), ''],
+  ]);
+  await screenshot(page, 'home-not-installed.png');
+
+  await page.click('#go-install');
+  const state = await activeState(page);
+  assert.deepEqual(state.views, ['view-advanced']);
+  assert.deepEqual(state.tabs, ['install']);
+  assert.deepEqual(errors, []);
+});
+
+test('with the stand-in port, Play starts the game, Stop waits for its exit', async (t) => {
+  const { page, bridge, errors, calls } = await open(t, {
+    prepare: async (home) => ({ uiLang: 'en', ...(await buildStandIn(home)) }),
+  });
+  const copy = path.join(bridge.home, 'copy');
+  const dataUrl = async (file) => `data:image/png;base64,${(await readFile(path.join(copy, file))).toString('base64')}`;
+
+  assert.equal(await page.getAttribute('#cover', 'src'), await dataUrl('ICON0.PNG'));
+  assert.equal(await page.$eval('#hero-art', (node) => node.style.backgroundImage), `url("${await dataUrl('PIC1.PNG')}")`);
+  assert.equal(await page.getAttribute('#hero', 'class'), 'hero');
+  assert.equal(await text(page, '#game-id'), `NPQR47213 · Version ${APP_VER}`);
+  assert.equal(await text(page, '#game-title'), 'Vesperun');
+  assert.match(await text(page, '#game-meta'), /^Built \S.* · port [0-9a-f]+$/);
+  assert.equal(await page.isVisible('#not-installed'), false);
+  assert.equal(await text(page, '#play-label'), 'Play');
+  const rows = await statusRows(page);
+  assert.deepEqual(rows.map(([label]) => label), ['Game', 'Version', 'Built', 'Port', 'Folder']);
+  assert.deepEqual(rows[0], ['Game', 'Installed', 'ok']);
+  assert.deepEqual(rows[1], ['Version', `NPQR47213 ${APP_VER}`, '']);
+
+  await page.click('#play');
+  await page.waitForSelector('#play.stop');
+  const log = path.join(bridge.dataRoot, 'logs/game.log');
+  // No save backup yet: the message is the start text alone.
+  assert.equal(await text(page, '#home-msg'), `Starting… log: ${log}`);
+  assert.equal(await text(page, '#play-label'), 'Stop');
+  assert.equal(await page.isVisible('#run-state'), true);
+  assert.deepEqual((await calls('play')).map((call) => call.args), [{ diagnostic: false }]);
+  // The stand-in game itself is running: it writes its log.
+  for (let tries = 0; (await stat(log)).size === 0; tries++) {
+    assert.ok(tries < 50, 'the game wrote nothing to its log');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.deepEqual(await statusRows(page).then((all) => all[0]), ['Game', 'Running', 'ok']);
+  await screenshot(page, 'home-running.png');
+
+  // Every state the button and the message line pass through, until the game has closed.
+  await page.evaluate(() => {
+    window.__seen = [];
+    const note = () => window.__seen.push([
+      document.getElementById('play-label').textContent,
+      document.getElementById('home-msg').textContent,
+    ]);
+    new MutationObserver(note).observe(document.getElementById('hero'), { subtree: true, childList: true, characterData: true });
+  });
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('play-label').textContent === 'Play');
+  assert.equal(await text(page, '#home-msg'), 'The game closed (code -1).');
+  const seen = await page.evaluate(() => window.__seen);
+  const exited = 'The game closed (code -1).';
+  assert.deepEqual(seen.at(-1), ['Play', exited]);
+  assert.ok(seen.filter(([, msg]) => msg !== exited).every(([label]) => label === 'Stop'), JSON.stringify(seen));
+  assert.equal((await calls('stop_game')).length, 1);
+  assert.equal(await page.isVisible('#run-state'), false);
+  assert.deepEqual(errors, []);
+});
+
+test('a Play request from the command line starts the game at start-up', async (t) => {
+  const { page, calls } = await open(t, { args: ['--play'], prepare: (home) => buildStandIn(home) });
+
+  await page.waitForSelector('#play.stop');
+  assert.equal(await text(page, '#play-label'), 'Parar');
+  assert.match(await text(page, '#home-msg'), /^Iniciando… log: \S+game\.log$/);
+  assert.deepEqual((await calls('play')).map((call) => call.args), [{ diagnostic: false }]);
+
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('home-msg').textContent === 'O jogo fechou (código -1).');
+  assert.equal(await text(page, '#play-label'), 'Jogar');
+});
+
+test('quick settings show the stored values and save every change', async (t) => {
+  const { page, bridge } = await open(t, {
+    settings: { uiLang: 'en', windowMode: 'borderless', upscale: 'fsr', vsync: false, showFps: true },
+  });
+  await page.click('.nav-btn[data-view="home"]');
+
+  // An upscaler none of the options names shows the first option and stays stored.
+  assert.equal(await page.inputValue('#q-display'), 'borderless');
+  assert.equal(await page.inputValue('#q-upscale'), '');
+  assert.equal(await page.isChecked('#q-vsync'), false);
+  assert.equal(await page.isChecked('#q-fps'), true);
+
+  await page.selectOption('#q-display', 'windowed');
+  await page.check('#q-vsync');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'save_settings'));
+  await page.waitForFunction(() => window.__calls.find((call) => call.cmd === 'save_settings').answer);
+  const saved = await bridge.readSettings();
+  assert.equal(saved.windowMode, 'windowed');
+  assert.equal(saved.vsync, true);
+  assert.equal(saved.upscale, 'fsr');
+  assert.equal(saved.showFps, true);
+});
+
+test('the links of Home open their views and folders', async (t) => {
+  const { page, bridge, calls, errors } = await open(t, {
+    settings: { uiLang: 'en' },
+    fakes: { 'xdg-open': 'echo "$1" >> "$HOME/opened.txt"' },
+  });
+
+  const links = [
+    ['#view-home .card [data-go="graphics"]', 'view-graphics', undefined],
+    ['#view-home [data-go="advanced:log"]', 'view-advanced', 'log'],
+    ['#view-home [data-go="advanced:updates"]', 'view-advanced', 'updates'],
+    ['#view-home [data-go="advanced:diagnostics"]', 'view-advanced', 'diagnostics'],
+    ['#go-saves', 'view-game', undefined],
+  ];
+  for (const [selector, view, tab] of links) {
+    await page.click('.nav-btn[data-view="home"]');
+    await page.click(selector);
+    const state = await activeState(page);
+    assert.deepEqual(state.views, [view], selector);
+    if (tab)
+      assert.deepEqual(state.tabs, [tab], selector);
+  }
+
+  // Without a last save, the saves link opens the game data root.
+  await page.click('.nav-btn[data-view="home"]');
+  await page.click('#open-log');
+  await page.click('#open-saves');
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'reveal' && call.answer).length === 2);
+  const revealed = (await calls('reveal')).map((call) => call.args.path);
+  assert.deepEqual(revealed, [path.join(bridge.dataRoot, 'logs/game.log'), path.join(bridge.dataRoot, 'gamedata')]);
+  // The core starts the opener detached: wait for both to have run.
+  const opened = () => readFile(path.join(bridge.home, 'opened.txt'), 'utf8').catch(() => '');
+  for (let tries = 0; (await opened()).trim().split('\n').length < 2; tries++) {
+    assert.ok(tries < 50, 'the folders were not opened');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(await text(page, '#home-msg'), '');
+  assert.deepEqual(errors, []);
+});

@@ -1,0 +1,231 @@
+// Texts of the Home view: the hero, the three cards, the report strip, the
+// update notice, the Steam buttons and the quick settings.
+
+export const en = {
+  'home.notInstalled': 'The game is not installed yet',
+  'home.notInstalledHint':
+    'The launcher builds it for this computer from your own copy of the game. It takes a while once; your copy is not changed.',
+  'home.goInstall': 'Install the game',
+  'home.play': 'Play',
+  'home.stop': 'Stop',
+  'home.running': 'Running',
+  'home.version': 'Version',
+  'home.builtAt': 'Built',
+  'home.devTree': 'development checkout',
+  'home.lastSave': 'Last save',
+  'home.noSave': 'No save yet',
+  'home.openSaves': 'Open the saves folder',
+  'home.openLog': 'Show the log file',
+  'home.exited': 'The game closed (code {code}).',
+  'home.started': 'Starting… log: {log}',
+  'home.backedUp': ' Saves backed up first ({id}).',
+  'home.backupFailed': ' The saves backup before playing failed: {e}',
+  'home.manageSaves': 'Manage saves',
+  'home.startedDiag': 'Started in debug mode. Session folder: {dir}',
+  'home.quick': 'Quick settings',
+  'home.allGraphics': 'All graphics settings',
+  'home.status': 'Status',
+  'home.viewLog': 'Game log',
+  'home.shortcut': 'Play shortcut on the Desktop',
+  'home.shortcutHint':
+    'Puts "Play Vesperun" on the Desktop: double-click it to open this app and start the game at once with your ' +
+    'settings (the same as Play here, save backup included).',
+  'home.shortcutDone':
+    'Made {path}. Double-click it to start the game straight away (if this app is already open it only comes to the front).',
+  'home.shortcutFailed': 'Could not make the shortcut: {e}',
+  'home.reportLead':
+    'Something looks or sounds wrong? Play in debug mode, capture the frame, and get one .zip with the log, the ' +
+    "frames and this computer's details to attach to an issue.",
+  'home.reportGo': 'Open debug mode',
+  'home.st.state': 'Game',
+  'home.st.installed': 'Installed',
+  'home.st.dev': 'Installed (development checkout)',
+  'home.st.notInstalled': 'Not installed',
+  'home.st.version': 'Version',
+  'home.st.built': 'Built',
+  'home.st.port': 'Port',
+  'home.st.folder': 'Folder',
+  'home.st.running': 'Running',
+  'home.st.diag': 'Running (debug mode)',
+  'home.st.rebuilding': 'Rebuilding…',
+
+  'unsupported.title': 'This system cannot build or play the game yet',
+  'unsupported.body':
+    'The port is made for macOS on Apple silicon. Your settings and saves are still here, but Install and Play stay off.',
+
+  'report.capture': 'Capture this frame',
+  'report.captured': 'Capture {n} requested.',
+
+  'settings.display': 'Display mode',
+  'settings.windowed': 'Window',
+  'settings.fullscreen': 'Fullscreen (macOS)',
+  'settings.borderless': 'Borderless fullscreen',
+  'settings.upscale': 'Upscaling',
+  'settings.off': 'Off',
+  'settings.upscaleMetalfx': 'MetalFX (macOS)',
+  'settings.vsyncShort': 'Vsync',
+  'settings.showFpsShort': 'Show fps',
+
+  'steam.add': 'Add to Steam',
+  'steam.remove': 'Remove from Steam',
+  'steam.hint': 'Adds Vesperun to Steam as a non-Steam game, with cover art from your copy, so it starts from your library or Big Picture.',
+  'steam.removeHint': 'Takes the Vesperun entry and its art out of Steam. Nothing else is touched.',
+  'steam.confirmAdd':
+    'Add Vesperun to Steam as a non-Steam game?\n\n' +
+    'It shows up in the library of every Steam account on this Mac, with cover art made from your own copy, and ' +
+    'starts from Steam or Big Picture: Steam opens this launcher, which starts the game with your settings and ' +
+    'closes again when you quit the game.\n\n' +
+    'Remove from Steam takes the entry and its art out again and touches nothing else.',
+  'steam.quitAsk':
+    'Steam is open, and it rewrites its list of games when it closes. Quit Steam now and continue?',
+  'steam.quit': 'Quit Steam',
+  'steam.quitting': 'Waiting for Steam to close…',
+  'steam.quitFailed': 'Steam did not close. Quit it (Steam > Quit Steam) and try again.',
+  'steam.running':
+    'Steam is open: quit it first (it rewrites its list of games when it closes), then try again.',
+  'steam.added':
+    'Added to Steam ({n} account(s)). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.',
+  'steam.noArt': "(Without cover art: your copy's ICON0.PNG was not found.)",
+  'steam.removed': 'Removed from Steam, with its art.',
+  'steam.notThere': 'Vesperun was not in Steam.',
+  'steam.failed': 'Steam: {e}',
+
+  'update.rebuildNeeded':
+    'The game was built from other port sources ({built}) than the ones this app carries ({now}): rebuild it. ' +
+    'Only the steps whose inputs changed run again.',
+  'update.installed':
+    'Version {v} is installed. Restart the app to finish; then it offers to rebuild the game if the port changed.',
+  'update.newRelease': 'Version {v} of the app is out (you have {cur}).',
+  'update.installFailed': 'The update did not install: {e}',
+  'update.blocked.game': 'Close the game before updating the app.',
+  'update.blocked.rebuild': 'Wait for the rebuild to finish before updating the app.',
+  'update.blocked.dmg':
+    'The app is running from the disk image: drag it to Applications, open it from there and update.',
+  'update.blocked.translocated':
+    'macOS is running this copy from a temporary read-only place: move the app to Applications, open it again and update.',
+  'update.blocked.dev': 'This is a development build: update it with git.',
+  'update.blocked.platform': 'Download it from the release page.',
+  'update.rebuild': 'Rebuild the game',
+  'update.install': 'Download and install',
+  'update.restart': 'Restart to finish',
+  'update.open': 'See the new version',
+  'update.starting': 'Getting version {v}…',
+  'update.installing': 'Installing version {v}…',
+  'update.downloading': 'Downloading version {v}: {done} of {total}',
+  'update.downloadingNoTotal': 'Downloading version {v}: {done}',
+};
+
+export const ptBR = {
+  'home.notInstalled': 'O jogo ainda não está instalado',
+  'home.notInstalledHint':
+    'O launcher monta o jogo para este computador a partir da sua própria cópia. Leva um tempo, uma vez só; a sua cópia não é alterada.',
+  'home.goInstall': 'Instalar o jogo',
+  'home.play': 'Jogar',
+  'home.stop': 'Parar',
+  'home.running': 'Em execução',
+  'home.version': 'Versão',
+  'home.builtAt': 'Compilado em',
+  'home.devTree': 'checkout de desenvolvimento',
+  'home.lastSave': 'Último save',
+  'home.noSave': 'Nenhum save ainda',
+  'home.openSaves': 'Abrir a pasta dos saves',
+  'home.openLog': 'Mostrar o arquivo de log',
+  'home.exited': 'O jogo fechou (código {code}).',
+  'home.started': 'Iniciando… log: {log}',
+  'home.backedUp': ' Backup dos saves feito antes ({id}).',
+  'home.backupFailed': ' O backup dos saves antes de jogar falhou: {e}',
+  'home.manageSaves': 'Gerenciar saves',
+  'home.startedDiag': 'Aberto em modo de depuração. Pasta da sessão: {dir}',
+  'home.quick': 'Ajustes rápidos',
+  'home.allGraphics': 'Todos os ajustes de gráficos',
+  'home.status': 'Estado',
+  'home.viewLog': 'Log do jogo',
+  'home.shortcut': 'Atalho de Jogar na Mesa',
+  'home.shortcutHint':
+    'Põe "Play Vesperun" na Mesa: um duplo clique abre este app e já começa o jogo com os seus ajustes (igual ao ' +
+    'Jogar daqui, com o backup dos saves).',
+  'home.shortcutDone':
+    'Criado em {path}. Um duplo clique começa o jogo direto (se este app já estiver aberto, ele só vem para a frente).',
+  'home.shortcutFailed': 'Não deu para criar o atalho: {e}',
+  'home.reportLead':
+    'Algo parece ou soa errado? Jogue em modo de depuração, capture o quadro e receba um .zip com o log, os ' +
+    'quadros e os dados deste computador para anexar a um relato.',
+  'home.reportGo': 'Abrir o modo de depuração',
+  'home.st.state': 'Jogo',
+  'home.st.installed': 'Instalado',
+  'home.st.dev': 'Instalado (checkout de desenvolvimento)',
+  'home.st.notInstalled': 'Não instalado',
+  'home.st.version': 'Versão',
+  'home.st.built': 'Compilado',
+  'home.st.port': 'Port',
+  'home.st.folder': 'Pasta',
+  'home.st.running': 'Em execução',
+  'home.st.diag': 'Em execução (modo de depuração)',
+  'home.st.rebuilding': 'Recompilando…',
+
+  'unsupported.title': 'Este sistema ainda não compila nem roda o jogo',
+  'unsupported.body':
+    'O port é feito para macOS em Apple silicon. Os seus ajustes e saves continuam aqui, mas Instalar e Jogar ficam desligados.',
+
+  'report.capture': 'Capturar este quadro',
+  'report.captured': 'Captura {n} pedida.',
+
+  'settings.display': 'Modo de exibição',
+  'settings.windowed': 'Janela',
+  'settings.fullscreen': 'Tela cheia (macOS)',
+  'settings.borderless': 'Tela cheia sem borda',
+  'settings.upscale': 'Upscaling',
+  'settings.off': 'Desligado',
+  'settings.upscaleMetalfx': 'MetalFX (macOS)',
+  'settings.vsyncShort': 'Vsync',
+  'settings.showFpsShort': 'Mostrar fps',
+
+  'steam.add': 'Adicionar à Steam',
+  'steam.remove': 'Remover da Steam',
+  'steam.hint':
+    'Adiciona o Vesperun à Steam como jogo não Steam, com capas feitas da sua cópia, para abrir pela biblioteca ou pelo Big Picture.',
+  'steam.removeHint': 'Tira a entrada do Vesperun e a arte dela da Steam. Nada mais é mexido.',
+  'steam.confirmAdd':
+    'Adicionar o Vesperun à Steam como jogo não Steam?\n\n' +
+    'Ele aparece na biblioteca de todas as contas Steam deste Mac, com capas feitas da sua própria cópia, e abre ' +
+    'pela Steam ou pelo Big Picture: a Steam abre este launcher, que começa o jogo com os seus ajustes e fecha de ' +
+    'novo quando você sai do jogo.\n\n' +
+    'Remover da Steam tira a entrada e a arte de novo e não mexe em mais nada.',
+  'steam.quitAsk':
+    'A Steam está aberta, e ela reescreve a lista de jogos quando fecha. Fechar a Steam agora e continuar?',
+  'steam.quit': 'Fechar a Steam',
+  'steam.quitting': 'Esperando a Steam fechar…',
+  'steam.quitFailed': 'A Steam não fechou. Feche-a (Steam > Sair da Steam) e tente de novo.',
+  'steam.running':
+    'A Steam está aberta: feche-a primeiro (ela reescreve a lista de jogos quando fecha) e tente de novo.',
+  'steam.added':
+    'Adicionado à Steam ({n} conta(s)). Abra a Steam: o Vesperun está na sua biblioteca, e no Big Picture ele abre com o controle.',
+  'steam.noArt': '(Sem capas: o ICON0.PNG da sua cópia não foi encontrado.)',
+  'steam.removed': 'Removido da Steam, com a arte.',
+  'steam.notThere': 'O Vesperun não estava na Steam.',
+  'steam.failed': 'Steam: {e}',
+
+  'update.rebuildNeeded':
+    'O jogo foi compilado de outras fontes do port ({built}) que as que este app traz ({now}): recompile-o. ' +
+    'Só os passos cujas entradas mudaram rodam de novo.',
+  'update.installed':
+    'A versão {v} está instalada. Reinicie o app para terminar; depois ele oferece recompilar o jogo se o port mudou.',
+  'update.newRelease': 'Saiu a versão {v} do app (você tem a {cur}).',
+  'update.installFailed': 'A atualização não foi instalada: {e}',
+  'update.blocked.game': 'Feche o jogo antes de atualizar o app.',
+  'update.blocked.rebuild': 'Espere a recompilação terminar antes de atualizar o app.',
+  'update.blocked.dmg':
+    'O app está rodando da imagem de disco: arraste-o para Aplicativos, abra-o de lá e atualize.',
+  'update.blocked.translocated':
+    'O macOS está rodando esta cópia de um lugar temporário só de leitura: mova o app para Aplicativos, abra-o de novo e atualize.',
+  'update.blocked.dev': 'Este é um build de desenvolvimento: atualize-o com git.',
+  'update.blocked.platform': 'Baixe-a na página de versões.',
+  'update.rebuild': 'Recompilar o jogo',
+  'update.install': 'Baixar e instalar',
+  'update.restart': 'Reiniciar para terminar',
+  'update.open': 'Ver a nova versão',
+  'update.starting': 'Buscando a versão {v}…',
+  'update.installing': 'Instalando a versão {v}…',
+  'update.downloading': 'Baixando a versão {v}: {done} de {total}',
+  'update.downloadingNoTotal': 'Baixando a versão {v}: {done}',
+};

@@ -1,0 +1,61 @@
+// Settings controls bound to keys of the page's one settings object. Every
+// bound control of every view is in one list of refresh callbacks, so a change
+// made on one view shows at once in the controls of the same key elsewhere.
+import { byId } from './dom.js';
+import { page, scheduleSave } from './shell.js';
+
+const refreshers = [];
+
+/** Puts the settings object's values back into every bound control. */
+export function refreshControls() {
+  if (!page.settings)
+    return;
+  for (const refresh of refreshers)
+    refresh();
+}
+
+function bind(node, refresh, store) {
+  refreshers.push(refresh);
+  node.addEventListener('change', () => {
+    if (!page.settings)
+      return;
+    store();
+    refreshControls();
+    scheduleSave();
+  });
+  if (page.settings)
+    refresh();
+}
+
+/** A checkbox that shows and stores the boolean `key`. */
+export function bindSwitch(id, key) {
+  const node = byId(id);
+  bind(
+    node,
+    () => {
+      node.checked = page.settings[key] === true;
+    },
+    () => {
+      page.settings[key] = node.checked;
+    },
+  );
+}
+
+/**
+ * A select that shows and stores the text `key`. A stored value that is none
+ * of the options shows the first option and stays stored until the user picks.
+ */
+export function bindSelect(id, key) {
+  const node = byId(id);
+  bind(
+    node,
+    () => {
+      const value = String(page.settings[key] ?? '');
+      const known = [...node.options].some((option) => option.value === value);
+      node.value = known ? value : (node.options[0]?.value ?? '');
+    },
+    () => {
+      page.settings[key] = node.value;
+    },
+  );
+}
