@@ -7,7 +7,7 @@
 import { confirmDialog, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { bindSelect, bindSwitch } from './settings-bind.js';
-import { ask, formatBytes, formatDate, goTo, rebuild, refreshStatus, shortenPath, t } from './shell.js';
+import { ask, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus, shortenPath, t } from './shell.js';
 
 export const TITLE_ID = 'NPQR47213';
 export const DEFAULT_TITLE = 'Vesperun';
@@ -342,8 +342,16 @@ async function refreshReportInfo(page) {
 }
 
 /** Starts the game, normal or debug ({diagnostic}); shows the outcome in the message line. */
+let starting = false;
+
 export async function startGame(page, { diagnostic = false } = {}) {
+  // A second click while the first start is on its way does nothing.
+  if (starting)
+    return;
+  starting = true;
   try {
+    // The game reads the settings file: a change made just before Play goes first.
+    await flushSave();
     const started = await invoke('play', { diagnostic });
     page.gameRunning = true;
     const { gameLang, voiceLang, textLang } = page.settings ?? {};
@@ -352,6 +360,8 @@ export async function startGame(page, { diagnostic = false } = {}) {
     sayInReportTab('');
   } catch (error) {
     say(errorText(error));
+  } finally {
+    starting = false;
   }
   drawHome(page);
   await refreshReportInfo(page);

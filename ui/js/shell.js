@@ -208,6 +208,14 @@ export function createAutosave(save, delayMs = SAVE_DELAY_MS) {
         save();
       }, delayMs);
     },
+    /** Saves a pending change now (nothing when none is pending). */
+    async flush() {
+      if (timer === null)
+        return;
+      clearTimeout(timer);
+      timer = null;
+      await save();
+    },
   };
 }
 
@@ -229,6 +237,11 @@ const autosave = createAutosave(saveSettings);
 /** Saves the page's settings object 250 ms after the last call. */
 export function scheduleSave() {
   autosave.schedule();
+}
+
+/** Saves a change still waiting for its timer, so the core reads the latest settings. */
+export function flushSave() {
+  return autosave.flush();
 }
 
 let savedTimer = null;

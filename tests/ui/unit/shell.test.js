@@ -6,7 +6,7 @@ vi.mock('../../../ui/js/bridge.js', async (importOriginal) => ({
   invoke: (...args) => invoke(...args),
 }));
 
-const { page, parseGo, resolveView, scheduleSave } = await import('../../../ui/js/shell.js');
+const { flushSave, page, parseGo, resolveView, scheduleSave } = await import('../../../ui/js/shell.js');
 
 test.each([
   ['home', undefined, 'log', { view: 'home', tab: null }],
@@ -61,4 +61,14 @@ test('nothing is saved before the settings were loaded', () => {
   scheduleSave();
   vi.advanceTimersByTime(1000);
   expect(invoke).not.toHaveBeenCalled();
+});
+
+test('a pending change is saved at once when flushed, and only once', async () => {
+  page.settings = { uiLang: 'en', vsync: true };
+  scheduleSave();
+  await flushSave();
+  expect(invoke.mock.calls).toEqual([['save_settings', { settings: { uiLang: 'en', vsync: true } }]]);
+  vi.advanceTimersByTime(1000);
+  await flushSave();
+  expect(invoke).toHaveBeenCalledTimes(1);
 });
