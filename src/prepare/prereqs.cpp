@@ -1,5 +1,7 @@
 #include "prepare/prereqs.hpp"
 
+#include "prepare/child_events.hpp"
+
 #include "app/build_info.hpp"
 #include "app/text.hpp"
 #include "platform/build_tools.hpp"
@@ -277,16 +279,7 @@ Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packag
     for (const auto& p : packages)
         echo += " " + p;
     app.events.emit("setup-line", echo);
-    auto forward = [&app](platform::Fd fd) {
-        platform::read_lines(fd, [&app](std::string line) { app.events.emit("setup-line", line); });
-    };
-    std::thread(forward, std::move(child->out)).detach();
-    std::thread(forward, std::move(child->err)).detach();
-    std::thread([&app, id = child->pid] {
-        const int code = platform::wait(id);
-        app.state.setup_pid.set(std::nullopt);
-        app.events.emit("setup-exit", code);
-    }).detach();
+    forward_child(app, *child, app.state.setup_pid, {"setup-line", "", "setup-exit"});
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "prepare/rebuild.hpp"
 
+#include "prepare/child_events.hpp"
+
 #include "app/text.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/tools.hpp"
@@ -90,19 +92,7 @@ Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
         return fail(path_text(*python) + ": " + child.error());
     *pid = child->pid;
     pid.release();
-    std::thread([&app, fd = std::move(child->out)] {
-        platform::read_lines(fd,
-                             [&app](std::string line) { app.events.emit("rebuild-line", line); });
-    }).detach();
-    std::thread([&app, fd = std::move(child->err)] {
-        platform::read_lines(
-            fd, [&app](std::string line) { app.events.emit("rebuild-line", "LOG " + line); });
-    }).detach();
-    std::thread([&app, id = child->pid] {
-        const int code = platform::wait(id);
-        app.state.rebuild_pid.set(std::nullopt);
-        app.events.emit("rebuild-exit", code);
-    }).detach();
+    forward_child(app, *child, app.state.rebuild_pid, {"rebuild-line", "LOG ", "rebuild-exit"});
     return {};
 }
 

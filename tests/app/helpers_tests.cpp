@@ -164,7 +164,11 @@ TEST_F(OpenTest, RevealOfADeletedFileOpensItsFolder) {
     write_text(dir / "kept.txt", "x");
     ASSERT_TRUE(reveal((dir / "kept.txt").string()));
     ASSERT_TRUE(reveal((dir / "gone.txt").string()));
-    EXPECT_EQ(opened(2), (dir / "kept.txt").string() + "\n" + dir.path().string() + "\n");
+    // The two openers run side by side, so either may write first.
+    const std::string both = opened(2);
+    EXPECT_NE(both.find((dir / "kept.txt").string() + "\n"), std::string::npos) << both;
+    EXPECT_NE(both.find(dir.path().string() + "\n"), std::string::npos) << both;
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
 }
 
 TEST(CommandLine, OutputOnlyFromASuccessfulRun) {
