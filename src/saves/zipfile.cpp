@@ -1,0 +1,492 @@
+#include "saves/zipfile.hpp"
+
+#include "app/byte_reader.hpp"
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "saves/zipfile_layout.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zipfile {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace layout;
+
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflate = 8;
+constexpr uint16_t kVersionNeeded = 20;
+constexpr uint16_t kVersionMadeByUnix = 0x0314;
+constexpr uint32_t kRegularFileRwR_R = 0x81A40000;
+constexpr uint64_t kLargestComment = 0xFFFF;
+constexpr uint64_t kArchiveSlack = 1 << 20;
+constexpr int kDeflateLevel = 6;
+
+// --- calendar -----------------------------------------------------------------
+
+struct CivilDate {
+    int64_t year;
+    unsigned month; // 1..12
+    unsigned day;   // 1..31
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date; `day` may run past the
+// end of the month and then counts on into the next.
+int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto year_of_era = static_cast<unsigned>(year - era * 400);
+    const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
+}
+
+CivilDate civil_from_days(int64_t days) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+    const unsigned year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const unsigned day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    return {static_cast<int64_t>(year_of_era) + era * 400 + (month <= 2), month, day};
+}
+
+struct DosStamp {
+    uint16_t time = 0;
+    uint16_t date = 0x0021; // 1980-01-01
+};
+
+DosStamp dos_from_unix(uint64_t mtime) {
+    constexpr uint64_t kDay = 86400;
+    const CivilDate civil = civil_from_days(static_cast<int64_t>(mtime / kDay));
+    if (civil.year < 1980)
+        return {};
+    // DOS years end at 2107; later stamps keep their month, day and time.
+    const int64_t year = std::min<int64_t>(civil.year, 2107);
+    const uint64_t seconds = mtime % kDay;
+    const auto hour = static_cast<unsigned>(seconds / 3600);
+    const auto minute = static_cast<unsigned>(seconds / 60 % 60);
+    const auto second = static_cast<unsigned>(seconds % 60);
+    return {static_cast<uint16_t>(hour * 2048 + minute * 32 + second / 2),
+            static_cast<uint16_t>((year - 1980) * 512 + civil.month * 32 + civil.day)};
+}
+
+// --- writing -------------------------------------------------------------------
+
+void put16(std::string& out, uint16_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8);
+}
+
+void put32(std::string& out, uint32_t value) {
+    put16(out, static_cast<uint16_t>(value & 0xFFFF));
+    put16(out, static_cast<uint16_t>(value >> 16));
+}
+
+uint32_t crc32_of(std::string_view bytes) {
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
+}
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFree>;
+
+// Appends the entry's stored form to `out`: raw deflate when that is strictly
+// shorter than the data, else the data itself. Gives the method used.
+uint16_t append_stored(std::string& out, libdeflate_compressor* compressor, std::string_view data) {
+    const size_t start = out.size();
+    if (data.size() > 1) {
+        // Compress straight into the archive, allowing one byte less than the
+        // data: libdeflate gives 0 when the result would not fit.
+        out.resize(start + data.size() - 1);
+        const size_t n = libdeflate_deflate_compress(compressor, data.data(), data.size(),
+                                                     out.data() + start, data.size() - 1);
+        if (n != 0) {
+            out.resize(start + n);
+            return kMethodDeflate;
+        }
+        out.resize(start);
+    }
+    out.append(data);
+    return kMethodStored;
+}
+
+struct Header {
+    uint16_t method;
+    DosStamp stamp;
+    uint32_t crc;
+    uint32_t stored;
+    uint32_t size;
+};
+
+// The fields local headers and central records share, from "version needed" on.
+void put_common(std::string& out, const Header& h) {
+    put16(out, kVersionNeeded);
+    put16(out, kFlagUtf8);
+    put16(out, h.method);
+    put16(out, h.stamp.time);
+    put16(out, h.stamp.date);
+    put32(out, h.crc);
+    put32(out, h.stored);
+    put32(out, h.size);
+}
+
+void put_central(std::string& out, const Header& h, std::string_view name, uint32_t offset) {
+    put32(out, kCentralSignature);
+    put16(out, kVersionMadeByUnix);
+    put_common(out, h);
+    put16(out, static_cast<uint16_t>(name.size()));
+    put16(out, 0); // extra field length
+    put16(out, 0); // comment length
+    put16(out, 0); // disk number
+    put16(out, 0); // internal attributes
+    put32(out, kRegularFileRwR_R);
+    put32(out, offset);
+    out += name;
+}
+
+void put_end(std::string& out, size_t count, uint64_t directory_size, uint64_t directory_offset) {
+    put32(out, kEndSignature);
+    put16(out, 0); // this disk
+    put16(out, 0); // disk where the central directory starts
+    put16(out, static_cast<uint16_t>(count));
+    put16(out, static_cast<uint16_t>(count));
+    put32(out, static_cast<uint32_t>(directory_size));
+    put32(out, static_cast<uint32_t>(directory_offset));
+    put16(out, 0); // comment length
+}
+
+// An upper bound of the archive's size, so that it grows in one allocation.
+size_t archive_capacity(std::span<const Entry> entries) {
+    size_t total = kEndRecordSize;
+    for (const Entry& e : entries)
+        total += kLocalHeaderSize + kCentralHeaderSize + 2 * e.name.size() + e.data.size();
+    return total;
+}
+
+// --- reading -------------------------------------------------------------------
+
+// Fixed-size fields of a header whose whole length was checked already.
+class Fields {
+  public:
+    explicit Fields(std::span<const uint8_t> bytes) : m_in(bytes) {}
+    uint16_t u16() { return m_in.u16le().value_or(0); }
+    uint32_t u32() { return m_in.u32le().value_or(0); }
+    void skip(size_t n) { m_in.skip(n); }
+
+  private:
+    ByteReader m_in;
+};
+
+// A central record that passed every check that needs no decompression.
+struct Record {
+    std::string name;
+    uint16_t method;
+    uint16_t time;
+    uint16_t date;
+    uint32_t crc;
+    uint32_t size;
+    std::span<const uint8_t> stored; // lies inside the archive
+};
+
+std::string not_a_zip(std::string_view label) {
+    return std::string(label) + ": not a zip file (or a damaged one)";
+}
+
+std::string too_large(std::string_view label) {
+    return std::string(label) + ": too large for a save archive";
+}
+
+uint64_t archive_limit(const ZipLimits& limits) {
+    if (limits.max_total_size > UINT64_MAX - kArchiveSlack)
+        return UINT64_MAX;
+    return limits.max_total_size + kArchiveSlack;
+}
+
+// The end record sits in the last 22 + 65535 bytes (its comment may be up to
+// 65535 bytes long); the last signature found wins.
+std::optional<size_t> find_end_record(const ByteReader& archive) {
+    if (archive.size() < kEndRecordSize)
+        return std::nullopt;
+    const size_t last = archive.size() - kEndRecordSize;
+    const size_t first = last > kLargestComment ? last - kLargestComment : 0;
+    for (size_t pos = last + 1; pos-- > first;) {
+        Fields signature(*archive.at(pos, 4));
+        if (signature.u32() == kEndSignature)
+            return pos;
+    }
+    return std::nullopt;
+}
+
+std::string entry_name(std::span<const uint8_t> bytes) {
+    std::string name = lossy_utf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    std::ranges::replace(name, '\\', '/');
+    return name;
+}
+
+// Where the entry's data lies, from its local header; only the local name and
+// extra lengths are taken from there.
+std::optional<std::span<const uint8_t>> local_data(const ByteReader& archive, uint32_t offset,
+                                                   uint32_t stored_size) {
+    const auto header = archive.at(offset, kLocalHeaderSize);
+    if (!header)
+        return std::nullopt;
+    Fields local(*header);
+    if (local.u32() != kLocalSignature)
+        return std::nullopt;
+    local.skip(22);
+    const uint16_t name_size = local.u16();
+    const uint16_t extra_size = local.u16();
+    const size_t data_offset = size_t{offset} + kLocalHeaderSize + name_size + extra_size;
+    return archive.at(data_offset, stored_size);
+}
+
+// Walks the central directory and checks every record, limit and offset
+// before anything is decompressed, so a hostile archive is refused before it
+// costs memory.
+Result<std::vector<Record>> directory(const ByteReader& archive, std::string_view label,
+                                      const ZipLimits& limits) {
+    const auto end_at = find_end_record(archive);
+    if (!end_at)
+        return fail(not_a_zip(label));
+    Fields end(*archive.at(*end_at, kEndRecordSize));
+    end.skip(10); // signature, disk numbers, records on this disk
+    const uint16_t count = end.u16();
+    end.skip(4); // central directory size: the walk below finds the records itself
+    const uint32_t directory_offset = end.u32();
+    if (count == 0xFFFF || directory_offset == 0xFFFFFFFF)
+        return fail(std::string(label) + ": ZIP64 archives are not supported");
+    if (count > limits.max_files)
+        return fail(std::string(label) + ": too many files (" + std::to_string(count) + ")");
+
+    std::vector<Record> records;
+    uint64_t total = 0;
+    size_t next = directory_offset;
+    for (uint16_t i = 0; i < count; ++i) {
+        const auto head = archive.at(next, kCentralHeaderSize);
+        if (!head)
+            return fail(not_a_zip(label));
+        Fields central(*head);
+        if (central.u32() != kCentralSignature)
+            return fail(not_a_zip(label));
+        central.skip(4); // version made by, version needed
+        const uint16_t flags = central.u16();
+        const uint16_t method = central.u16();
+        const uint16_t time = central.u16();
+        const uint16_t date = central.u16();
+        const uint32_t crc = central.u32();
+        const uint32_t stored_size = central.u32();
+        const uint32_t size = central.u32();
+        const uint16_t name_size = central.u16();
+        const uint16_t extra_size = central.u16();
+        const uint16_t comment_size = central.u16();
+        central.skip(8); // disk number, internal and external attributes
+        const uint32_t local_offset = central.u32();
+
+        const auto name_bytes = archive.at(next + kCentralHeaderSize, name_size);
+        if (!name_bytes)
+            return fail(not_a_zip(label));
+        next += kCentralHeaderSize + name_size + extra_size + comment_size;
+
+        std::string name = entry_name(*name_bytes);
+        if (name.ends_with('/'))
+            continue;
+        if (flags & kFlagEncrypted)
+            return fail(name + ": encrypted archives are not supported");
+        if (stored_size == 0xFFFFFFFF || size == 0xFFFFFFFF)
+            return fail(std::string(label) + ": ZIP64 archives are not supported");
+        if (size > limits.max_file_size)
+            return fail(name + ": too large for a save file");
+        total += size;
+        if (total > limits.max_total_size)
+            return fail(too_large(label));
+        const auto stored = local_data(archive, local_offset, stored_size);
+        if (!stored)
+            return fail(not_a_zip(label));
+        if (method != kMethodStored && method != kMethodDeflate)
+            return fail(name + ": compression method " + std::to_string(method) +
+                        " is not supported");
+        records.push_back({std::move(name), method, time, date, crc, size, *stored});
+    }
+    return records;
+}
+
+std::string deflate_error(libdeflate_result result) {
+    switch (result) {
+    case LIBDEFLATE_BAD_DATA:
+        return "invalid deflate data";
+    case LIBDEFLATE_SHORT_OUTPUT:
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return "damaged (size or CRC mismatch)";
+    default:
+        return "inflate failed";
+    }
+}
+
+// The record's bytes, checked against its size and CRC. Inflating into a
+// buffer of exactly the recorded size caps the output: a stream that runs
+// longer stops there and counts as a size mismatch.
+Result<std::string> extract(const Record& record, libdeflate_decompressor* decompressor) {
+    const std::string mismatch = record.name + ": damaged (size or CRC mismatch)";
+    std::string data;
+    if (record.method == kMethodStored) {
+        if (record.stored.size() != record.size)
+            return fail(mismatch);
+        data.assign(reinterpret_cast<const char*>(record.stored.data()), record.stored.size());
+    } else {
+        libdeflate_result result = LIBDEFLATE_SUCCESS;
+        data.resize_and_overwrite(record.size, [&](char* out, size_t n) {
+            result = libdeflate_deflate_decompress(decompressor, record.stored.data(),
+                                                   record.stored.size(), out, n, nullptr);
+            return n;
+        });
+        if (result != LIBDEFLATE_SUCCESS)
+            return fail(record.name + ": " + deflate_error(result));
+    }
+    if (crc32_of(data) != record.crc)
+        return fail(mismatch);
+    return data;
+}
+
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The whole file, refused as soon as it is known to exceed `limit` bytes:
+// first by its size, then while reading, in case it grows in between.
+Result<std::string> read_bounded(const fs::path& path, uint64_t limit) {
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return fail(file_error(path, errno));
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return fail(file_error(path, errno));
+    if (static_cast<uint64_t>(st.st_size) > limit)
+        return fail(too_large(path_text(path)));
+    std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(file_error(path, errno));
+        if (n == 0)
+            return out;
+        if (static_cast<uint64_t>(n) > limit - out.size())
+            return fail(too_large(path_text(path)));
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+} // namespace
+
+Result<void> write(const fs::path& destination, std::span<const Entry> entries) {
+    const Compressor compressor(libdeflate_alloc_compressor(kDeflateLevel));
+    if (!compressor)
+        return fail("out of memory");
+    std::string archive;
+    std::string central;
+    archive.reserve(archive_capacity(entries));
+    for (const Entry& entry : entries) {
+        if (entry.name.size() > 0xFFFF)
+            return fail(entry.name + ": name too long");
+        const uint64_t offset = archive.size();
+        // Stored data goes after a header whose sizes are known only once it
+        // is compressed: leave the header's room and fill it in afterwards.
+        archive.resize(offset + kLocalHeaderSize);
+        archive += entry.name;
+        const size_t data_at = archive.size();
+        const uint16_t method = append_stored(archive, compressor.get(), entry.data);
+        const uint64_t stored = archive.size() - data_at;
+        TRY(place_entry(offset, entry.name.size(), stored, entry.data.size()));
+
+        const Header header{method, dos_from_unix(entry.mtime), crc32_of(entry.data),
+                            static_cast<uint32_t>(stored),
+                            static_cast<uint32_t>(entry.data.size())};
+        std::string local;
+        put32(local, kLocalSignature);
+        put_common(local, header);
+        put16(local, static_cast<uint16_t>(entry.name.size()));
+        put16(local, 0); // extra field length
+        archive.replace(offset, kLocalHeaderSize, local);
+        put_central(central, header, entry.name, static_cast<uint32_t>(offset));
+    }
+    if (entries.size() > 0xFFFF)
+        return fail("too many files");
+    const uint64_t directory_offset = archive.size();
+    TRY(place_directory(directory_offset, central.size()));
+    archive += central;
+    put_end(archive, entries.size(), central.size(), directory_offset);
+
+    fs::path partial = destination;
+    partial.replace_extension("zip.partial");
+    return write_file_atomic(destination, partial, archive, Durability::Flushed);
+}
+
+Result<std::vector<Entry>> read(std::span<const uint8_t> bytes, std::string_view label,
+                                const ZipLimits& limits) {
+    if (bytes.size() > archive_limit(limits))
+        return fail(too_large(label));
+    const ByteReader archive(bytes);
+    auto records = TRY(directory(archive, label, limits));
+    const Decompressor decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return fail("out of memory");
+    std::vector<Entry> entries;
+    entries.reserve(records.size());
+    for (Record& record : records) {
+        std::string data = TRY(extract(record, decompressor.get()));
+        entries.push_back(
+            {std::move(record.name), std::move(data), unix_from_dos(record.time, record.date)});
+    }
+    return entries;
+}
+
+Result<std::vector<Entry>> read(const fs::path& path, const ZipLimits& limits) {
+    const std::string bytes = TRY(read_bounded(path, archive_limit(limits)));
+    return read(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                path_text(path), limits);
+}
+
+uint64_t unix_from_dos(uint16_t time, uint16_t date) {
+    const unsigned second = (time & 0x1F) * 2u;
+    const unsigned minute = (time >> 5) & 0x3F;
+    const unsigned hour = time >> 11;
+    const unsigned day = std::max(date & 0x1F, 1);
+    const unsigned month = std::clamp((date >> 5) & 0x0F, 1, 12);
+    const int64_t year = 1980 + (date >> 9);
+    const int64_t days = days_from_civil(year, month, 1) + day - 1;
+    const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return static_cast<uint64_t>(std::max<int64_t>(seconds, 0));
+}
+
+} // namespace zipfile
