@@ -83,7 +83,10 @@ Result<void> build_backup(const fs::path& staging, const fs::path& final_folder,
     fs::rename(staging, final_folder, ec);
     if (ec)
         return fail(file_error(final_folder, ec));
+    // The backups folder itself may be new: its own entry must last too, or
+    // a power cut could keep a replaced slot and lose the backup of it.
     sync_folder(final_folder.parent_path());
+    sync_folder(final_folder.parent_path().parent_path());
     return {};
 }
 
