@@ -21,5 +21,6 @@ CommandTable build_command_table() {
     add_core_commands(table);
     add_settings_commands(table);
     add_session_commands(table);
+    add_saves_commands(table);
     return table;
 }

@@ -42,3 +42,4 @@ CommandTable build_command_table();
 void add_core_commands(CommandTable& table);
 void add_settings_commands(CommandTable& table);
 void add_session_commands(CommandTable& table);
+void add_saves_commands(CommandTable& table);

@@ -4,6 +4,7 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
+#include "saves/slots.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
@@ -18,6 +19,17 @@ Json picture(const std::string& path) {
     return url ? Json(*url) : Json();
 }
 
+// The Home page's summary of the newest port save.
+Json save_info(const std::optional<Slot>& slot) {
+    if (!slot)
+        return nullptr;
+    return Json{{"title", slot->title},
+                {"subtitle", slot->subtitle},
+                {"detail", slot->detail},
+                {"modified", slot->modified},
+                {"folder", slot->path}};
+}
+
 } // namespace
 
 Json get_status(AppState& state) {
@@ -28,6 +40,7 @@ Json get_status(AppState& state) {
         icon = install->icon;
         background = install->background;
     }
+    const Json last = save_info(last_save(settings));
     bool game_running = false, rebuild_running = false;
     {
         auto game = state.game_pid.lock();
@@ -41,7 +54,7 @@ Json get_status(AppState& state) {
         {"installError", install ? Json() : Json(install.error())},
         {"icon", picture(icon)},
         {"background", picture(background)},
-        {"lastSave", nullptr},
+        {"lastSave", last},
         {"gameRunning", game_running},
         {"rebuildRunning", rebuild_running},
         {"rebuildScript", nullptr},
