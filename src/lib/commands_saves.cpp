@@ -25,7 +25,7 @@ Json meta_or_null(const std::optional<BackupMeta>& meta) {
 
 void add_saves_commands(CommandTable& table) {
     table.add({"saves_overview", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
-                   return saves_overview(app.state);
+                   return to_json(saves_overview(app.state));
                }});
     table.add({"saves_backup", Runs::Worker, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const Side side = TRY(args.record("side", side_from_json));
