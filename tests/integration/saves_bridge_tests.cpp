@@ -307,6 +307,13 @@ TEST(SavesBridge, EverySaveCommandWaitsForTheGameToClose) {
     auto game =
         platform::spawn(platform::Command((home.temp / "game/Vesperun1Recomp").string(), {"60"}));
     ASSERT_TRUE(game);
+    const struct Stop {
+        int32_t pid;
+        ~Stop() {
+            ::kill(pid, SIGKILL);
+            platform::wait(pid);
+        }
+    } stop{game->pid};
     Bridge bridge(home.temp.path());
     const Files before = files_in(home.temp.path());
 
@@ -331,7 +338,4 @@ TEST(SavesBridge, EverySaveCommandWaitsForTheGameToClose) {
     EXPECT_EQ(overview["gameRunning"], true);
     EXPECT_EQ(overview["port"].size(), 1u);
     EXPECT_EQ(files_in(home.temp.path()), before);
-
-    ::kill(game->pid, SIGKILL);
-    platform::wait(game->pid);
 }
