@@ -1,10 +1,12 @@
 #include "lib/launcher.hpp"
 
 #include "app/app_state.hpp"
+#include "app/clock.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
+#include "saves/backups.hpp"
 #include "session/game_session.hpp"
 #include "session/launch_env.hpp"
 #include "settings/locations.hpp"
@@ -55,7 +57,10 @@ int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(install->executable), ec))
         return play_says(install->executable + ": not built", kExitNotInstalled);
-    // The automatic save backup joins here once the saves module exists.
+    if (auto backup =
+            backup_before_play(save_locations(settings), settings.saveBackupsKeep, now_secs());
+        !backup)
+        play_says("the save backup failed: " + backup.error(), 0);
     const fs::path logs = platform::data_root() / "logs";
     const fs::path log = logs / "game.log";
     fs::create_directories(logs, ec);

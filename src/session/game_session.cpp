@@ -5,6 +5,7 @@
 #include "platform/folders.hpp"
 #include "prepare/system_info.hpp"
 #include "report/report.hpp"
+#include "saves/backups.hpp"
 #include "session/launch_env.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
@@ -126,7 +127,13 @@ Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
 
     PlayStarted started;
     started.log = path_text(log.path);
-    // The automatic save backup joins here once the saves module exists.
+    // Play goes on whatever the backup's outcome; the page shows it.
+    if (auto backup =
+            backup_before_play(save_locations(settings), settings.saveBackupsKeep, now_secs());
+        !backup)
+        started.backupError = backup.error();
+    else if (*backup)
+        started.backup = (*backup)->id;
 
     GameCommand game = run_sh_command(settings, install);
     game.command.in = platform::Stdio::null();

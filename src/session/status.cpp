@@ -6,6 +6,7 @@
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
 #include "prepare/prereqs.hpp"
+#include "saves/slots.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
@@ -20,6 +21,17 @@ Json picture(const std::string& path) {
     return url ? Json(*url) : Json();
 }
 
+// The Home page's summary of the newest port save.
+Json save_info(const std::optional<Slot>& slot) {
+    if (!slot)
+        return nullptr;
+    return Json{{"title", slot->title},
+                {"subtitle", slot->subtitle},
+                {"detail", slot->detail},
+                {"modified", slot->modified},
+                {"folder", slot->path}};
+}
+
 } // namespace
 
 Json get_status(AppState& state) {
@@ -31,6 +43,7 @@ Json get_status(AppState& state) {
         background = install->background;
     }
     const auto script = rebuild_script_in(platform::resource_dir());
+    const Json last = save_info(last_save(settings));
     bool game_running = false, rebuild_running = false;
     {
         auto game = state.game_pid.lock();
@@ -44,7 +57,7 @@ Json get_status(AppState& state) {
         {"installError", install ? Json() : Json(install.error())},
         {"icon", picture(icon)},
         {"background", picture(background)},
-        {"lastSave", nullptr},
+        {"lastSave", last},
         {"gameRunning", game_running},
         {"rebuildRunning", rebuild_running},
         {"rebuildScript", script ? Json(path_text(*script)) : Json()},

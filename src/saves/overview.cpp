@@ -1,0 +1,41 @@
+#include "saves/overview.hpp"
+
+#include "app/text.hpp"
+#include "platform/process.hpp"
+#include "saves/guard.hpp"
+#include "settings/settings_file.hpp"
+
+namespace {
+
+template <class T> Json list(const std::vector<T>& items) {
+    Json out = Json::array();
+    for (const auto& item : items)
+        out.push_back(to_json(item));
+    return out;
+}
+
+} // namespace
+
+Json to_json(const SavesOverview& o) {
+    return Json{{"port", list(o.port)},          {"rpcs3", list(o.rpcs3)},
+                {"rpcs3Users", o.rpcs3Users},    {"backups", list(o.backups)},
+                {"portDir", o.portDir},          {"rpcs3Dir", o.rpcs3Dir},
+                {"backupsDir", o.backupsDir},    {"gameRunning", o.gameRunning},
+                {"rpcs3Running", o.rpcs3Running}};
+}
+
+SavesOverview saves_overview(AppState& state) {
+    const Locations locations = save_locations(load_settings_file());
+    const bool recorded = state.game_pid.get().has_value();
+    return {
+        .port = list_slots(locations, Side::Port, Icons::With),
+        .rpcs3 = list_slots(locations, Side::Rpcs3, Icons::With),
+        .rpcs3Users = rpcs3_users(locations),
+        .backups = list_backups(locations),
+        .portDir = path_text(locations.port_savedata()),
+        .rpcs3Dir = path_text(locations.rpcs3_home),
+        .backupsDir = path_text(locations.backups),
+        .gameRunning = recorded || game_process_running(),
+        .rpcs3Running = platform::process_running("rpcs3") || platform::process_running("RPCS3"),
+    };
+}

@@ -1,0 +1,240 @@
+#include "saves/slots.hpp"
+
+#include "app/byte_reader.hpp"
+#include "app/encoding.hpp"
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "platform/folders.hpp"
+#include "saves/psf.hpp"
+#include "saves/sfo.hpp"
+#include "saves/tree.hpp"
+#include "settings/locations.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_slot_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_ascii_digit(c) || c == '-' ||
+           c == '_';
+}
+
+std::string value_or_empty(const std::optional<SfoValues>& values, const std::string& key) {
+    if (!values)
+        return {};
+    const auto it = values->find(key);
+    return it == values->end() ? std::string() : it->second;
+}
+
+// The slot's time: its STATE file, else its PARAM.SFO, else its newest file.
+uint64_t slot_modified(const fs::path& folder, const std::vector<WalkedFile>& files) {
+    if (const uint64_t state = mtime(folder / "STATE"))
+        return state;
+    if (const uint64_t sfo = mtime(folder / "PARAM.SFO"))
+        return sfo;
+    uint64_t newest = 0;
+    for (const auto& file : files)
+        newest = std::max(newest, mtime(file.path));
+    return newest;
+}
+
+Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::string name,
+               Icons icons) {
+    const auto files = walk(folder);
+    const auto values = read_sfo(folder / "PARAM.SFO");
+    Slot slot;
+    slot.side = side;
+    slot.user = user;
+    slot.name = std::move(name);
+    slot.path = path_text(folder);
+    slot.title = value_or_empty(values, "TITLE");
+    slot.subtitle = value_or_empty(values, "SUB_TITLE");
+    slot.detail = value_or_empty(values, "DETAIL");
+    slot.modified = slot_modified(folder, files);
+    for (const auto& file : files) {
+        std::error_code ec;
+        const auto size = fs::file_size(file.path, ec);
+        slot.size += ec ? 0 : size;
+    }
+    slot.files = static_cast<uint32_t>(files.size());
+    if (icons == Icons::With)
+        slot.icon = data_url(folder / "ICON0.PNG", "image/png");
+    if (const auto state = read_file(folder / "STATE"))
+        slot.stateHash = hash_text(fnv1a64(*state));
+    const auto sfo = read_file(folder / "PARAM.SFO");
+    slot.sfo = !sfo ? "none" : psf_parse(byte_span(*sfo)) ? "binary" : "text";
+    return slot;
+}
+
+} // namespace
+
+std::string_view side_text(Side side) {
+    return side == Side::Port ? "port" : "rpcs3";
+}
+
+std::optional<Side> side_from_text(std::string_view text) {
+    if (text == "port")
+        return Side::Port;
+    if (text == "rpcs3")
+        return Side::Rpcs3;
+    return std::nullopt;
+}
+
+fs::path Locations::port_savedata() const {
+    return port / "dev_hdd0/home" / kPortUser / "savedata";
+}
+
+fs::path Locations::rpcs3_savedata(std::string_view user) const {
+    return rpcs3_home / user / "savedata";
+}
+
+fs::path Locations::port_trophies() const {
+    return port / "trophies";
+}
+
+Locations save_locations(const Settings& settings) {
+    return {gamedata_root(settings.extraEnv), rpcs3_dir() / "dev_hdd0/home",
+            platform::data_root() / "save-backups"};
+}
+
+bool valid_slot(std::string_view name) {
+    if (name.size() <= 9 || name.size() > 64)
+        return false;
+    if (!name.starts_with("NPQR47213") && !name.starts_with("BCQR47212"))
+        return false;
+    return std::ranges::all_of(name, is_slot_char);
+}
+
+bool valid_rpcs3_user(std::string_view user) {
+    return user.size() == 8 && std::ranges::all_of(user, is_ascii_digit);
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char escape[16];
+                std::snprintf(escape, sizeof escape, "\\u{%x}", byte);
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string not_a_slot(std::string_view slot) {
+    return quoted(slot) + ": not an Vesperun save folder";
+}
+
+Json to_json(const Slot& slot) {
+    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
+    return Json{{"side", side_text(slot.side)},
+                {"user", slot.user},
+                {"name", slot.name},
+                {"path", slot.path},
+                {"title", slot.title},
+                {"subtitle", slot.subtitle},
+                {"detail", slot.detail},
+                {"modified", slot.modified},
+                {"size", slot.size},
+                {"files", slot.files},
+                {"icon", text_or_null(slot.icon)},
+                {"stateHash", text_or_null(slot.stateHash)},
+                {"sfo", slot.sfo}};
+}
+
+Result<fs::path> savedata_dir(const Locations& locations, Side side, std::string_view user) {
+    if (side == Side::Port)
+        return locations.port_savedata();
+    if (!valid_rpcs3_user(user))
+        return fail(quoted(user) + ": not an RPCS3 user folder");
+    return locations.rpcs3_savedata(user);
+}
+
+std::vector<std::string> slot_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code type_error;
+        if (valid_slot(name) && it->is_directory(type_error) && !type_error)
+            names.push_back(std::move(name));
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+std::vector<Slot> slots_in(const fs::path& folder, Side side, std::string_view user, Icons icons) {
+    std::vector<Slot> slots;
+    for (auto& name : slot_names(folder)) {
+        const fs::path slot = folder / name;
+        slots.push_back(read_slot(slot, side, user, std::move(name), icons));
+    }
+    return slots;
+}
+
+std::vector<std::string> rpcs3_users(const Locations& locations) {
+    std::vector<std::string> users;
+    std::error_code ec;
+    fs::directory_iterator it(locations.rpcs3_home, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code type_error;
+        if (!name.empty() && is_ascii_digit(name[0]) && it->is_directory(type_error) && !type_error)
+            users.push_back(std::move(name));
+    }
+    std::ranges::sort(users);
+    return users;
+}
+
+std::vector<Slot> list_slots(const Locations& locations, Side side, Icons icons) {
+    if (side == Side::Port)
+        return slots_in(locations.port_savedata(), Side::Port, kPortUser, icons);
+    std::vector<Slot> slots;
+    for (const auto& user : rpcs3_users(locations)) {
+        auto found = slots_in(locations.rpcs3_savedata(user), Side::Rpcs3, user, icons);
+        std::ranges::move(found, std::back_inserter(slots));
+    }
+    return slots;
+}
+
+std::optional<Slot> last_save(const Settings& settings) {
+    std::optional<Slot> newest;
+    // Slots come in name order, so `>=` lets the later name win a tie.
+    for (auto& slot : list_slots(save_locations(settings), Side::Port, Icons::Without)) {
+        if (!newest || slot.modified >= newest->modified)
+            newest = std::move(slot);
+    }
+    return newest;
+}

@@ -1,0 +1,175 @@
+#include "saves/transfer_zip.hpp"
+
+#include "app/files.hpp"
+#include "app/json.hpp"
+#include "app/text.hpp"
+#include "saves/pfd.hpp"
+#include "saves/transfer_rpcs3.hpp"
+#include "saves/tree.hpp"
+#include "saves/zipfile.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_folder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::vector<std::string> split_name(std::string_view name) {
+    std::vector<std::string> pieces;
+    while (!name.empty()) {
+        const size_t slash = name.find('/');
+        if (slash != 0)
+            pieces.emplace_back(name.substr(0, slash));
+        name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
+    }
+    return pieces;
+}
+
+bool ignored_by_name(const std::vector<std::string>& pieces) {
+    return pieces.front() == "__MACOSX" || pieces.back() == ".DS_Store" ||
+           pieces.back().starts_with("._");
+}
+
+/// One file of an imported slot: its path inside the slot, piece by piece.
+struct SlotFile {
+    std::vector<std::string> pieces;
+    const zipfile::Entry* entry = nullptr;
+};
+
+using SlotFiles = std::map<std::string, std::vector<SlotFile>>;
+
+// Saves are found by folder name wherever they sit in the archive. Only the
+// pieces after the slot name are used, and each must be a plain name, so no
+// entry can reach outside its slot.
+SlotFiles group_by_slot(const std::vector<zipfile::Entry>& entries) {
+    SlotFiles slots;
+    for (const auto& entry : entries) {
+        auto pieces = split_name(entry.name);
+        if (pieces.empty() || ignored_by_name(pieces))
+            continue;
+        const auto slot = std::ranges::find_if(pieces, valid_slot);
+        if (slot == pieces.end() || slot + 1 == pieces.end())
+            continue;
+        std::vector<std::string> inside(slot + 1, pieces.end());
+        if (!std::ranges::all_of(inside, safe_component))
+            continue;
+        slots[*slot].push_back({std::move(inside), &entry});
+    }
+    std::erase_if(slots, [](const auto& slot) {
+        return std::ranges::none_of(slot.second, [](const SlotFile& file) {
+            return file.pieces.size() == 1 && file.pieces[0] == "PARAM.SFO";
+        });
+    });
+    return slots;
+}
+
+Result<void> unpack(const fs::path& staging, const SlotFiles& slots) {
+    for (const auto& [slot, files] : slots) {
+        for (const auto& file : files) {
+            fs::path path = staging / slot;
+            for (const auto& piece : file.pieces)
+                path /= piece;
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            if (ec)
+                return fail(file_error(path.parent_path(), ec));
+            TRY(write_file(path, file.entry->data));
+            set_mtime(path, file.entry->mtime);
+        }
+    }
+    return {};
+}
+
+Result<void> install_all(const Locations& locations, const fs::path& staging,
+                         const std::vector<std::string>& names) {
+    for (const auto& slot : names) {
+        const fs::path destination = locations.port_savedata() / slot;
+        const auto previous = previous_port_pfd(destination);
+        TRY(replace_dir(destination, [&](const fs::path& incoming) {
+            return install_port_slot(staging / slot, incoming, previous);
+        }));
+    }
+    return {};
+}
+
+std::string manifest(const std::vector<std::string>& slots, uint64_t now) {
+    const Json json{{"format", 1}, {"game", "Vesperun"}, {"created", now}, {"slots", slots}};
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+Result<fs::path> zip_destination(std::string_view chosen) {
+    const std::string_view trimmed = trim(chosen);
+    if (trimmed.empty())
+        return fail("no file chosen");
+    fs::path path{std::string(trimmed)};
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    if (extension != ".zip")
+        path += ".zip";
+    return path;
+}
+
+Result<size_t> export_zip(const Locations& locations,
+                          const std::optional<std::vector<std::string>>& slots,
+                          const fs::path& destination, uint64_t now) {
+    const fs::path savedata = locations.port_savedata();
+    std::vector<std::string> names;
+    if (slots) {
+        for (const auto& slot : *slots) {
+            if (!valid_slot(slot))
+                return fail(not_a_slot(slot));
+            if (!is_folder(savedata / slot))
+                return fail(slot + ": no save there");
+        }
+        names = *slots;
+    } else {
+        names = slot_names(savedata);
+    }
+    if (names.empty())
+        return fail("no save to export");
+
+    std::vector<zipfile::Entry> entries{{std::string(kZipManifest), manifest(names, now), now}};
+    for (const auto& slot : names) {
+        for (const auto& file : walk(savedata / slot)) {
+            std::string data = TRY(read_file(file.path));
+            entries.push_back({slot + "/" + file.name, std::move(data), mtime(file.path)});
+        }
+    }
+    TRY(zipfile::write(destination, entries));
+    return names.size();
+}
+
+Result<Report> import_zip(const Locations& locations, const fs::path& path, uint64_t now) {
+    const auto entries = TRY(zipfile::read(path, zipfile::kSaveArchiveLimits));
+    const SlotFiles slots = group_by_slot(entries);
+    if (slots.empty())
+        return fail(path_text(path) + ": no Vesperun save in this file");
+    std::vector<std::string> names;
+    for (const auto& [slot, files] : slots)
+        names.push_back(slot);
+
+    const fs::path staging = locations.backups / (".zip-import-" + std::to_string(now) + "-" +
+                                                  std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    auto installed = [&]() -> Result<Report> {
+        TRY(unpack(staging, slots));
+        Report report{.backup = TRY(create_backup(locations, Side::Port, kPortUser, names,
+                                                  Trophies::Without, "before-zip-import", now)),
+                      .slots = names};
+        TRY(install_all(locations, staging, names));
+        return report;
+    }();
+    fs::remove_all(staging, ec);
+    return installed;
+}

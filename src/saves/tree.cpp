@@ -1,0 +1,295 @@
+#include "saves/tree.hpp"
+
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "platform/folder_swap.hpp"
+#include "platform/process.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void walk_into(const fs::path& folder, const std::string& prefix, std::vector<WalkedFile>& out) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code type_error;
+        const fs::file_status status = it->symlink_status(type_error);
+        if (type_error)
+            continue;
+        const std::string name = prefix + lossy_utf8(it->path().filename().native());
+        if (fs::is_directory(status))
+            walk_into(it->path(), name + "/", out);
+        else if (fs::is_regular_file(status))
+            out.push_back({name, it->path()});
+    }
+}
+
+Result<void> write_all(int fd, std::string_view bytes, const fs::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(file_error(path, errno));
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+// Runs `write` on the created or truncated file. Some file systems report a
+// failed write only when the file is closed, so that counts as a failure too.
+template <class Write> Result<void> write_new_file(const fs::path& path, Write write) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(file_error(path, errno));
+    Result<void> written = write(fd);
+    if (::close(fd) != 0 && written)
+        written = fail(file_error(path, errno));
+    return written;
+}
+
+Result<void> sync_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(file_error(path, errno));
+    platform::Fd file(fd);
+    if (::fsync(fd) != 0)
+        return fail(file_error(path, errno));
+    return {};
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+bool present(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+Result<void> rename_to(const fs::path& from, const fs::path& to, const fs::path& named) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec)
+        return fail(file_error(named, ec));
+    return {};
+}
+
+// Publishing through two renames leaves an instant in which the destination
+// is missing; it serves where the file system cannot exchange folders.
+Result<void> publish_by_renames(const fs::path& incoming, const fs::path& destination,
+                                const fs::path& previous) {
+    const bool had_old = present(destination);
+    if (had_old) {
+        remove_quietly(previous);
+        if (auto moved = rename_to(destination, previous, destination); !moved) {
+            remove_quietly(incoming);
+            return moved;
+        }
+    }
+    if (auto placed = rename_to(incoming, destination, destination); !placed) {
+        if (had_old) {
+            std::error_code ec;
+            fs::rename(previous, destination, ec);
+        }
+        remove_quietly(incoming);
+        return placed;
+    }
+    sync_folder(destination.parent_path());
+    if (had_old)
+        remove_quietly(previous);
+    return {};
+}
+
+} // namespace
+
+std::vector<WalkedFile> walk(const fs::path& folder) {
+    std::vector<WalkedFile> out;
+    walk_into(folder, "", out);
+    std::ranges::sort(out, {}, &WalkedFile::name);
+    return out;
+}
+
+uint64_t fnv1a64(std::string_view bytes) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string hash_text(uint64_t hash) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        out[static_cast<size_t>(i)] = kHex[hash & 0xF];
+    return out;
+}
+
+std::vector<FileDigest> digest(const fs::path& folder, std::string_view prefix) {
+    std::vector<FileDigest> out;
+    for (const auto& file : walk(folder)) {
+        const auto bytes = read_file(file.path);
+        out.push_back({std::string(prefix) + "/" + file.name, bytes ? fnv1a64(*bytes) : 0});
+    }
+    return out;
+}
+
+uint64_t mtime(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_mtime < 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_mtime);
+}
+
+void set_mtime(const fs::path& path, uint64_t seconds) {
+    if (seconds == 0)
+        return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+Result<void> copy_file(const fs::path& source, const fs::path& destination) {
+    const int in_fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in_fd < 0)
+        return fail(file_error(source, errno));
+    const platform::Fd in(in_fd);
+    return write_new_file(destination, [&](int out_fd) -> Result<void> {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(file_error(source, errno));
+            if (n == 0)
+                break;
+            TRY(write_all(out_fd, {buffer, static_cast<size_t>(n)}, destination));
+        }
+        struct stat st {};
+        if (::fstat(in_fd, &st) == 0) {
+            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+            ::futimens(out_fd, times);
+        }
+        return {};
+    });
+}
+
+Result<void> copy_tree(const fs::path& source, const fs::path& destination,
+                       std::initializer_list<std::string_view> skip) {
+    std::error_code ec;
+    fs::create_directories(destination, ec);
+    if (ec)
+        return fail(file_error(destination, ec));
+    fs::directory_iterator it(source, ec);
+    if (ec)
+        return fail(file_error(source, ec));
+    // Entries that cannot be read are left out.
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        if (std::ranges::find(skip, std::string_view(name.native())) != skip.end())
+            continue;
+        std::error_code type_error;
+        const fs::file_status status = it->symlink_status(type_error);
+        if (type_error)
+            continue;
+        if (fs::is_directory(status))
+            TRY(copy_tree(it->path(), destination / name));
+        else if (fs::is_regular_file(status))
+            TRY(::copy_file(it->path(), destination / name));
+    }
+    return {};
+}
+
+Result<void> write_file(const fs::path& path, std::string_view bytes) {
+    return write_new_file(path, [&](int fd) { return write_all(fd, bytes, path); });
+}
+
+Result<void> sync_tree(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return fail(file_error(folder, ec));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            return fail(file_error(it->path(), ec));
+        if (fs::is_directory(status))
+            TRY(sync_tree(it->path()));
+        else if (fs::is_regular_file(status))
+            TRY(sync_file(it->path()));
+    }
+    return sync_file(folder);
+}
+
+void sync_folder(const fs::path& folder) {
+    (void)sync_file(folder.empty() ? fs::path(".") : folder);
+}
+
+Result<void> remove_folder(const fs::path& folder, std::string_view hidden_suffix) {
+    const fs::path hidden =
+        folder.parent_path() / ("." + folder.filename().string() + std::string(hidden_suffix));
+    remove_quietly(hidden);
+    TRY(rename_to(folder, hidden, folder));
+    sync_folder(folder.parent_path());
+    std::error_code ec;
+    fs::remove_all(hidden, ec);
+    if (ec)
+        return fail(file_error(hidden, ec));
+    return {};
+}
+
+Result<void> replace_dir(const fs::path& destination, const Fill& fill, FolderSwap swap) {
+    const fs::path parent = destination.parent_path();
+    if (parent.empty())
+        return fail("no parent folder");
+    const fs::path name = destination.filename();
+    if (name.empty())
+        return fail("no folder name");
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec)
+        return fail(file_error(parent, ec));
+
+    const fs::path incoming = parent / ("." + name.string() + ".incoming");
+    const fs::path previous = parent / ("." + name.string() + ".previous");
+    remove_quietly(incoming);
+    fs::create_directory(incoming, ec);
+    if (ec)
+        return fail(file_error(incoming, ec));
+    // The new folder reaches the disk before it is published, so a power cut
+    // cannot leave a published slot with empty files.
+    auto filled = fill(incoming);
+    if (filled)
+        filled = sync_tree(incoming);
+    if (!filled) {
+        remove_quietly(incoming);
+        return filled;
+    }
+
+    if (!present(destination) || swap == FolderSwap::Never)
+        return publish_by_renames(incoming, destination, previous);
+    int error = 0;
+    switch (platform::swap_paths(incoming, destination, error)) {
+    case platform::Swap::Done:
+        sync_folder(parent);
+        // `incoming` now holds the old folder.
+        remove_quietly(incoming);
+        return {};
+    case platform::Swap::Unsupported:
+        return publish_by_renames(incoming, destination, previous);
+    case platform::Swap::Failed:
+        break;
+    }
+    remove_quietly(incoming);
+    return fail(file_error(destination, error));
+}
