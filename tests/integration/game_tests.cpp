@@ -110,3 +110,24 @@ TEST(DirectPlay, WithoutABuildEndsWith45) {
         home.path(), {"--play", "--game", (home / "x").string()}, {{"RECOMPLAUNCHER", "1"}});
     EXPECT_EQ(refused.code, 40);
 }
+
+TEST_F(GameTest, PlayBacksUpTheSavesTheGameWrote) {
+    Bridge bridge(s_home->path(), {}, {{"STANDIN_RUN_SECONDS", "0.3"}});
+    // The first run writes the save; the next start backs it up first.
+    bridge.value("play", {{"diagnostic", false}});
+    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    const Json last = bridge.value("get_status")["lastSave"];
+    ASSERT_TRUE(last.is_object()) << last.dump();
+    EXPECT_TRUE(last["folder"].get<std::string>().starts_with(
+        (data_root(*s_home) / "gamedata/dev_hdd0/home/00000001/savedata/").string()))
+        << last.dump();
+    const Json started = bridge.value("play", {{"diagnostic", false}});
+    ASSERT_TRUE(started["backup"].is_string()) << started.dump();
+    EXPECT_EQ(started["backupError"], Json());
+    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    const Json overview = bridge.value("saves_overview");
+    bool listed = false;
+    for (const auto& backup : overview["backups"])
+        listed = listed || backup["id"] == started["backup"];
+    EXPECT_TRUE(listed) << overview.dump();
+}
