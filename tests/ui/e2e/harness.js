@@ -84,6 +84,15 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [] } =
     async readSettings() {
       return JSON.parse(await readFile(settingsFile, 'utf8'));
     },
+    /** Calls a command directly, as the page would; gives the bridge's whole answer. */
+    async invoke(cmd, args = {}) {
+      const response = await fetch(`${origin}/invoke`, {
+        method: 'POST',
+        headers: { 'X-Bridge-Token': token },
+        body: JSON.stringify({ cmd, args }),
+      });
+      return response.json();
+    },
     /** Queues the answer of the next native dialog. */
     async queueDialog(answer) {
       const response = await fetch(`${origin}/dialog`, {

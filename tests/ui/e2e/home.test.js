@@ -134,6 +134,23 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
   assert.ok(seen.filter(([, msg]) => msg !== exited).every(([label]) => label === 'Stop'), JSON.stringify(seen));
   assert.equal((await calls('stop_game')).length, 1);
   assert.equal(await page.isVisible('#run-state'), false);
+
+  // The game wrote its save: the Last save card shows its subtitle in bold and
+  // its detail lines joined by " · ".
+  await page.waitForSelector('#save-info strong.save-heading');
+  assert.equal(await text(page, '#save-info .save-heading'), 'Chapter 1: The Lighthouse');
+  assert.equal(await page.$eval('#save-info .save-heading', (node) => getComputedStyle(node).fontWeight >= 600), true);
+  assert.match(await text(page, '#save-info .save-detail'), /^Play time \d+:\d\d:\d\d · Saved \d+ times$/);
+  // The next start backs that save up first and names the backup.
+  await page.click('#play');
+  await page.waitForSelector('#play.stop');
+  const message = await text(page, '#home-msg');
+  assert.ok(message.startsWith(`Starting… log: ${log} Saves backed up first (`), message);
+  const backupId = message.match(/\((\S+)\)\.$/)[1];
+  const overview = await bridge.invoke('saves_overview');
+  assert.ok(overview.value.backups.some((backup) => backup.id === backupId), JSON.stringify(overview));
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('play-label').textContent === 'Play');
   assert.deepEqual(errors, []);
 });
 
