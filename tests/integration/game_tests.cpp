@@ -131,3 +131,17 @@ TEST_F(GameTest, PlayBacksUpTheSavesTheGameWrote) {
         listed = listed || backup["id"] == started["backup"];
     EXPECT_TRUE(listed) << overview.dump();
 }
+
+TEST_F(GameTest, ExitWithGameQuitsOnlyAfterACleanExit) {
+    {
+        Bridge bridge(s_home->path(), {"--play", "--exit-with-game"},
+                      {{"STANDIN_RUN_SECONDS", "0.3"}, {"STANDIN_EXIT_CODE", "1"}});
+        EXPECT_EQ(bridge.value("take_play_request"), true);
+        bridge.value("play", {{"diagnostic", false}});
+        ASSERT_EQ(bridge.wait_event("game-exit"), Json(1));
+        EXPECT_EQ(bridge.wait_exit(std::chrono::milliseconds(500)), std::nullopt);
+    }
+    Bridge bridge(s_home->path(), {"--play", "--exit-with-game"}, {{"STANDIN_RUN_SECONDS", "0.3"}});
+    bridge.value("play", {{"diagnostic", false}});
+    EXPECT_EQ(bridge.wait_exit(std::chrono::seconds(20)), 0);
+}

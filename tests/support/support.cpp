@@ -252,4 +252,17 @@ int Bridge::stop() {
     return platform::wait(m_child.pid);
 }
 
+std::optional<int> Bridge::wait_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_running && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(m_child.pid, &status, WNOHANG) == m_child.pid) {
+            m_running = false;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
 } // namespace testing_support

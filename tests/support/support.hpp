@@ -86,6 +86,8 @@ class Bridge {
     void queue_dialog(const Json& answer);
     /// Ends the bridge and gives its exit code.
     int stop();
+    /// The bridge's exit code when it ends by itself within the time.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout);
 
     /// The next event of that name within the time, or nothing.
     std::optional<Json> wait_event(const std::string& name,
