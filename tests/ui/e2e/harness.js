@@ -117,6 +117,23 @@ function recordCalls() {
     entry.answer = await response.clone().json().catch(() => null);
     return response;
   };
+  // Keeps the page's event sources, so a test can deliver an event of its own (emitEvent).
+  window.__eventSources = [];
+  const Source = window.EventSource;
+  window.EventSource = class extends Source {
+    constructor(...args) {
+      super(...args);
+      window.__eventSources.push(this);
+    }
+  };
+}
+
+/** Delivers an event to the page's handlers as if the core had sent it. */
+export function emitEvent(page, name, payload) {
+  return page.evaluate(([event, data]) => {
+    for (const source of window.__eventSources)
+      source.dispatchEvent(new MessageEvent(event, { data }));
+  }, [name, JSON.stringify(payload)]);
 }
 
 /**
