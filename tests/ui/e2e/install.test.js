@@ -182,7 +182,34 @@ test('missing requirements: listed first with the Homebrew notice; Check runs at
   await waitForMessage(page);
   assert.equal(await text(page, '#install-msg'), 'Some requirements are missing (see above).');
   assert.equal((await calls('start_rebuild')).length, 2);
+
+  // Another language draws the card again; tool names stay English.
+  await page.selectOption('#ui-lang', 'pt-BR');
+  assert.equal(await text(page, '#prereq-summary'), '2 faltando');
+  assert.deepEqual((await prereqRows(page)).slice(0, 3), [['✕', 'CMake'], ['✕', 'SDL2'], ['!', 'Firmware do PS3']]);
   assert.deepEqual(errors, []);
+});
+
+test('a status saying this host cannot build shows the banner and dims the cards', async (t) => {
+  const { page } = await open(t);
+  assert.equal(await visible(page, '#install-unsupported'), false);
+  await page.route('**/invoke', async (route) => {
+    if (JSON.parse(route.request().postData()).cmd !== 'get_status') {
+      await route.continue();
+      return;
+    }
+    const response = await route.fetch();
+    const answer = await response.json();
+    answer.value.hostSupported = false;
+    await route.fulfill({ response, json: answer });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'page_started'));
+  assert.equal(await visible(page, '#install-unsupported'), true);
+  assert.equal(await text(page, '#install-unsupported strong'), 'This system cannot build or play the game yet');
+  assert.equal(await page.getAttribute('#install-cards', 'class'), 'install-cards unsupported');
+  // Nothing is checked or looked up on such a host.
+  assert.equal((await page.evaluate(() => window.__calls.filter((call) => call.cmd === 'check_prereqs'))).length, 0);
 });
 
 test('Cancel stops the build and says so', async (t) => {
