@@ -443,7 +443,7 @@ export async function startRun({ dryRun }) {
   tab.dryRun = dryRun;
   byId('log').textContent = '';
   setMsg('install-msg', '');
-  // Part 11.1: a button that starts a long command stays disabled until it answers.
+  // Install and Check stay disabled until start_rebuild answers, so a second click cannot reset the run.
   tab.starting = true;
   drawRun();
   const req = {
