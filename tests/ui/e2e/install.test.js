@@ -403,3 +403,43 @@ test('Homebrew: asked, output shown as it comes, the end reported and checked ag
   assert.equal(await visible(page, '#setup-cancel'), false);
   assert.equal(await page.isDisabled('#prereq-fix'), false);
 });
+
+test('the log box shows the last 2000 lines and follows its end only from there; Copy log copies every line', async (t) => {
+  const { page, calls } = await open(t);
+  const emitLines = (from, to) => page.evaluate(([first, last]) => {
+    for (let n = first; n <= last; n++) {
+      for (const source of window.__eventSources)
+        source.dispatchEvent(new MessageEvent('rebuild-line', { data: JSON.stringify(n % 2 ? `LOG line ${n}` : `line ${n}`) }));
+    }
+  }, [from, to]);
+  const box = () => page.$eval('#log', (node) => ({
+    lines: node.textContent.split('\n'),
+    atEnd: node.scrollHeight - node.scrollTop - node.clientHeight < 1,
+    top: node.scrollTop,
+  }));
+  const nextFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+
+  await emitLines(1, 2500);
+  await nextFrame();
+  let shown = await box();
+  assert.equal(shown.lines.length, 2000);
+  assert.deepEqual([shown.lines[0], shown.lines.at(-1)], ['line 501', 'line 2500']);
+  assert.equal(shown.atEnd, true);
+
+  await page.$eval('#log', (node) => { node.scrollTop = 100; });
+  await emitLines(2501, 2510);
+  await nextFrame();
+  shown = await box();
+  assert.deepEqual([shown.lines.at(-1), shown.top, shown.atEnd], ['line 2510', 100, false]);
+
+  await page.$eval('#log', (node) => { node.scrollTop = node.scrollHeight - node.clientHeight - 25; });
+  await emitLines(2511, 2520);
+  await nextFrame();
+  assert.equal((await box()).atEnd, true);
+
+  await page.click('#copy-log');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'clipboard_write' && call.answer));
+  const copied = (await calls('clipboard_write'))[0].args.text.split('\n');
+  assert.equal(copied.length, 2520);
+  assert.deepEqual([copied[0], copied[1], copied.at(-1)], ['line 1', 'line 2', 'line 2520']);
+});
