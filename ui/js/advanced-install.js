@@ -1,5 +1,604 @@
-// The Install tab of the Advanced view (tab-install): prerequisites, the
-// user's copy of the game, and the build run with its progress.
-// Hooks: see shell.js.
+// The Install tab of the Advanced view (tab-install): what this computer needs
+// (the prerequisite report, with the Command Line Tools and Homebrew installs),
+// the user's copy of the game (game paths, install folder, firmware), and the
+// build run with its progress, requirement lines, steps and log.
+import { confirmDialog, copyText, errorText, invoke, listen, openDialog } from './bridge.js';
+import { BuildTracker, levelMark } from './build-tracker.js';
+import { byId, el, show } from './dom.js';
+import { fixButton, mapItem, needsBrew, orderItems, summaryPill } from './prereqs.js';
+import { announceBuilt, goTo, page, refreshStatus, scheduleSave, shortenPath, t } from './shell.js';
 
-export default { name: 'advanced-install' };
+const QUICKSTART_URL = 'https://rpcs3.net/quickstart';
+
+export const CLT_POLL_MS = 15000;
+export const FIRMWARE_DELAY_MS = 300;
+export const LOG_LINES = 2000;
+// A log box scrolled to within this many pixels of its end follows new lines.
+const STICKY_PX = 30;
+
+const NO_COPY = Object.freeze({ gameDir: null, title: null, appVer: null });
+
+// The tab's own state; nothing of it is stored.
+const tab = {
+  report: null, // the last Prereqs answer that was still the latest request's
+  requests: 0, // check_prereqs calls made; an answer counts only if it is the last one's
+  cltTimer: null, // re-checks every 15 s while Apple's installer runs
+  firmwareTimer: null,
+  setupRunning: false, // a Homebrew install started here is running
+  copy: NO_COPY, // the copy record shown in the summary
+  dryRun: false, // of the current or last run
+  starting: false, // start_rebuild has not answered yet
+  tracker: new BuildTracker(),
+  frame: null, // the pending animation frame that draws build output
+};
+
+// ---- pure parts ---------------------------------------------------------------
+
+const isPkg = (path) => /\.pkg$/i.test(path);
+
+/** The lines of the game list, trimmed, without empty ones. */
+export function gameLines(text) {
+  return text.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+}
+
+/**
+ * The copy summary for the game list and the copy record: {valid, name,
+ * where}, or null (hidden) for an empty list.
+ */
+export function copySummary(paths, copy, t) {
+  if (paths.length === 0)
+    return null;
+  const allPkg = paths.every(isPkg);
+  const valid = allPkg || Boolean(copy.gameDir);
+  let name;
+  if (allPkg) {
+    name = t('game.pkgs', { n: paths.length });
+  } else if (valid) {
+    name = copy.title || 'Vesperun';
+    if (copy.appVer)
+      name += ` · ${t('home.version')} ${copy.appVer}`;
+  } else {
+    name = t('game.notGame');
+  }
+  return { valid, name, where: copy.gameDir || paths.join(', ') };
+}
+
+/** The message for the end of a run: {text, style}. */
+export function exitMessage(code, { cancelled, dryRun, error }, t) {
+  let text;
+  if (cancelled)
+    text = t('install.cancelled');
+  else if (code === 0)
+    text = t(dryRun ? 'install.dryOk' : 'install.done');
+  else if (code === 2)
+    text = t('install.missing');
+  else
+    text = t('install.failed', { code: error ?? code });
+  return { text, style: code === 0 ? 'ok' : 'bad' };
+}
+
+/** The line under the bar: percentage and estimate, only during a real (not dry) run. */
+export function progressText(tracker, { running, dryRun }, t, now) {
+  if (!running || dryRun)
+    return '';
+  let text = `${Math.floor(tracker.fraction() * 100)}%`;
+  const eta = tracker.etaMinutes(now);
+  if (eta !== null)
+    text += ` · ${t('install.eta', { min: Math.max(1, Math.round(eta)) })}`;
+  return text;
+}
+
+/** A step's label (its dictionary text, else the script's title) and state text. */
+export function stepTexts(step, t) {
+  const key = `step.${step.id}`;
+  const label = t(key) === key ? step.title : t(key);
+  let state = t(`state.${step.state}`);
+  if (step.state === 'running' && step.message)
+    state = `${step.message} · ${state}`;
+  return { label, state };
+}
+
+// ---- small helpers ------------------------------------------------------------
+
+function setMsg(id, text, style = '') {
+  const node = byId(id);
+  node.textContent = text;
+  node.className = style ? `msg ${style}` : 'msg';
+}
+
+function fail(id) {
+  return (error) => setMsg(id, errorText(error), 'bad');
+}
+
+function answerPaths(answer) {
+  if (Array.isArray(answer))
+    return answer;
+  return typeof answer === 'string' && answer !== '' ? [answer] : [];
+}
+
+// ---- card 1: what this computer needs -----------------------------------------
+
+/**
+ * Runs check_prereqs and shows its report when no later check was asked
+ * meanwhile. A quiet check (the installers' follow-ups) leaves the message
+ * line to the installer's own outcome unless the report carries an error.
+ */
+export async function checkPrereqs({ quiet = false } = {}) {
+  const request = ++tab.requests;
+  if (!quiet)
+    setMsg('prereq-msg', t('prereq.checking'));
+  let report;
+  try {
+    report = await invoke('check_prereqs', { firmware: page.settings?.firmwarePath ?? '' });
+  } catch (error) {
+    if (request === tab.requests)
+      fail('prereq-msg')(error);
+    return;
+  }
+  if (request !== tab.requests)
+    return;
+  tab.report = report;
+  if (report?.error && report.supported)
+    setMsg('prereq-msg', t('prereq.error', { e: report.error }), 'bad');
+  else if (!quiet)
+    setMsg('prereq-msg', '');
+  drawPrereqs();
+  drawUnsupported();
+  if (report?.clt)
+    stopCltPoll();
+}
+
+function stopCltPoll() {
+  clearInterval(tab.cltTimer);
+  tab.cltTimer = null;
+}
+
+function prereqActions(item) {
+  const actions = [];
+  if (item.name === 'xcode-clt')
+    actions.push(el('button', { type: 'button', class: 'btn', text: t('prereq.installClt'), onclick: installClt }));
+  if (item.name === 'firmware') {
+    if (!page.settings?.firmwarePath)
+      actions.push(el('button', { type: 'button', class: 'link', 'data-url': QUICKSTART_URL, text: t('prereq.howFirmware') }));
+    actions.push(el('button', { type: 'button', class: 'btn', text: t('prereq.chooseFirmware'), onclick: showFirmwareField }));
+  }
+  return actions;
+}
+
+function prereqEntry(item) {
+  const shown = mapItem(item, t);
+  const head = el('div', { class: 'check-head' }, el('strong', { text: shown.title }));
+  if (item.level === 'optional')
+    head.append(el('span', { class: 'tag', text: t('prereq.optionalTag') }));
+  if (shown.detail)
+    head.append(el('span', { class: 'detail', text: shown.detail }));
+  if (shown.path)
+    head.append(el('code', { class: 'path', text: shortenPath(shown.path), title: shown.path }));
+  const body = el('div', { class: 'check-body' }, head);
+  if (shown.hint)
+    body.append(el('p', { class: 'hint', text: shown.hint }));
+  const actions = item.level === 'fail' ? prereqActions(item) : [];
+  if (actions.length > 0)
+    body.append(el('div', { class: 'row' }, ...actions));
+  return el('li', { class: `level-${item.level}` }, el('span', { class: 'mark', text: levelMark(item.level) }), body);
+}
+
+function drawPrereqs() {
+  const report = tab.report;
+  const list = byId('prereqs');
+  list.replaceChildren();
+  const pill = summaryPill(report, t);
+  const fix = fixButton(report, t);
+  show(byId('prereq-summary'), pill !== null);
+  if (pill) {
+    byId('prereq-summary').textContent = pill.text;
+    byId('prereq-summary').className = pill.style ? `pill ${pill.style}` : 'pill';
+  }
+  byId('card-prereqs').classList.toggle('done', report?.ok === true && report.supported !== false);
+  if (report && report.supported !== false) {
+    for (const item of orderItems(report.checks ?? []))
+      list.append(prereqEntry(item));
+  }
+  const button = byId('prereq-fix');
+  show(button, fix.shown);
+  button.textContent = fix.text;
+  button.disabled = tab.setupRunning;
+  show(byId('prereq-brew-missing'), needsBrew(report));
+  show(byId('setup-cancel'), tab.setupRunning);
+}
+
+async function installClt() {
+  const yes = await confirmDialog(t('prereq.askClt'), { title: t('prereq.installClt'), kind: 'info' });
+  if (!yes)
+    return;
+  try {
+    await invoke('install_clt');
+  } catch (error) {
+    fail('prereq-msg')(error);
+    return;
+  }
+  setMsg('prereq-msg', t('prereq.cltStarted'));
+  tab.cltTimer ??= setInterval(() => checkPrereqs({ quiet: true }), CLT_POLL_MS);
+}
+
+async function installBrew(packages) {
+  const yes = await confirmDialog(t('prereq.askBrew', { pkgs: packages.join(' ') }), {
+    title: t('prereq.fix'),
+    kind: 'info',
+  });
+  if (!yes)
+    return;
+  const box = byId('setup-log');
+  box.textContent = '';
+  show(box, true);
+  try {
+    await invoke('install_brew', { packages });
+    tab.setupRunning = true;
+    setMsg('prereq-msg', t('prereq.brewRunning'));
+  } catch (error) {
+    fail('prereq-msg')(error);
+  }
+  drawPrereqs();
+}
+
+function fixClicked() {
+  const report = tab.report;
+  if (!report)
+    return;
+  if (report.clt === false) {
+    installClt();
+    return;
+  }
+  if (report.homebrew && report.brewMissing?.length > 0)
+    installBrew(report.brewMissing);
+}
+
+function setupLine(line) {
+  const box = byId('setup-log');
+  box.append(`${line}\n`);
+  box.scrollTop = box.scrollHeight;
+}
+
+function setupExit(code) {
+  tab.setupRunning = false;
+  if (code === 0)
+    setMsg('prereq-msg', t('prereq.brewDone'), 'ok');
+  else
+    setMsg('prereq-msg', t('prereq.brewFailed', { code }), 'bad');
+  drawPrereqs();
+  checkPrereqs({ quiet: true });
+}
+
+/** Brings the firmware field into view from wherever the user is. */
+function showFirmwareField() {
+  if (page.view !== 'advanced' || page.lastTab !== 'install')
+    goTo('advanced', 'install');
+  byId('more-options').open = true;
+  const field = byId('firmware-path');
+  field.scrollIntoView({ behavior: 'smooth', block: 'center' });
+  field.focus({ preventScroll: true });
+}
+
+// ---- card 2: your copy of the game --------------------------------------------
+
+function fillFields(settings) {
+  byId('game-paths').value = (settings.gamePaths ?? []).join('\n');
+  byId('out-dir').value = settings.installDir ?? '';
+  byId('firmware-path').value = settings.firmwarePath ?? '';
+}
+
+/** Puts the copy card's fields into the settings and schedules the save. */
+function takeFields() {
+  const settings = page.settings;
+  if (!settings)
+    return;
+  settings.gamePaths = gameLines(byId('game-paths').value);
+  settings.firmwarePath = byId('firmware-path').value.trim();
+  const out = byId('out-dir').value.trim();
+  if (out !== '')
+    settings.installDir = out;
+  const gameViewField = byId('install-dir');
+  if (gameViewField)
+    gameViewField.value = settings.installDir;
+  scheduleSave();
+}
+
+function drawSummary() {
+  const box = byId('game-summary');
+  const summary = copySummary(gameLines(byId('game-paths').value), tab.copy, t);
+  show(box, summary !== null);
+  if (!summary)
+    return;
+  box.replaceChildren(
+    el('span', { class: `mark ${summary.valid ? 'ok' : 'bad'}`, text: summary.valid ? '✓' : '✕' }),
+    el('strong', { text: summary.name }),
+    el('small', { class: 'muted', text: summary.where }),
+  );
+}
+
+/** Looks up the copy record of the listed paths: the first accepted game folder among them. */
+async function identifyCopy() {
+  const paths = gameLines(byId('game-paths').value);
+  let copy = NO_COPY;
+  if (!paths.every(isPkg)) {
+    for (const path of paths.filter((each) => !isPkg(each))) {
+      try {
+        const found = await invoke('check_copy', { path });
+        copy = { gameDir: found.dir, title: found.title, appVer: found.version };
+        break;
+      } catch {
+        // Not the game: the next path may be.
+      }
+    }
+  }
+  tab.copy = copy;
+  drawSummary();
+}
+
+async function detectInRpcs3({ silent }) {
+  let record;
+  try {
+    record = await invoke('detect_rpcs3');
+  } catch (error) {
+    if (!silent)
+      fail('install-msg-top')(error);
+    return;
+  }
+  const found = Boolean(record?.gameDir);
+  if (found) {
+    byId('game-paths').value = record.gameDir;
+    takeFields();
+    tab.copy = { gameDir: record.gameDir, title: record.title ?? null, appVer: record.appVer ?? null };
+    drawSummary();
+  }
+  if (found)
+    setMsg('install-msg-top', t('install.detected'), 'ok');
+  else if (!silent)
+    setMsg('install-msg-top', t('install.notDetected'));
+}
+
+function firmwareChanged() {
+  takeFields();
+  clearTimeout(tab.firmwareTimer);
+  tab.firmwareTimer = setTimeout(checkPrereqs, FIRMWARE_DELAY_MS);
+}
+
+async function pick(options, apply) {
+  let answer;
+  try {
+    answer = await openDialog(options);
+  } catch (error) {
+    fail('install-msg-top')(error);
+    return;
+  }
+  const paths = answerPaths(answer);
+  if (paths.length > 0)
+    apply(paths);
+}
+
+function bindCopyCard() {
+  byId('game-paths').addEventListener('change', () => {
+    takeFields();
+    identifyCopy();
+  });
+  byId('out-dir').addEventListener('change', () => {
+    takeFields();
+    drawSummary();
+  });
+  byId('firmware-path').addEventListener('input', firmwareChanged);
+
+  const setGames = (paths) => {
+    byId('game-paths').value = paths.join('\n');
+    takeFields();
+    identifyCopy();
+  };
+  const setFirmware = ([path]) => {
+    byId('firmware-path').value = path;
+    firmwareChanged();
+  };
+  byId('pick-game-dir').addEventListener('click', () =>
+    pick({ directory: true, title: t('game.pick') }, ([path]) => setGames([path])));
+  byId('pick-game-pkg').addEventListener('click', () =>
+    pick({ multiple: true, filters: [{ name: 'PKG', extensions: ['pkg', 'PKG'] }] }, setGames));
+  byId('pick-out').addEventListener('click', () => {
+    const current = byId('out-dir').value;
+    pick({ directory: true, defaultPath: current || undefined }, ([path]) => {
+      byId('out-dir').value = path;
+      takeFields();
+    });
+  });
+  byId('pick-fw-dir').addEventListener('click', () =>
+    pick({ directory: true, title: t('install.firmware') }, setFirmware));
+  byId('pick-fw-pup').addEventListener('click', () =>
+    pick({ title: t('install.firmware'), filters: [{ name: 'PS3UPDAT.PUP', extensions: ['PUP', 'pup'] }] }, setFirmware));
+  byId('detect').addEventListener('click', () => detectInRpcs3({ silent: false }));
+}
+
+// ---- card 3: the build --------------------------------------------------------
+
+/** Starts a build run (Install, Check, or Rebuild the game from elsewhere). */
+export async function startRun({ dryRun }) {
+  takeFields();
+  const status = page.status;
+  if (status?.hostSupported === false) {
+    setMsg('install-msg', t('unsupported.title'), 'bad');
+    return;
+  }
+  if (!status?.rebuildScript) {
+    setMsg('install-msg', t('install.noScript'), 'bad');
+    return;
+  }
+  const settings = page.settings;
+  if (!settings?.gamePaths?.length) {
+    setMsg('install-msg', t('install.needInputs'), 'bad');
+    return;
+  }
+  if (!dryRun && tab.report && tab.report.ok === false) {
+    const yes = await confirmDialog(t('install.askMissing'), { title: t('install.start'), kind: 'warning' });
+    if (!yes)
+      return;
+  }
+
+  tab.tracker.reset();
+  tab.dryRun = dryRun;
+  byId('log').textContent = '';
+  setMsg('install-msg', '');
+  // Install and Check stay disabled until start_rebuild answers, so a second click cannot reset the run.
+  tab.starting = true;
+  drawRun();
+  const req = {
+    games: settings.gamePaths,
+    out: settings.installDir,
+    dryRun,
+    force: byId('force').checked,
+    firmware: settings.firmwarePath,
+  };
+  try {
+    await invoke('start_rebuild', { req });
+    page.rebuildRunning = true;
+  } catch (error) {
+    fail('install-msg')(error);
+  }
+  tab.starting = false;
+  drawRun();
+}
+
+function cancelRun() {
+  tab.tracker.cancelled = true;
+  invoke('cancel_rebuild').catch(fail('install-msg'));
+}
+
+function checkEntry(check) {
+  return el('li', { class: `level-${check.level}` },
+    el('span', { class: 'mark', text: levelMark(check.level) }),
+    el('div', { class: 'check-body' },
+      el('div', { class: 'check-head' }, el('strong', { text: check.name }), el('span', { class: 'detail', text: check.message }))));
+}
+
+function stepEntry(step) {
+  const { label, state } = stepTexts(step, t);
+  return el('li', { class: `state-${step.state}` },
+    el('span', { class: 'step-label', text: label }),
+    el('span', { class: 'step-state', text: state }));
+}
+
+function drawRun() {
+  const tracker = tab.tracker;
+  const running = page.rebuildRunning;
+  show(byId('cancel'), running);
+  const blocked = running || tab.starting || !page.status?.rebuildScript;
+  byId('start').disabled = blocked;
+  byId('dry-run').disabled = blocked;
+  byId('checks').replaceChildren(...tracker.checks.map(checkEntry));
+  byId('steps').replaceChildren(...tracker.steps.map(stepEntry));
+  byId('bar').style.width = `${(tracker.fraction() * 100).toFixed(1)}%`;
+  byId('progress-text').textContent = progressText(tracker, { running, dryRun: tab.dryRun }, t, Date.now());
+}
+
+function drawLog() {
+  const box = byId('log');
+  const following = box.scrollHeight - box.scrollTop - box.clientHeight <= STICKY_PX;
+  box.textContent = tab.tracker.log.slice(-LOG_LINES).join('\n');
+  if (following)
+    box.scrollTop = box.scrollHeight;
+}
+
+function drawOutputNow() {
+  if (tab.frame !== null) {
+    cancelAnimationFrame(tab.frame);
+    tab.frame = null;
+  }
+  drawLog();
+  drawRun();
+}
+
+function rebuildLine(line) {
+  tab.tracker.feed(String(line));
+  tab.frame ??= requestAnimationFrame(() => {
+    tab.frame = null;
+    drawLog();
+    drawRun();
+  });
+}
+
+async function rebuildExit(code) {
+  // The shell has cleared page.rebuildRunning already.
+  const tracker = tab.tracker;
+  const built = code === 0 && !tab.dryRun;
+  const message = exitMessage(code, { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error }, t);
+  setMsg('install-msg', message.text, message.style);
+  if (built)
+    tracker.finish();
+  drawOutputNow();
+  await refreshStatus();
+  if (built)
+    announceBuilt();
+}
+
+function bindRunCard() {
+  byId('start').addEventListener('click', () => startRun({ dryRun: false }));
+  byId('dry-run').addEventListener('click', () => startRun({ dryRun: true }));
+  byId('cancel').addEventListener('click', cancelRun);
+  byId('copy-log').addEventListener('click', () => copyText(tab.tracker.log.join('\n')).catch(fail('install-msg')));
+}
+
+// ---- the tab ------------------------------------------------------------------
+
+/** The banner for a host that cannot build: from the status, or before it from the report. */
+function drawUnsupported() {
+  const unsupported = page.status
+    ? page.status.hostSupported === false
+    : tab.report?.supported === false;
+  show(byId('install-unsupported'), unsupported);
+  byId('install-cards').classList.toggle('unsupported', unsupported);
+}
+
+function bind() {
+  listen('setup-line', setupLine);
+  listen('setup-exit', setupExit);
+  listen('rebuild-line', rebuildLine);
+  listen('rebuild-exit', rebuildExit);
+
+  byId('prereq-recheck').addEventListener('click', () => checkPrereqs());
+  byId('prereq-fix').addEventListener('click', fixClicked);
+  byId('setup-cancel').addEventListener('click', () => invoke('cancel_setup').catch(fail('prereq-msg')));
+  byId('copy-brew-command').addEventListener('click', () =>
+    copyText(byId('brew-command').textContent).catch(fail('prereq-msg')));
+  bindCopyCard();
+  bindRunCard();
+}
+
+async function prepare() {
+  if (page.settings?.gamePaths?.length > 0)
+    await identifyCopy();
+  else
+    await detectInRpcs3({ silent: true });
+  await checkPrereqs();
+}
+
+export default {
+  name: 'advanced-install',
+  bind,
+  fill(page) {
+    if (page.settings)
+      fillFields(page.settings);
+  },
+  redraw() {
+    drawPrereqs();
+    drawSummary();
+    drawRun();
+  },
+  status() {
+    drawUnsupported();
+    drawRun();
+  },
+  started() {
+    drawPrereqs();
+  },
+  prepare,
+  rebuild(page, { dryRun = false } = {}) {
+    if (page.view !== 'advanced' || page.lastTab !== 'install')
+      goTo('advanced', 'install');
+    return startRun({ dryRun });
+  },
+};

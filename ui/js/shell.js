@@ -12,6 +12,7 @@
 //   started(page)          start-up, after the first status (not awaited)
 //   play(page, options)    the Play routine ({diagnostic}); the first view that has it
 //   rebuild(page, options) starts a build run ({dryRun}); the first view that has it
+//   built(page)            a build that was not a dry run has just succeeded
 //   prepare(page)          start-up, last step, when the host is supported
 //   enterView(page, name)  a view was entered
 //   enterTab(page, tab)    an Advanced tab was entered
@@ -300,6 +301,11 @@ export async function rebuild(options = { dryRun: false }) {
   const view = views.find((each) => typeof each.rebuild === 'function');
   if (view)
     await view.rebuild(page, options);
+}
+
+/** Lets the views react to a finished build (the Game view reloads the game's languages). */
+export function announceBuilt() {
+  runHooks('built');
 }
 
 function canPlayNow() {

@@ -40,8 +40,9 @@ export async function closeBrowser() {
  * - `fakes` maps program names to shell scripts put first on the bridge's PATH
  *   (HOME/bin), so the core runs them instead of the real programs.
  * - `args` are the bridge's command-line arguments.
+ * - `env` adds variables to the bridge's environment (STANDIN_BUILD_SPEED …).
  */
-export async function startBridge({ settings, prepare, fakes = {}, args = [] } = {}) {
+export async function startBridge({ settings, prepare, fakes = {}, args = [], env: extraEnv = {} } = {}) {
   const home = await mkdtemp(path.join(tmpdir(), 'vesperun-page-'));
   const dataRoot = path.join(home, '.local/share/vesperun1-recomp');
   const settingsFile = path.join(dataRoot, 'launcher.json');
@@ -56,7 +57,7 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [] } =
     await writeFile(path.join(bin, name), `#!/bin/sh\n${script}\n`);
     await chmod(path.join(bin, name), 0o755);
   }
-  const env = { ...process.env, HOME: home, PATH: `${bin}:${process.env.PATH}` };
+  const env = { ...process.env, HOME: home, PATH: `${bin}:${process.env.PATH}`, ...extraEnv };
   delete env.XDG_DATA_HOME;
   delete env.XDG_CONFIG_HOME;
   delete env.RECOMPLAUNCHER;
@@ -125,6 +126,23 @@ function recordCalls() {
     entry.answer = await response.clone().json().catch(() => null);
     return response;
   };
+  // Keeps the page's event sources, so a test can deliver an event of its own (emitEvent).
+  window.__eventSources = [];
+  const Source = window.EventSource;
+  window.EventSource = class extends Source {
+    constructor(...args) {
+      super(...args);
+      window.__eventSources.push(this);
+    }
+  };
+}
+
+/** Delivers an event to the page's handlers as if the core had sent it. */
+export function emitEvent(page, name, payload) {
+  return page.evaluate(([event, data]) => {
+    for (const source of window.__eventSources)
+      source.dispatchEvent(new MessageEvent(event, { data }));
+  }, [name, JSON.stringify(payload)]);
 }
 
 /**

@@ -2,6 +2,7 @@
 // `en` and `ptBR`, tables from dotted keys to texts; a view that brings its
 // own texts adds its section here. A key lives in exactly one section.
 import * as home from './home.js';
+import * as install from './install.js';
 import * as shell from './shell.js';
 
-export const sections = { shell, home };
+export const sections = { shell, home, install };

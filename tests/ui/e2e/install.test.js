@@ -1,0 +1,445 @@
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { promisify } from 'node:util';
+import { ARTIFACTS, ROOT, activeState, emitEvent, openLauncher } from './harness.js';
+
+const run = promisify(execFile);
+const APP_VER = '01.03';
+
+/** Writes a synthetic game copy at `dest`. */
+function makeCopy(dest) {
+  return run('python3', [path.join(ROOT, 'port/make-copy'), dest, '--app-ver', APP_VER]);
+}
+
+/** Opens the launcher with a copy at HOME/copy and the install folder in HOME; `settings` may add game paths. */
+async function open(t, { env = {}, settings = () => ({}) } = {}) {
+  const launcher = await openLauncher({
+    env,
+    prepare: async (home) => {
+      await makeCopy(path.join(home, 'copy'));
+      return { uiLang: 'en', installDir: path.join(home, 'install'), ...settings(home) };
+    },
+  });
+  t.after(launcher.close);
+  // Start-up ends with the copy look-up and the prerequisite check.
+  await launcher.page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
+  return launcher;
+}
+
+const text = (page, selector) => page.textContent(selector);
+const visible = (page, selector) => page.isVisible(selector);
+const waitForMessage = (page, id = 'install-msg') =>
+  page.waitForFunction((node) => document.getElementById(node).textContent !== '', id, { timeout: 90000 });
+
+/** Samples the build card every 100 ms into window.__samples until stopped. */
+function sampleRunCard(page) {
+  return page.evaluate(() => {
+    window.__samples = [];
+    window.__sampler = setInterval(() => {
+      window.__samples.push({
+        at: performance.now(),
+        bar: parseFloat(document.getElementById('bar').style.width) || 0,
+        progress: document.getElementById('progress-text').textContent,
+        running: [...document.querySelectorAll('#steps .state-running')].length,
+      });
+    }, 100);
+  });
+}
+
+function stopSampling(page) {
+  return page.evaluate(() => {
+    clearInterval(window.__sampler);
+    return window.__samples;
+  });
+}
+
+async function prereqRows(page) {
+  return page.$$eval('#prereqs > li', (rows) =>
+    rows.map((row) => [row.querySelector('.mark').textContent, row.querySelector('strong').textContent]));
+}
+
+test('the copy, a dry run, then a full build with steps, bar and estimate; Home then has the game', async (t) => {
+  const { page, bridge, errors, calls } = await open(t, { env: { STANDIN_BUILD_SPEED: '1.5' } });
+  await page.setViewportSize({ width: 1280, height: 2300 });
+  assert.deepEqual((await activeState(page)).tabs, ['install']);
+  assert.equal(await visible(page, '#game-summary'), false);
+  assert.equal(await text(page, '#prereq-summary'), 'ready, 1 warning');
+
+  await bridge.queueDialog(path.join(bridge.home, 'copy'));
+  await page.click('#pick-game-dir');
+  await page.waitForSelector('#game-summary:not(.hidden)');
+  assert.equal(await text(page, '#game-summary .mark'), '✓');
+  assert.equal(await text(page, '#game-summary strong'), `Vesperun · Version ${APP_VER}`);
+  assert.equal(await text(page, '#game-summary small'), path.join(bridge.home, 'copy'));
+
+  // A dry run: the bar moves, no percentage or estimate shows.
+  await sampleRunCard(page);
+  await page.click('#dry-run');
+  await waitForMessage(page);
+  const dry = await stopSampling(page);
+  assert.equal(await text(page, '#install-msg'), 'Everything needed is in place. Nothing was changed.');
+  assert.deepEqual(dry.filter((sample) => sample.progress !== ''), []);
+  assert.equal(await page.$eval('#bar', (bar) => parseFloat(bar.style.width)), 100);
+
+  await sampleRunCard(page);
+  await page.click('#start');
+  await page.waitForSelector('#cancel:not(.hidden)');
+  assert.equal(await page.isDisabled('#start'), true);
+  assert.equal(await page.isDisabled('#dry-run'), true);
+  await page.waitForFunction(() => document.getElementById('progress-text').textContent.includes('left'), null,
+    { timeout: 60000 });
+  await mkdir(ARTIFACTS, { recursive: true });
+  await page.mouse.move(0, 0);
+  await page.locator('#tab-install').screenshot({ path: path.join(ARTIFACTS, 'install-midbuild.png') });
+  await waitForMessage(page);
+  const samples = await stopSampling(page);
+
+  assert.equal(await text(page, '#install-msg'), 'Done. The game is ready to play.');
+  assert.equal(await page.getAttribute('#install-msg', 'class'), 'msg ok');
+  const states = await page.$$eval('#steps .step-state', (nodes) => nodes.map((node) => node.textContent));
+  assert.ok(states.every((state) => state === 'done' || state === 'skipped'), states.join());
+  assert.equal(await visible(page, '#cancel'), false);
+  assert.equal(await text(page, '#progress-text'), '');
+
+  // The bar only grows; the percentage follows it; the estimate waits for 12 s of
+  // progress and never reads under a minute.
+  const bars = samples.map((sample) => sample.bar);
+  assert.deepEqual(bars, [...bars].sort((a, b) => a - b));
+  assert.ok(samples.some((sample) => /^\d+%$/.test(sample.progress) && sample.bar > 0));
+  const firstRunning = samples.find((sample) => sample.running > 0).at;
+  const estimates = samples.filter((sample) => sample.progress.includes('left'));
+  assert.ok(estimates.length > 0);
+  assert.ok(estimates[0].at - firstRunning >= 11000, `estimate after ${estimates[0].at - firstRunning} ms`);
+  for (const { progress } of estimates)
+    assert.match(progress, /^\d+% · about [1-9]\d* min left$/);
+
+  // The status was asked again and names the install; Home shows the game.
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'get_status').at(-1)?.answer);
+  const status = (await calls('get_status')).at(-1).answer.value;
+  assert.equal(status.install?.layout, 'install');
+  assert.equal(status.install?.appVer, APP_VER);
+  await page.click('.nav-btn[data-view="home"]');
+  await page.waitForSelector('#installed-actions:not(.hidden)');
+  assert.equal(await visible(page, '#not-installed'), false);
+
+  const settings = await bridge.readSettings();
+  assert.deepEqual(settings.gamePaths, [path.join(bridge.home, 'copy')]);
+  const starts = (await calls('start_rebuild')).map((call) => call.args.req);
+  assert.deepEqual(starts, [true, false].map((dryRun) => ({
+    games: [path.join(bridge.home, 'copy')],
+    out: path.join(bridge.home, 'install'),
+    dryRun,
+    force: false,
+    firmware: '',
+  })));
+  assert.deepEqual(errors, []);
+});
+
+test('missing requirements: listed first with the Homebrew notice; Check runs at once, Install asks', async (t) => {
+  const { page, bridge, errors, calls } = await open(t, {
+    env: { STANDIN_FAIL: 'prereq' },
+    settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
+  });
+  assert.equal(await text(page, '#prereq-summary'), '2 missing');
+  assert.equal(await page.getAttribute('#prereq-summary', 'class'), 'pill bad');
+  assert.deepEqual((await prereqRows(page)).slice(0, 3), [['✕', 'CMake'], ['✕', 'SDL2'], ['!', 'PS3 firmware']]);
+  assert.equal(await text(page, '#prereqs > li:first-child .detail'), 'cmake not found; in Terminal: brew install cmake');
+  assert.equal(await visible(page, '#prereq-brew-missing'), true);
+  assert.equal(await visible(page, '#prereq-fix'), false);
+  // The copy from the settings was identified at start.
+  assert.equal(await text(page, '#game-summary strong'), `Vesperun · Version ${APP_VER}`);
+
+  await page.click('#copy-brew-command');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'clipboard_write' && call.answer));
+  assert.match((await calls('clipboard_write'))[0].args.text, /^\/bin\/bash -c .*install\.sh\)"$/);
+
+  await page.click('#dry-run');
+  await waitForMessage(page);
+  assert.equal(await text(page, '#install-msg'), 'Some requirements are missing (see above).');
+  assert.deepEqual(await calls('dialog_message'), []);
+  assert.equal(await text(page, '#progress-text'), '');
+  const failing = await page.$$eval('#checks .level-fail strong', (nodes) => nodes.map((node) => node.textContent));
+  assert.deepEqual(failing, ['cmake', 'sdl2']);
+
+  // Install asks first; "No" starts nothing.
+  await bridge.queueDialog('No');
+  await page.click('#start');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'dialog_message' && call.answer));
+  const [asked] = await calls('dialog_message');
+  assert.equal(asked.args.kind, 'warning');
+  assert.equal(asked.args.title, 'Install');
+  assert.match(asked.args.message, /^Some requirements are still missing/);
+  assert.equal((await calls('start_rebuild')).length, 1);
+
+  await bridge.queueDialog('Yes');
+  await page.evaluate(() => {
+    document.getElementById('install-msg').textContent = '';
+  });
+  await page.click('#start');
+  await waitForMessage(page);
+  assert.equal(await text(page, '#install-msg'), 'Some requirements are missing (see above).');
+  assert.equal((await calls('start_rebuild')).length, 2);
+
+  // Another language draws the card again; tool names stay English.
+  await page.selectOption('#ui-lang', 'pt-BR');
+  assert.equal(await text(page, '#prereq-summary'), '2 faltando');
+  assert.deepEqual((await prereqRows(page)).slice(0, 3), [['✕', 'CMake'], ['✕', 'SDL2'], ['!', 'Firmware do PS3']]);
+  assert.deepEqual(errors, []);
+});
+
+test('a status saying this host cannot build shows the banner and dims the cards', async (t) => {
+  const { page } = await open(t);
+  assert.equal(await visible(page, '#install-unsupported'), false);
+  await page.route('**/invoke', async (route) => {
+    if (JSON.parse(route.request().postData()).cmd !== 'get_status') {
+      await route.continue();
+      return;
+    }
+    const response = await route.fetch();
+    const answer = await response.json();
+    answer.value.hostSupported = false;
+    await route.fulfill({ response, json: answer });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'page_started'));
+  assert.equal(await visible(page, '#install-unsupported'), true);
+  assert.equal(await text(page, '#install-unsupported strong'), 'This system cannot build or play the game yet');
+  assert.equal(await page.getAttribute('#install-cards', 'class'), 'install-cards unsupported');
+  // Nothing is checked or looked up on such a host.
+  assert.equal((await page.evaluate(() => window.__calls.filter((call) => call.cmd === 'check_prereqs'))).length, 0);
+});
+
+test('Cancel stops the build and says so', async (t) => {
+  const { page, errors, calls } = await open(t, {
+    env: { STANDIN_BUILD_SPEED: '0.5' },
+    settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
+  });
+  await page.click('#start');
+  await page.waitForSelector('#steps .state-running');
+  await page.click('#cancel');
+  await waitForMessage(page);
+  assert.equal(await text(page, '#install-msg'), 'Cancelled.');
+  assert.equal(await visible(page, '#cancel'), false);
+  assert.equal(await page.isDisabled('#start'), false);
+  assert.equal((await calls('cancel_rebuild')).length, 1);
+  assert.deepEqual(errors, []);
+});
+
+test('firmware changes are checked once, 300 ms after the last; a stale report is dropped', async (t) => {
+  const { page, bridge, calls } = await open(t);
+  const before = (await calls('check_prereqs')).length;
+
+  await page.click('#more-options summary');
+  await page.evaluate(() => document.getElementById('firmware-path').addEventListener('input', () => {
+    window.__typed = performance.now();
+  }));
+  await page.fill('#firmware-path', '/fw/a');
+  await page.waitForTimeout(100);
+  await page.fill('#firmware-path', '/fw/ab ');
+  await page.waitForTimeout(800);
+  const checks = (await calls('check_prereqs')).slice(before);
+  assert.deepEqual(checks.map((call) => call.args), [{ firmware: '/fw/ab' }]);
+  const delay = checks[0].at - (await page.evaluate(() => window.__typed));
+  assert.ok(delay >= 299 && delay < 600, `${delay} ms`);
+  await page.waitForTimeout(300);
+  assert.equal((await bridge.readSettings()).firmwarePath, '/fw/ab');
+
+  // A slow answer for the first of two checks arrives last and is not shown.
+  await page.route('**/invoke', async (route) => {
+    const call = JSON.parse(route.request().postData());
+    if (call.cmd === 'check_prereqs' && call.args.firmware === '/slow') {
+      const response = await route.fetch();
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await route.fulfill({ response });
+      return;
+    }
+    await route.continue();
+  });
+  await page.fill('#firmware-path', '/slow');
+  await page.waitForTimeout(400);
+  await page.fill('#firmware-path', '');
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'check_prereqs' && call.answer)
+    .some((call) => call.args.firmware === '/slow'), null, { timeout: 5000 });
+  await page.waitForTimeout(100);
+  const slow = (await calls('check_prereqs')).find((call) => call.args.firmware === '/slow');
+  assert.ok(slow.answer.value.checks.some((item) => item.name === 'firmware' && item.message.includes('/slow')));
+  assert.equal(await page.$eval('#prereqs .level-warn .detail', (node) => node.textContent),
+    'no firmware chosen: a dev_flash folder or a PS3UPDAT.PUP');
+  assert.equal(await text(page, '#prereq-msg'), '');
+});
+
+test('the copy summary for PKG files and for a folder without the game; finding the game in RPCS3', async (t) => {
+  const { page, bridge } = await open(t);
+  assert.equal(await text(page, '#install-msg-top'), '');
+  await page.click('#detect');
+  await page.waitForFunction(() => document.getElementById('install-msg-top').textContent !== '');
+  assert.equal(await text(page, '#install-msg-top'), 'RPCS3 install of NPQR47213 not found.');
+
+  await bridge.queueDialog(['/pkgs/Base.PKG', '/pkgs/Patch.PKG']);
+  await page.click('#more-options summary');
+  await page.click('#pick-game-pkg');
+  await page.waitForFunction(() => document.getElementById('game-paths').value !== '');
+  assert.equal(await page.inputValue('#game-paths'), '/pkgs/Base.PKG\n/pkgs/Patch.PKG');
+  assert.equal(await text(page, '#game-summary'), '✓2 PKG file(s)/pkgs/Base.PKG, /pkgs/Patch.PKG');
+
+  await bridge.queueDialog(bridge.home);
+  await page.click('#pick-game-dir');
+  await page.waitForFunction(() => document.querySelector('#game-summary .mark').textContent === '✕');
+  assert.equal(await text(page, '#game-summary strong'), 'No Vesperun (NPQR47213) in this folder');
+  assert.equal(await page.getAttribute('#game-summary .mark', 'class'), 'mark bad');
+
+  // With the game where RPCS3 keeps it, start-up finds it without being asked.
+  const rpcs3Game = path.join(bridge.home, '.config/rpcs3/dev_hdd0/game/NPQR47213');
+  await makeCopy(rpcs3Game);
+  await page.evaluate(() => {
+    document.getElementById('game-paths').value = '';
+    document.getElementById('game-paths').dispatchEvent(new Event('change'));
+  });
+  await page.waitForTimeout(400);
+  await page.reload();
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
+  assert.equal(await text(page, '#install-msg-top'), 'Found in RPCS3.');
+  assert.equal(await page.inputValue('#game-paths'), rpcs3Game);
+  assert.equal(await text(page, '#game-summary .mark'), '✓');
+});
+
+/** Answers `cmd` with `value` instead of the core, while `answers[cmd]` is set. */
+async function fakeCommands(page, answers) {
+  await page.route('**/invoke', async (route) => {
+    const { cmd } = JSON.parse(route.request().postData());
+    if (!Object.hasOwn(answers, cmd)) {
+      await route.continue();
+      return;
+    }
+    await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: answers[cmd] }) });
+  });
+}
+
+const REPORT = {
+  os: 'macos', arch: 'aarch64', supported: true, clt: true, homebrew: null, script: '/port/tools/rebuild.py',
+  checks: [], brewMissing: [], firmwareMissing: false, ok: true, error: null,
+};
+
+test('Command Line Tools: asked, started, and checked every 15 s until they are there', async (t) => {
+  const { page, bridge, calls } = await open(t);
+  const answers = {
+    check_prereqs: {
+      ...REPORT, clt: false, ok: false,
+      checks: [{ level: 'fail', name: 'xcode-clt', message: 'Xcode Command Line Tools not installed' }],
+    },
+  };
+  await fakeCommands(page, answers);
+  await page.click('#prereq-recheck');
+  await page.waitForSelector('#prereq-fix:not(.hidden)');
+  assert.equal(await text(page, '#prereq-fix'), 'Install the Command Line Tools');
+  assert.equal(await text(page, '#prereqs .hint'), "Apple's free compiler package.");
+
+  // This host has no Apple installer: the core's refusal shows as it is.
+  await bridge.queueDialog('Yes');
+  await page.click('#prereqs .btn');
+  await page.waitForFunction(() => document.getElementById('prereq-msg').textContent !== '');
+  assert.match(await text(page, '#prereq-msg'), /package manager/);
+  const [asked] = await calls('dialog_message');
+  assert.deepEqual([asked.args.title, asked.args.kind], ['Install the Command Line Tools', 'info']);
+
+  await page.clock.install();
+  answers.install_clt = null;
+  await bridge.queueDialog('Yes');
+  await page.click('#prereq-fix');
+  await page.waitForFunction(() => document.getElementById('prereq-msg').textContent.startsWith('Follow'));
+  const count = async () => (await calls('check_prereqs')).length;
+  const start = await count();
+  await page.clock.runFor(15000);
+  await page.waitForFunction((n) => window.__calls.filter((call) => call.cmd === 'check_prereqs').length === n, start + 1);
+  answers.check_prereqs = { ...REPORT };
+  await page.clock.runFor(15000);
+  await page.waitForFunction(() => document.getElementById('prereq-summary').textContent === 'all set');
+  await page.clock.runFor(60000);
+  await page.waitForTimeout(200);
+  assert.equal(await count(), start + 2);
+  assert.equal(await visible(page, '#prereq-fix'), false);
+});
+
+test('Homebrew: asked, output shown as it comes, the end reported and checked again; Cancel', async (t) => {
+  const { page, bridge, calls } = await open(t);
+  const missing = {
+    ...REPORT, homebrew: '/opt/homebrew/bin/brew', ok: false, brewMissing: ['cmake', 'sdl2'],
+    checks: [{ level: 'fail', name: 'cmake', message: 'cmake not found (brew install cmake)' },
+      { level: 'fail', name: 'sdl2', message: 'SDL2 not found (macOS: brew install sdl2)' }],
+  };
+  await fakeCommands(page, { check_prereqs: missing, install_brew: null, cancel_setup: null });
+  await page.click('#prereq-recheck');
+  await page.waitForFunction(() => document.getElementById('prereq-fix').textContent === 'Install with Homebrew: cmake sdl2');
+  assert.equal(await visible(page, '#prereq-brew-missing'), false);
+  assert.equal(await visible(page, '#setup-log'), false);
+
+  await bridge.queueDialog('Yes');
+  await page.click('#prereq-fix');
+  await page.waitForSelector('#setup-cancel:not(.hidden)');
+  const [asked] = await calls('dialog_message');
+  assert.deepEqual([asked.args.title, asked.args.message],
+    ['Install what is missing', 'This runs "brew install cmake sdl2" in the background. It can take a few minutes. Continue?']);
+  assert.deepEqual((await calls('install_brew'))[0].args, { packages: ['cmake', 'sdl2'] });
+  assert.equal(await text(page, '#prereq-msg'), 'Installing with Homebrew…');
+  assert.equal(await page.isDisabled('#prereq-fix'), true);
+  assert.equal(await visible(page, '#setup-log'), true);
+
+  await emitEvent(page, 'setup-line', '$ brew install cmake sdl2');
+  await emitEvent(page, 'setup-line', '==> Fetching cmake');
+  assert.equal(await text(page, '#setup-log'), '$ brew install cmake sdl2\n==> Fetching cmake\n');
+  await page.click('#setup-cancel');
+  assert.equal((await calls('cancel_setup')).length, 1);
+
+  const checksBefore = (await calls('check_prereqs')).length;
+  await emitEvent(page, 'setup-exit', 1);
+  await page.waitForFunction((n) => window.__calls.filter((call) => call.cmd === 'check_prereqs' && call.answer).length > n,
+    checksBefore);
+  await page.waitForTimeout(100);
+  // The outcome stays readable after the follow-up check.
+  assert.equal(await text(page, '#prereq-msg'), 'Homebrew stopped with an error (1); see the output above.');
+  assert.equal(await visible(page, '#setup-cancel'), false);
+  assert.equal(await page.isDisabled('#prereq-fix'), false);
+});
+
+test('the log box shows the last 2000 lines and follows its end only from there; Copy log copies every line', async (t) => {
+  const { page, calls } = await open(t);
+  const emitLines = (from, to) => page.evaluate(([first, last]) => {
+    for (let n = first; n <= last; n++) {
+      for (const source of window.__eventSources)
+        source.dispatchEvent(new MessageEvent('rebuild-line', { data: JSON.stringify(n % 2 ? `LOG line ${n}` : `line ${n}`) }));
+    }
+  }, [from, to]);
+  const box = () => page.$eval('#log', (node) => ({
+    lines: node.textContent.split('\n'),
+    atEnd: node.scrollHeight - node.scrollTop - node.clientHeight < 1,
+    top: node.scrollTop,
+  }));
+  const nextFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+
+  await emitLines(1, 2500);
+  await nextFrame();
+  let shown = await box();
+  assert.equal(shown.lines.length, 2000);
+  assert.deepEqual([shown.lines[0], shown.lines.at(-1)], ['line 501', 'line 2500']);
+  assert.equal(shown.atEnd, true);
+
+  await page.$eval('#log', (node) => { node.scrollTop = 100; });
+  await emitLines(2501, 2510);
+  await nextFrame();
+  shown = await box();
+  assert.deepEqual([shown.lines.at(-1), shown.top, shown.atEnd], ['line 2510', 100, false]);
+
+  await page.$eval('#log', (node) => { node.scrollTop = node.scrollHeight - node.clientHeight - 25; });
+  await emitLines(2511, 2520);
+  await nextFrame();
+  assert.equal((await box()).atEnd, true);
+
+  await page.click('#copy-log');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'clipboard_write' && call.answer));
+  const copied = (await calls('clipboard_write'))[0].args.text.split('\n');
+  assert.equal(copied.length, 2520);
+  assert.deepEqual([copied[0], copied[1], copied.at(-1)], ['line 1', 'line 2', 'line 2520']);
+});
