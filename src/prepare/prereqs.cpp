@@ -3,6 +3,7 @@
 #include "prepare/child_events.hpp"
 
 #include "app/build_info.hpp"
+#include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/process.hpp"
@@ -27,11 +28,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kFormulas
     {"glslang", "glslang"},
     {"spirv-cross", "spirv-cross"},
 }};
-
-bool regular_file(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::vector<std::string> tool_dirs() {
     std::vector<std::string> dirs;
@@ -127,7 +123,7 @@ Json to_json(const Prereqs& p) {
 
 std::optional<fs::path> find_brew() {
     for (const auto& candidate : platform::brew_candidates()) {
-        if (regular_file(candidate))
+        if (is_file(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -140,7 +136,7 @@ std::optional<fs::path> find_python() {
     for (const char* name : {"python3.12", "python3.13", "python3.11", "python3.10", "python3"}) {
         for (const auto& dir : dirs) {
             const fs::path candidate = fs::path(dir) / name;
-            if (!regular_file(candidate))
+            if (!is_file(candidate))
                 continue;
             // Without the toolchain, the system's python3 only opens its installer.
             // A version manager's shim for a version that is not enabled fails
@@ -163,7 +159,7 @@ std::optional<fs::path> rebuild_script_in(const std::optional<fs::path>& resourc
     if (resources)
         candidates.push_back(*resources / "port/vesperun1-lle/tools/rebuild.py");
     for (const auto& candidate : candidates) {
-        if (!regular_file(candidate))
+        if (!is_file(candidate))
             continue;
         std::error_code ec;
         auto canonical = fs::canonical(candidate, ec);

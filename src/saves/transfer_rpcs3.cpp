@@ -14,16 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_file(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
 std::optional<std::string> read_optional(const fs::path& path) {
     auto bytes = read_file(path);
     return bytes ? std::optional(std::move(*bytes)) : std::nullopt;

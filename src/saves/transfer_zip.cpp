@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
 std::vector<std::string> split_name(std::string_view name) {
     std::vector<std::string> pieces;
     while (!name.empty()) {

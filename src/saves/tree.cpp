@@ -31,18 +31,6 @@ void walk_into(const fs::path& folder, const std::string& prefix, std::vector<Wa
     }
 }
 
-Result<void> write_all(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(file_error(path, errno));
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
-
 // Runs `write` on the created or truncated file. Some file systems report a
 // failed write only when the file is closed, so that counts as a failure too.
 template <class Write> Result<void> write_new_file(const fs::path& path, Write write) {
@@ -229,10 +217,6 @@ Result<void> sync_tree(const fs::path& folder) {
             TRY(sync_file(it->path()));
     }
     return sync_file(folder);
-}
-
-void sync_folder(const fs::path& folder) {
-    (void)sync_file(folder.empty() ? fs::path(".") : folder);
 }
 
 Result<void> remove_folder(const fs::path& folder, std::string_view hidden_suffix) {

@@ -1,6 +1,7 @@
 #pragma once
 // Folder trees of saves: walking, hashing, copying, and replacing a folder
 // as one step.
+#include "app/files.hpp"
 #include "app/result.hpp"
 
 #include <cstdint>
@@ -59,8 +60,6 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
 /// Flushes every file and folder below `folder`, and the folder itself, to
 /// the disk.
 Result<void> sync_tree(const std::filesystem::path& folder);
-/// Flushes a folder's entries (names created, renamed or removed in it).
-void sync_folder(const std::filesystem::path& folder);
 /// Moves the folder out of sight under a hidden sibling name and removes it,
 /// so that no half-removed folder is ever visible under its own name.
 Result<void> remove_folder(const std::filesystem::path& folder, std::string_view hidden_suffix);

@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::string_view kTitleId = "NPQR47213";
 
-bool is_file(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
 // Paths of a development tree are joined with "/" as text.
 std::string join(const fs::path& base, std::string_view rest) {
     return path_text(base / rest);

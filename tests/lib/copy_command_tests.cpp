@@ -1,4 +1,3 @@
-#include "app/thread_pool.hpp"
 #include "lib/command_table.hpp"
 #include "support/support.hpp"
 
@@ -8,31 +7,11 @@ using namespace testing_support;
 
 namespace {
 
-class NullSink final : public EventSink {
-  public:
-    void emit(std::string_view, const Json&) override {}
-};
-
-class NullLifecycle final : public Lifecycle {
-  public:
-    void exit_app(int) override {}
-    void restart_app() override {}
-};
-
 // Runs check_copy from the real command table, as the page calls it.
 Result<Json> check_copy_command(const Json& args) {
-    AppState state;
-    NullSink sink;
-    NullLifecycle lifecycle;
-    ThreadPool blocking{1};
-    AppHandle app{state, sink, lifecycle, blocking};
     const CommandTable table = build_command_table();
-    const CommandDef* command = table.find("check_copy");
-    EXPECT_NE(command, nullptr);
-    if (command == nullptr)
-        return fail("no check_copy command");
-    EXPECT_EQ(command->runs, Runs::Worker);
-    return command->run(app, Args("check_copy", args));
+    EXPECT_EQ(table.find("check_copy")->runs, Runs::Worker);
+    return run_table_command("check_copy", args);
 }
 
 } // namespace

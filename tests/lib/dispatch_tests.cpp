@@ -1,5 +1,6 @@
 #include "app/thread_pool.hpp"
 #include "lib/dispatch.hpp"
+#include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,12 @@
 
 namespace {
 
-class NullSink final : public EventSink {
-  public:
-    void emit(std::string_view, const Json&) override {}
-};
-
-class NullLifecycle final : public Lifecycle {
-  public:
-    void exit_app(int) override {}
-    void restart_app() override {}
-};
-
 // A dispatcher over a table of test commands, with real pools.
 struct Fixture {
     AppState state;
-    NullSink sink;
-    NullLifecycle lifecycle;
+    testing_support::NullEvents events;
     ThreadPool main{1}, workers{4}, blocking{4};
-    AppHandle app{state, sink, lifecycle, blocking};
+    AppHandle app{state, events, events, blocking};
     CommandTable table;
 
     Result<Json> call(const std::string& name, Json args) {

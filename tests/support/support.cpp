@@ -1,5 +1,7 @@
 #include "support/support.hpp"
 
+#include "app/thread_pool.hpp"
+#include "lib/dispatch.hpp"
 #include "saves/psf.hpp"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,18 @@ void write_sfo(const fs::path& path,
     if (!bytes)
         throw std::runtime_error(bytes.error());
     write_text(path, *bytes);
+}
+
+Result<Json> run_table_command(std::string_view name, const Json& args) {
+    AppState state;
+    NullEvents events;
+    ThreadPool blocking{0};
+    AppHandle app{state, events, events, blocking};
+    const CommandTable table = build_command_table();
+    const CommandDef* command = table.find(name);
+    if (command == nullptr)
+        return fail(unknown_command_text(name));
+    return run_command(*command, app, args);
 }
 
 LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, environment changes that
 // undo themselves, fake programs, files, and a client for the test bridge.
+#include "app/event_sink.hpp"
 #include "app/json.hpp"
+#include "app/result.hpp"
 #include "platform/process.hpp"
 
 #include <chrono>
@@ -51,6 +53,17 @@ void write_script(const fs::path& path, std::string_view body);
 /// Writes a binary PARAM.SFO with text entries.
 void write_sfo(const fs::path& path,
                const std::vector<std::pair<std::string, std::string>>& entries);
+
+/// Events and lifecycle requests that go nowhere, for commands run without a window.
+class NullEvents final : public EventSink, public Lifecycle {
+  public:
+    void emit(std::string_view, const Json&) override {}
+    void exit_app(int) override {}
+    void restart_app() override {}
+};
+
+/// Runs a command of the real command table on this thread, as the bridge would.
+Result<Json> run_table_command(std::string_view name, const Json& args);
 
 /// A run of the launcher program: its exit code and standard output.
 struct LauncherRun {
