@@ -65,19 +65,6 @@ std::map<std::string, PsfEntry> sfo_entries(const fs::path& file) {
     return out;
 }
 
-std::string binary_sfo(const std::vector<std::pair<std::string, std::string>>& texts,
-                       const std::vector<std::pair<std::string, uint32_t>>& starred = {}) {
-    std::vector<PsfEntry> entries;
-    for (const auto& [key, value] : texts) {
-        PsfEntry entry{key, {}, 128, kPsfText};
-        entry.set_str(value);
-        entries.push_back(std::move(entry));
-    }
-    for (const auto& [file, flag] : starred)
-        entries.push_back(PsfEntry::integer("*" + file, flag));
-    return *psf_write(std::move(entries));
-}
-
 const std::string kPortSfo =
     "TITLE=Vesperun\nSUB_TITLE=Chapter 3\nDETAIL=Harbour\nnight\nATTRIBUTE=0\nLIST_PARAM=\n";
 const Files kGameFiles = {{"DATA", "progress"}, {"STATE", "state"}, {"SYS/x", "nested"}};

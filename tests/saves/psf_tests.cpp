@@ -13,13 +13,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> list) {
-    std::string out;
-    for (int b : list)
-        out += static_cast<char>(b);
-    return out;
-}
-
 std::optional<std::vector<PsfEntry>> parse(const std::string& s) {
     return psf_parse(byte_span(s));
 }
@@ -48,7 +41,7 @@ const PsfEntry* find(const std::vector<PsfEntry>& entries, std::string_view key)
 }
 
 // One entry, ID = "ab" in a slot of 4; 44 bytes.
-const std::string kOneEntry = bytes({
+const std::string kOneEntry = bytes_of({
     0x00, 'P',  'S',  'F',  // magic
     0x01, 0x01, 0x00, 0x00, // version
     36,   0,    0,    0,    // @8  key table start
@@ -74,7 +67,7 @@ TEST(Psf, WriteSortsKeysPadsTheKeyTableAndEachValue) {
     // Given in the wrong order; DETAIL's 5 bytes sit in a slot of 8.
     const std::string out = write(
         {text("TITLE", "T\0"s, 4), text("SUB_TITLE", "ab\0"s, 4), text("DETAIL", "Hello", 8)});
-    const std::string expected = bytes({
+    const std::string expected = bytes_of({
         0x00, 'P',  'S',  'F',  // magic
         0x01, 0x01, 0x00, 0x00, // version
         68,   0,    0,    0,    // key table start: 20 + 3 * 16
@@ -119,7 +112,7 @@ TEST(Psf, ParseWriteKeepsEntriesAndDropsUncoveredBytes) {
     EXPECT_EQ(write(*entries), clean);
 
     EXPECT_EQ(write({}),
-              bytes({0, 'P', 'S', 'F', 1, 1, 0, 0, 20, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0}));
+              bytes_of({0, 'P', 'S', 'F', 1, 1, 0, 0, 20, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(parse(write({})), std::vector<PsfEntry>{});
 }
 
@@ -220,7 +213,7 @@ TEST(PsfEntry, SetStrCutsToTheSlotWithoutSplittingACharacter) {
 
 TEST(PsfEntry, AsStringReadsIntegersUnsignedAndTextsWithoutTrailingNuls) {
     const std::vector<std::pair<PsfEntry, std::string>> cases = {
-        {{"K", bytes({0x2A, 0, 0, 0}), 4, kPsfInt}, "42"},
+        {{"K", bytes_of({0x2A, 0, 0, 0}), 4, kPsfInt}, "42"},
         {PsfEntry::integer("K", 0xFFFFFFFF), "4294967295"},
         {{"K", "Hello\0\0\0"s, 8, kPsfText}, "Hello"},
         {{"K", "ab\0"s, 3, kPsfInt}, "ab"}, // too short to be an integer
@@ -277,7 +270,7 @@ TEST(Sfo, ReadSfoAndPreviousPfdGiveNothingForMissingFiles) {
     write_text(dir / "PARAM.PFD", "DATA\nSYS-DATA\n");
     EXPECT_EQ(read_sfo(dir / "PARAM.SFO"), (SfoValues{{"TITLE", "Vesperun"}}));
     EXPECT_EQ(previous_port_pfd(dir.path()), (std::vector<std::string>{"DATA", "SYS-DATA"}));
-    write_text(dir / "PARAM.PFD", bytes({0x00, 0x00, 0x00, 0x00, 0x50, 0x46, 0x44, 0x42}));
+    write_text(dir / "PARAM.PFD", bytes_of({0x00, 0x00, 0x00, 0x00, 0x50, 0x46, 0x44, 0x42}));
     EXPECT_FALSE(previous_port_pfd(dir.path())); // RPCS3's binary file
 }
 

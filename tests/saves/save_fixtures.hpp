@@ -13,6 +13,8 @@
 
 namespace save_fixtures {
 
+using testing_support::binary_sfo;
+
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
@@ -43,20 +45,6 @@ inline void port_slot(const fs::path& folder, const std::string& title, const Fi
     for (const auto& name : pfd)
         list += name + "\n";
     testing_support::write_text(folder / "PARAM.PFD", list);
-}
-
-/// The bytes of a binary PARAM.SFO with text entries and `*` file flags.
-inline std::string binary_sfo(const std::vector<std::pair<std::string, std::string>>& texts,
-                              const std::vector<std::pair<std::string, uint32_t>>& starred = {}) {
-    std::vector<PsfEntry> entries;
-    for (const auto& [key, value] : texts) {
-        PsfEntry entry{key, {}, 128, kPsfText};
-        entry.set_str(value);
-        entries.push_back(std::move(entry));
-    }
-    for (const auto& [file, flag] : starred)
-        entries.push_back(PsfEntry::integer("*" + file, flag));
-    return *psf_write(std::move(entries));
 }
 
 /// RPCS3's own PARAM.PFD: binary, not a list.

@@ -1,17 +1,13 @@
 #include "steam/vdf.hpp"
 
+#include "support/support.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace std::string_literals;
+using testing_support::bytes_of;
 
 namespace {
-
-std::string bytes(std::initializer_list<int> list) {
-    std::string out;
-    for (int b : list)
-        out += static_cast<char>(b);
-    return out;
-}
 
 Result<vdf::List> parse(const std::string& s) {
     return vdf::parse(byte_span(s));
@@ -24,7 +20,7 @@ std::string write(const vdf::List& list) {
 }
 
 // A shortcuts list with one shortcut holding every kind of value.
-const std::string kShortcuts = bytes({
+const std::string kShortcuts = bytes_of({
     0x00, 's',  'h',  'o',  'r',  't',  'c',  'u',  't',  's',  0x00,          // list "shortcuts"
     0x00, '0',  0x00,                                                          // list "0"
     0x02, 'a',  'p',  'p',  'i',  'd',  0x00, 0x01, 0xEE, 0xFF, 0xC0,          // appid 0xC0FFEE01
@@ -60,9 +56,9 @@ TEST(Vdf, ParseThenWriteGivesBackTheSameBytes) {
         "",                  // empty file
         "\x08"s,             // empty list, closed
         "\x0B"s,             //
-        bytes({0x00, 'a', 0x00, 0x08, 0x08}),
-        bytes({0x05, 'w', 0x00, 'a', 0x00, 0x00, 'b', 0x00, 0x00}), // 00 00 across two units
-        bytes({0x02, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0xFF}),           // -1, no end byte
+        bytes_of({0x00, 'a', 0x00, 0x08, 0x08}),
+        bytes_of({0x05, 'w', 0x00, 'a', 0x00, 0x00, 'b', 0x00, 0x00}), // 00 00 across two units
+        bytes_of({0x02, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0xFF}),           // -1, no end byte
     };
     for (const auto& in : inputs) {
         const auto list = parse(in);
@@ -112,13 +108,13 @@ TEST(Vdf, SettingOneValueChangesNoByteOutsideIt) {
     EXPECT_EQ(write(file), expected);
 
     shortcut.set("appid", vdf::Int32{static_cast<int32_t>(0x80000001u)});
-    expected.replace(21, 4, bytes({0x01, 0x00, 0x00, 0x80})); // appid's 4 bytes
+    expected.replace(21, 4, bytes_of({0x01, 0x00, 0x00, 0x80})); // appid's 4 bytes
     EXPECT_EQ(write(file), expected);
 
     // A new key goes last, just before the shortcut's end byte.
     shortcut.set("IsHidden", vdf::Int32{0});
     expected.insert(expected.size() - 2,
-                    bytes({0x02, 'I', 's', 'H', 'i', 'd', 'd', 'e', 'n', 0x00, 0, 0, 0, 0}));
+                    bytes_of({0x02, 'I', 's', 'H', 'i', 'd', 'd', 'e', 'n', 0x00, 0, 0, 0, 0}));
     EXPECT_EQ(write(file), expected);
 }
 
@@ -139,18 +135,18 @@ TEST(Vdf, GetStrStopsAtTheFirstMatchingKey) {
 
 TEST(Vdf, FaultsNameWhatAndWhere) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {bytes({0x00, 'a', 0x00, 0x08, 0x08, 0x00}), "data after the end at byte 5"},
+        {bytes_of({0x00, 'a', 0x00, 0x08, 0x08, 0x00}), "data after the end at byte 5"},
         {"\x08\x08"s, "data after the end at byte 1"},
-        {bytes({0x00, 'a', 0x00, 0x01, 'k', 0x00, 'v', 0x00}), "unexpected end at byte 8"},
-        {bytes({0x00, 'a', 0x00}), "unexpected end at byte 3"},
-        {bytes({0x02, 'k', 0x00, 1, 2, 3}), "unexpected end at byte 3"},
-        {bytes({0x07, 'k', 0x00, 1, 2, 3, 4, 5, 6, 7}), "unexpected end at byte 3"},
-        {bytes({0x05, 'k', 0x00, 'a', 0x00, 'b'}), "unexpected end at byte 5"},
-        {bytes({0x09, 'k', 0x00}), "unknown type 0x09 at byte 3"},
-        {bytes({0x0C, 'k', 'e', 'y', 0x00, 1}), "unknown type 0x0c at byte 5"},
-        {bytes({0xFF, 0x00}), "unknown type 0xff at byte 2"},
-        {bytes({0x01, 'k', 'e', 'y'}), "unterminated string at byte 1"},
-        {bytes({0x01, 'k', 0x00, 'v', 'a'}), "unterminated string at byte 3"},
+        {bytes_of({0x00, 'a', 0x00, 0x01, 'k', 0x00, 'v', 0x00}), "unexpected end at byte 8"},
+        {bytes_of({0x00, 'a', 0x00}), "unexpected end at byte 3"},
+        {bytes_of({0x02, 'k', 0x00, 1, 2, 3}), "unexpected end at byte 3"},
+        {bytes_of({0x07, 'k', 0x00, 1, 2, 3, 4, 5, 6, 7}), "unexpected end at byte 3"},
+        {bytes_of({0x05, 'k', 0x00, 'a', 0x00, 'b'}), "unexpected end at byte 5"},
+        {bytes_of({0x09, 'k', 0x00}), "unknown type 0x09 at byte 3"},
+        {bytes_of({0x0C, 'k', 'e', 'y', 0x00, 1}), "unknown type 0x0c at byte 5"},
+        {bytes_of({0xFF, 0x00}), "unknown type 0xff at byte 2"},
+        {bytes_of({0x01, 'k', 'e', 'y'}), "unterminated string at byte 1"},
+        {bytes_of({0x01, 'k', 0x00, 'v', 'a'}), "unterminated string at byte 3"},
     };
     for (const auto& [in, what] : cases) {
         const auto list = parse(in);
@@ -163,7 +159,7 @@ TEST(Vdf, SixtyFourNestedListsAreTheLimit) {
     const auto deep = [](int levels) {
         std::string s;
         for (int i = 0; i < levels; ++i)
-            s += bytes({0x00, 'a', 0x00});
+            s += bytes_of({0x00, 'a', 0x00});
         return s + std::string(levels, '\x08');
     };
     const auto ok = parse(deep(64));

@@ -66,6 +66,29 @@ void write_script(const fs::path& path, std::string_view body) {
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
+std::string binary_sfo(const std::vector<std::pair<std::string, std::string>>& texts,
+                       const std::vector<std::pair<std::string, uint32_t>>& starred) {
+    std::vector<PsfEntry> entries;
+    for (const auto& [key, value] : texts) {
+        PsfEntry entry{key, {}, 128, kPsfText};
+        entry.set_str(value);
+        entries.push_back(std::move(entry));
+    }
+    for (const auto& [file, flag] : starred)
+        entries.push_back(PsfEntry::integer("*" + file, flag));
+    auto written = psf_write(std::move(entries));
+    if (!written)
+        throw std::runtime_error(written.error());
+    return *written;
+}
+
+std::string bytes_of(std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list)
+        out += static_cast<char>(b);
+    return out;
+}
+
 void write_sfo(const fs::path& path,
                const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<PsfEntry> psf;

@@ -50,6 +50,12 @@ std::string read_text(const fs::path& path);
 /// Writes an executable shell script.
 void write_script(const fs::path& path, std::string_view body);
 
+/// A binary PARAM.SFO with text entries (128-byte slots) and `*` file flags.
+std::string binary_sfo(const std::vector<std::pair<std::string, std::string>>& texts,
+                       const std::vector<std::pair<std::string, uint32_t>>& starred = {});
+/// A byte string from small numbers, for hand-made fixtures.
+std::string bytes_of(std::initializer_list<int> list);
+
 /// Writes a binary PARAM.SFO with text entries.
 void write_sfo(const fs::path& path,
                const std::vector<std::pair<std::string, std::string>>& entries);
