@@ -44,3 +44,4 @@ void add_settings_commands(CommandTable& table);
 void add_session_commands(CommandTable& table);
 void add_prepare_commands(CommandTable& table);
 void add_saves_commands(CommandTable& table);
+void add_report_commands(CommandTable& table);
