@@ -32,7 +32,7 @@ void skip_filler(ByteReader& in) {
     }
 }
 
-// A run of ASCII digits; nothing when empty, cut off by the end, or too large.
+// A run of ASCII digits after white space and comments; nothing when empty or too large.
 std::optional<size_t> header_number(ByteReader& in) {
     skip_filler(in);
     size_t value = 0;
@@ -47,8 +47,7 @@ std::optional<size_t> header_number(ByteReader& in) {
         ++digits;
         in.skip(1);
     }
-    // A number must be followed by something: the end inside it is no number.
-    if (digits == 0 || in.at_end())
+    if (digits == 0)
         return std::nullopt;
     return value;
 }
