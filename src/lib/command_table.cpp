@@ -24,5 +24,6 @@ CommandTable build_command_table() {
     add_prepare_commands(table);
     add_saves_commands(table);
     add_copy_commands(table);
+    add_report_commands(table);
     return table;
 }

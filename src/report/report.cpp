@@ -4,6 +4,7 @@
 #include "platform/folders.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -38,6 +39,22 @@ uint64_t now_ms() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
     return ms < 0 ? 0 : static_cast<uint64_t>(ms);
+}
+
+fs::path zip_path(const fs::path& folder) {
+    return folder.parent_path() / ("vesperun1-report-" + path_text(folder.filename()) + ".zip");
+}
+
+std::optional<uint64_t> decimal_u64(std::string_view text) {
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 Result<fs::path> create(const fs::path& root, const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
 // Debug report folders: creation, the game's report environment, the events
-// file, and the crash report search.
+// file, the zip's place, and the crash report search.
 #include "app/result.hpp"
 #include "settings/extra_env.hpp"
 
@@ -26,5 +26,10 @@ std::optional<std::filesystem::path> find_crash_report(const std::filesystem::pa
                                                        std::string_view prefix, uint64_t since);
 /// Milliseconds since the Unix epoch; 0 when the clock reads earlier.
 uint64_t now_ms();
+/// Where the zip of a report folder goes: beside it, as vesperun1-report-<name>.zip.
+std::filesystem::path zip_path(const std::filesystem::path& folder);
+/// An unsigned decimal as the report files write it: digits only, after an
+/// optional "+"; nothing when empty, malformed or too large.
+std::optional<uint64_t> decimal_u64(std::string_view text);
 
 } // namespace report

@@ -1,0 +1,126 @@
+#include "report/capture.hpp"
+
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "platform/process.hpp"
+#include "report/report.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace report {
+namespace {
+
+constexpr off_t kLogTail = 524288;
+constexpr std::string_view kCapturedFrame = "] captured frame ";
+
+std::string errno_text(int err) {
+    return std::strerror(err);
+}
+
+// The last `limit` bytes of the file (all of it when shorter).
+std::optional<std::string> read_tail(const fs::path& path, off_t limit) {
+    const platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return std::nullopt;
+    const off_t offset = st.st_size > limit ? st.st_size - limit : 0;
+    std::string bytes(static_cast<size_t>(st.st_size - offset), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd.get(), bytes.data() + got, bytes.size() - got,
+                                  offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+Result<void> append(const fs::path& path, std::string_view bytes) {
+    const platform::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd)
+        return fail(errno_text(errno));
+    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+    if (n < 0)
+        return fail(errno_text(errno));
+    if (static_cast<size_t>(n) != bytes.size())
+        return fail("short write");
+    return {};
+}
+
+} // namespace
+
+uint32_t count_captures(const fs::path& folder) {
+    const auto text = read_file(folder / "captures.txt");
+    if (!text || !valid_utf8(*text))
+        return 0;
+    uint32_t count = 0;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        if (line.starts_with("capture "))
+            ++count;
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return count;
+}
+
+std::optional<uint64_t> last_captured_frame(const fs::path& log) {
+    const auto tail = read_tail(log, kLogTail);
+    if (!tail)
+        return std::nullopt;
+    const std::string text = lossy_utf8(*tail);
+    const size_t at = text.rfind(kCapturedFrame);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::string_view after = std::string_view(text).substr(at + kCapturedFrame.size());
+    return decimal_u64(after.substr(0, after.find(' ')));
+}
+
+Result<void> capture(const fs::path& folder, std::string_view utc, uint64_t ms) {
+    const uint32_t n = count_captures(folder) + 1;
+    const std::string number = std::to_string(n);
+
+    const platform::Fd trigger(
+        ::open((folder / ".dump-now").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!trigger)
+        return fail(file_error(folder, errno));
+
+    // The game leaves its last whole frame in frame.ppm; the trigger only
+    // asks for the next one, so this capture keeps the frame already there.
+    std::error_code ec;
+    fs::copy_file(folder / "frame.ppm", folder / "shots" / ("shot" + number + ".ppm"),
+                  fs::copy_options::overwrite_existing, ec);
+    const std::string shot = ec ? "-" : "shots/shot" + number + ".png";
+
+    const auto frame = last_captured_frame(folder / "game.log");
+    const std::string frame_text = frame ? ", frame ~" + std::to_string(*frame) : "";
+    TRY(append(folder / "captures.txt", "capture " + number + " at " + std::string(utc) +
+                                            " UTC (last whole frame: " + shot + frame_text +
+                                            ")\n"));
+
+    std::string detail = "n=" + number;
+    if (frame)
+        detail += " frame=" + std::to_string(*frame);
+    detail += " shot=" + shot;
+    return event(folder, ms, utc, "capture", detail);
+}
+
+} // namespace report

@@ -1,0 +1,50 @@
+#include "report/current.hpp"
+
+#include "app/clock.hpp"
+#include "report/capture.hpp"
+#include "report/listing.hpp"
+#include "report/report.hpp"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace report {
+
+bool is_live(const std::optional<Current>& current, const fs::path& folder) {
+    return current && current->live && std::ranges::equal(current->folder, folder);
+}
+
+std::optional<Current> current_report(AppState& state) {
+    if (auto session = state.report_session.get())
+        return Current{session->folder, session->live};
+    if (auto newest = latest(reports_root()))
+        return Current{*newest, false};
+    return std::nullopt;
+}
+
+Result<Current> report_dir(AppState& state, const std::optional<std::string>& id) {
+    const auto current = current_report(state);
+    if (id) {
+        const fs::path folder = TRY(by_id(reports_root(), *id));
+        return Current{folder, is_live(current, folder)};
+    }
+    if (!current)
+        return fail("no report yet: start the game in debug mode first");
+    return *current;
+}
+
+Result<Info> report_capture(AppState& state) {
+    const bool running = state.game_pid.get().has_value();
+    // Held through the capture and the read-back, so the ticker and the game
+    // waiter see the run as it was before or after, never half way.
+    auto session = state.report_session.lock();
+    if (!running || !session->has_value() || !(*session)->live)
+        return fail("the game was not started in debug mode");
+    const fs::path folder = (*session)->folder;
+    const uint64_t ms = now_ms();
+    TRY(capture(folder, utc_text(ms / 1000), ms));
+    return info(folder, true);
+}
+
+} // namespace report

@@ -1,0 +1,55 @@
+#pragma once
+// The log analysis of a report: running the port's log_triage.py on a report
+// folder and reading back the triage.json it leaves there.
+#include "app/json.hpp"
+#include "app/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace report {
+
+/// One finding of the analysis.
+struct Issue {
+    std::string category;
+    std::string severity;
+    std::string title;
+    uint64_t count = 0;
+    std::optional<double> first; ///< seconds into the run, as the script counts them
+    std::optional<double> last;
+    bool operator==(const Issue&) const = default;
+};
+
+/// The analysis of a report, as the page shows it.
+struct Triage {
+    uint64_t errors = 0;
+    uint64_t warnings = 0;
+    uint64_t expected = 0;
+    uint64_t captures = 0;
+    bool stale = false; ///< the game log changed after the analysis
+    std::string md;     ///< triage.md's path, whether or not it exists
+    std::vector<Issue> top;
+    std::vector<std::pair<std::string, uint64_t>> categories; ///< highest count first
+};
+
+Json to_json(const Issue& issue);
+Json to_json(const Triage& triage);
+
+/// The analysis in the folder's triage.json; nothing when that file is missing
+/// or not JSON. Members that don't have the expected form read as defaults.
+std::optional<Triage> read_triage(const std::filesystem::path& folder);
+
+/// Where the port's log_triage.py may be, in the order to try.
+std::vector<std::filesystem::path> triage_script_candidates();
+/// Runs log_triage.py on the folder and waits for it; its last line on
+/// standard error is the message when it fails.
+Result<void> run_triage(const std::filesystem::path& folder);
+/// The same with the candidates given, for tests.
+Result<void> run_triage(const std::vector<std::filesystem::path>& candidates,
+                        const std::filesystem::path& folder);
+
+} // namespace report
