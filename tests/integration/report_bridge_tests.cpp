@@ -130,6 +130,10 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         EXPECT_NE(captures.find("(last whole frame: shots/shot2.png, frame ~"), std::string::npos)
             << captures;
 
+        // The game takes the second trigger too before it is stopped, so its
+        // log holds two captured frames.
+        ASSERT_TRUE(
+            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(10)));
         bridge.value("stop_game");
         ASSERT_EQ(bridge.wait_event("game-exit"), Json(-1));
         ASSERT_TRUE(bridge.wait_event("report-changed"));
@@ -142,7 +146,7 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         ASSERT_TRUE(zipped["zip"].is_string()) << zipped.dump();
         EXPECT_GT(zipped["zipBytes"], 0);
         ASSERT_TRUE(zipped["triage"].is_object()) << zipped.dump();
-        EXPECT_EQ(zipped["triage"]["captures"], 1);
+        EXPECT_EQ(zipped["triage"]["captures"], 2);
         EXPECT_EQ(python_check(home.path(),
                                {zipped["zip"].get<std::string>(),
                                 (report / "shots/shot2.ppm").string(), home.path().string()}),
