@@ -18,6 +18,8 @@ struct Programs {
     std::string_view system_profiler; ///< describes displays and audio
     std::string_view sw_vers;         ///< the system's version
     std::string_view sysctl;          ///< hardware facts
+    std::string_view xrandr;          ///< lists the screens (Linux)
+    std::string_view pactl;           ///< lists the audio outputs (Linux)
 };
 
 const Programs& programs();

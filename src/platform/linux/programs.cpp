@@ -18,6 +18,8 @@ const Programs& programs() {
         .system_profiler = "system_profiler",
         .sw_vers = "sw_vers",
         .sysctl = "sysctl",
+        .xrandr = "xrandr",
+        .pactl = "pactl",
     };
     return kPrograms;
 }

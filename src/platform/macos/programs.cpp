@@ -16,6 +16,8 @@ const Programs& programs() {
         .system_profiler = "/usr/sbin/system_profiler",
         .sw_vers = "sw_vers",
         .sysctl = "sysctl",
+        .xrandr = "xrandr",
+        .pactl = "pactl",
     };
     return kPrograms;
 }
