@@ -1,5 +1,10 @@
 #pragma once
-// Texture packs: the mods setting as the one text value the game reads.
+// Texture packs: the packs in the mods folder, and the mods setting as the one
+// text value the game reads.
+#include "app/json.hpp"
+
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,3 +12,33 @@
 /// The kept pack names joined with ","; nothing when none is kept. A name is
 /// trimmed and dropped when empty, hidden, holding "," "/" or "\", or repeated.
 std::optional<std::string> env_list(const std::vector<std::string>& mods);
+
+namespace mods {
+
+struct ModPack {
+    std::string name; ///< the folder's name as it is
+    uint64_t textures = 0;
+    std::string description; ///< first non-blank line of info.txt, at most 200 characters
+};
+
+struct ModsInfo {
+    std::string dir;
+    std::vector<ModPack> packs;
+};
+
+Json to_json(const ModPack& pack);
+Json to_json(const ModsInfo& info);
+
+/// Whether a file name names a replacement texture: 16 hex digits, a
+/// non-hex 17th character, at least 20 characters, ending in ".png" (any case).
+bool is_texture_name(std::string_view name);
+
+/// The texture files in `folder` and its subfolders down to six levels below
+/// a pack (`level` 0); hidden entries are skipped, an unreadable folder counts 0.
+uint64_t count_textures(const std::filesystem::path& folder, int level);
+
+/// The packs in the mods folder, sorted by lower-cased name; the folder is
+/// created first, and an unreadable one gives no packs.
+std::vector<ModPack> list(const std::filesystem::path& mods_dir);
+
+} // namespace mods

@@ -25,5 +25,6 @@ CommandTable build_command_table() {
     add_saves_commands(table);
     add_copy_commands(table);
     add_report_commands(table);
+    add_content_commands(table);
     return table;
 }

@@ -46,3 +46,4 @@ void add_prepare_commands(CommandTable& table);
 void add_saves_commands(CommandTable& table);
 void add_copy_commands(CommandTable& table);
 void add_report_commands(CommandTable& table);
+void add_content_commands(CommandTable& table);

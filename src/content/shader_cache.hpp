@@ -1,0 +1,48 @@
+#pragma once
+// The game's shader cache folder: where it is, how big, and emptying it.
+#include "app/app_state.hpp"
+#include "app/json.hpp"
+#include "app/result.hpp"
+#include "settings/settings.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+inline constexpr std::string_view kCacheGameRunningText =
+    "the game is running: close it before clearing the shader cache";
+
+struct ShaderCacheInfo {
+    std::optional<std::string> path; ///< nothing when the cache is turned off
+    uint64_t bytes = 0;
+    uint64_t files = 0;
+};
+
+Json to_json(const ShaderCacheInfo& info);
+
+struct DirUsage {
+    uint64_t bytes = 0;
+    uint64_t files = 0;
+};
+
+/// Bytes and non-folder entries below `folder`, links not followed; what
+/// can't be read is left out.
+DirUsage dir_usage(const std::filesystem::path& folder);
+
+/// The cache folder for these extra environment lines: `PS3_SHADER_CACHE`
+/// when set ("" or "0" turn the cache off), else data root + "shader-cache".
+std::optional<std::filesystem::path> shader_cache_dir(std::string_view extra_env);
+
+/// The folder the game uses with these settings: a relative setting is taken
+/// from the port folder, the game's working folder; nothing when the cache is
+/// off, or the setting is relative and no port is installed.
+std::optional<std::filesystem::path> game_cache_dir(const Settings& settings);
+
+/// The record of a cache folder (or of a turned-off cache).
+ShaderCacheInfo shader_cache_info(const std::optional<std::filesystem::path>& folder);
+/// The record of the cache the settings file names now.
+ShaderCacheInfo shader_cache_info_now();
+
+/// Removes the cache folder under the game lock; refused while the game runs.
+Result<ShaderCacheInfo> shader_cache_clear(AppState& state);

@@ -1,0 +1,44 @@
+// Commands of the game content options: texture packs, trophies, languages,
+// screens and audio outputs, and the shader cache.
+#include "app/text.hpp"
+#include "content/languages.hpp"
+#include "content/mods.hpp"
+#include "content/shader_cache.hpp"
+#include "content/trophies.hpp"
+#include "lib/command_table.hpp"
+#include "platform/folders.hpp"
+#include "platform/outputs.hpp"
+#include "settings/locations.hpp"
+#include "settings/settings_file.hpp"
+
+namespace {
+
+Result<Json> list_mods(AppHandle&, const Args&) {
+    const auto dir = platform::data_root() / "mods";
+    return mods::to_json(mods::ModsInfo{path_text(dir), mods::list(dir)});
+}
+
+Result<Json> list_trophies(AppHandle&, const Args&) {
+    const Settings settings = load_settings_file();
+    const InstallInfo install = TRY(resolve_install(settings.installDir));
+    const auto gamedata = gamedata_root(settings.extraEnv);
+    return trophies::to_json(TRY(trophies::list(install.vfs, gamedata, settings.gameLang)));
+}
+
+} // namespace
+
+void add_content_commands(CommandTable& table) {
+    table.add({"list_mods", Runs::Main, list_mods});
+    table.add({"list_trophies", Runs::Worker, list_trophies});
+    table.add({"game_languages", Runs::Worker,
+               [](AppHandle&, const Args&) -> Result<Json> { return to_json(game_languages()); }});
+    table.add({"list_outputs", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
+                   return platform::to_json(platform::list_outputs_host());
+               }});
+    table.add({"shader_cache_info", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+                   return to_json(shader_cache_info_now());
+               }});
+    table.add({"shader_cache_clear", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return to_json(TRY(shader_cache_clear(app.state)));
+               }});
+}
