@@ -273,3 +273,27 @@ TEST(TrophyList, reads_the_stand_in_copy) {
     for (const auto& trophy : result->trophies)
         EXPECT_TRUE(trophy.icon.starts_with("data:image/png;base64,iVBORw0KGgo")) << trophy.id;
 }
+
+TEST(TrophyList, list_trophies_reads_the_installed_copy_named_by_the_settings) {
+    TempDir home;
+    ScopedEnv home_env("HOME", home.path().string());
+    ScopedEnv data_env("XDG_DATA_HOME", std::nullopt);
+    const auto root = home / ".local/share/vesperun1-recomp";
+    const auto tree = home / "tree";
+    write_text(root / "launcher.json",
+               Json{{"installDir", tree.string()}, {"gameLang", "pt-BR"}}.dump());
+    EXPECT_EQ(run_table_command("list_trophies", Json::object()).error(),
+              tree.string() + ": no install.json");
+
+    // A development tree: a built game and the copy's file system folder.
+    write_script(tree / "vesperun1-lle/build/Vesperun1Recomp", "exit 0");
+    write_text(tree / "vesperun1/vfs/PS3_GAME/TROPDIR/NPWR1_00/TROPHY.TRP",
+               package({{"TROP.SFM", trophy_text("en", one_trophy("1"))},
+                        {"TROP_07.SFM", trophy_text("pt", one_trophy("1", "Um"))}}));
+    write_text(root / "gamedata/trophies/NPWR1.json", R"({"u": [{"id": 1, "timestamp": 42}]})");
+    const auto answer = run_table_command("list_trophies", Json::object());
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, Json::parse(R"({"commId": "NPWR1", "title": "pt", "trophies": [
+        {"id": 1, "grade": "B", "name": "Um", "detail": "D", "hidden": false,
+         "unlockedAt": 42, "icon": ""}]})"));
+}
