@@ -368,7 +368,8 @@ function drawTriage(triage) {
 }
 
 function sessionRow(info) {
-  const live = isLive(page) && page.reportInfo?.id === info.id;
+  // The list's own flag, as for the card: live only while the game runs.
+  const live = info.live === true && page.gameRunning;
   const action = debug.actions.get(info.id);
   const head = el('div', { class: 'session-head' }, el('strong', { text: sessionTitle(info.id, page.lang) }));
   if (info.duration !== undefined && info.duration !== null)
