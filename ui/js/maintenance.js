@@ -1,5 +1,539 @@
-// The other Advanced tabs: Updates (tab-updates), Game log (tab-log), Debug
-// mode (tab-diagnostics) and Environment (tab-env).
+// The maintenance tabs of the Advanced view: Game log (tab-log), Debug mode
+// (tab-diagnostics) and Environment (tab-env). The Updates tab has no body yet.
 // Hooks: see shell.js.
+import { copyText, errorText, invoke, listen } from './bridge.js';
+import { byId, el, show } from './dom.js';
+import { formatBytes, formatDate, page, play, scheduleSave, t } from './shell.js';
 
-export default { name: 'maintenance' };
+export const LOG_MAX_BYTES = 524288;
+export const LOG_MAX_LINES = 4000;
+export const FOLLOW_MS = 2000;
+export const REPORT_POLL_MS = 2000;
+export const TOP_ENTRIES = 8;
+// A log box scrolled to within this many pixels of its end follows new lines.
+const STICKY_PX = 30;
+
+// The tabs' own state; nothing of it is stored.
+const logState = {
+  record: null, // the last GameLog, or null
+  key: '', // path|size|modified of the last rendered log; empty after a reset
+  timer: null, // the follow timer
+};
+
+const debug = {
+  sessions: [], // report Info records from report_list
+  timer: null, // polls report_info while a debug session is live
+  actions: new Map(), // report id -> "triage" or "zip"
+};
+
+// ---- pure parts -------------------------------------------------------------
+
+const ERROR_LINE = /\b(error|fail(ed|ure)?|fatal|abort(ed)?|panic|exception|crash(ed)?|assert(ion)?)\b/i;
+const WARNING_LINE = /\b(warn(ing)?|stub|unimplemented|missing)\b/i;
+
+/** "error", "warning" or "" for one log line. */
+export function lineClass(line) {
+  if (ERROR_LINE.test(line))
+    return 'error';
+  if (WARNING_LINE.test(line))
+    return 'warning';
+  return '';
+}
+
+/** The lines to show: filtered by text (case-insensitive) and by class, the last `max` of them. */
+export function visibleLines(text, { filter = '', errorsOnly = false } = {}, max = LOG_MAX_LINES) {
+  const lines = String(text ?? '').split('\n');
+  if (lines.at(-1) === '')
+    lines.pop();
+  const needle = filter.trim().toLowerCase();
+  const kept = lines.filter((line) =>
+    (needle === '' || line.toLowerCase().includes(needle)) && (!errorsOnly || lineClass(line) !== ''));
+  return kept.slice(-max);
+}
+
+/** Which log a GameLog is: path, size and modification time joined by "|". */
+export function logKey(log) {
+  return [log.path, log.size, log.modified].join('|');
+}
+
+/** 3725 -> "1:02:05", 65 -> "1:05"; "-" for no value. */
+export function formatDuration(seconds) {
+  if (seconds === null || seconds === undefined || !Number.isFinite(Number(seconds)))
+    return '-';
+  const total = Math.round(Number(seconds));
+  const hours = Math.floor(total / 3600);
+  const minutes = Math.floor((total % 3600) / 60);
+  const secs = String(total % 60).padStart(2, '0');
+  if (hours > 0)
+    return `${hours}:${String(minutes).padStart(2, '0')}:${secs}`;
+  return `${minutes}:${secs}`;
+}
+
+const SESSION_ID = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})/;
+
+/** A session id "YYYYMMDD-HHMMSS…" (UTC) as a local date and time; any other id as it is. */
+export function sessionTitle(id, lang) {
+  const match = SESSION_ID.exec(id);
+  if (!match)
+    return id;
+  const [year, month, day, hours, minutes, seconds] = match.slice(1).map(Number);
+  const when = new Date(Date.UTC(year, month - 1, day, hours, minutes, seconds));
+  return when.toLocaleString(lang === 'en' ? 'en' : 'pt-BR', { dateStyle: 'medium', timeStyle: 'short' });
+}
+
+/** The status pills of a session: [{key, params, tone}]. */
+export function sessionPills(info, live) {
+  const pills = [];
+  if (live)
+    pills.push({ key: 'report.live', tone: 'accent' });
+  else if (info.debug !== true)
+    pills.push({ key: 'report.oldReport', tone: 'muted' });
+  else if (info.stopped)
+    pills.push({ key: 'report.stopped', tone: 'muted' });
+  else if (info.exit && info.exit !== 'code=0')
+    pills.push({ key: 'report.crashed', params: { exit: info.exit }, tone: 'bad' });
+  else
+    pills.push({ key: 'report.ended', tone: 'muted' });
+  if (info.crashReport)
+    pills.push({ key: 'report.crashReport', tone: 'bad' });
+  return pills;
+}
+
+/** A session is live: the last report info names it live and the game runs. */
+function isLive(page) {
+  return page.reportInfo?.live === true && page.gameRunning;
+}
+
+/** The settings with every member back to its default, except the ones the user would not want lost. */
+export function restoredSettings(settings) {
+  const restored = { ...settings, ...structuredClone(SETTINGS_DEFAULTS) };
+  for (const key of KEPT_ON_RESTORE)
+    if (key in settings)
+      restored[key] = settings[key];
+  return restored;
+}
+
+export const KEPT_ON_RESTORE = ['uiLang', 'installDir', 'gamePaths', 'firmwarePath', 'saveBackupsKeep', 'autoUpdateCheck'];
+
+// The defaults of the settings the restore resets (the kept ones are not listed).
+export const SETTINGS_DEFAULTS = Object.freeze({
+  gameLang: 'pt',
+  voiceLang: '',
+  textLang: '',
+  patches: [],
+  gpuLight: false,
+  gpuSsao: false,
+  skipOcclusionVolumes: false,
+  gammaOverride: false,
+  gamma: 1,
+  aniso: 0,
+  aa: '',
+  sharpen: 0,
+  vibrance: 0,
+  contrast: 1,
+  vignette: 0,
+  grain: 0,
+  lutPath: '',
+  lutStrength: 1,
+  lutPreset: '',
+  shadows: 0,
+  midtones: 0,
+  highlights: 0,
+  clarity: 0,
+  mods: [],
+  upscale: '',
+  resScale: '',
+  aspect: '',
+  mouse: true,
+  mouseSens: 1,
+  mouseInvertY: false,
+  mouseInvertX: false,
+  mouseDeadzone: 30,
+  mouseCapture: true,
+  windowMode: 'windowed',
+  windowSize: '',
+  gameIcon: false,
+  display: '',
+  vsync: true,
+  audioVolume: 100,
+  audioDevice: '',
+  rumble: true,
+  rumbleStrength: 100,
+  buttonIcons: 'auto',
+  showFps: false,
+  extraEnv: '',
+});
+
+// ---- Game log -----------------------------------------------------------------
+
+function followWanted() {
+  return page.view === 'advanced' && page.lastTab === 'log' && byId('glog-follow').checked;
+}
+
+function updateFollowTimer() {
+  if (followWanted()) {
+    if (logState.timer === null)
+      logState.timer = setInterval(followTick, FOLLOW_MS);
+    return;
+  }
+  stopFollowTimer();
+}
+
+function stopFollowTimer() {
+  if (logState.timer === null)
+    return;
+  clearInterval(logState.timer);
+  logState.timer = null;
+}
+
+function followTick() {
+  if (!followWanted()) {
+    stopFollowTimer();
+    return;
+  }
+  loadLog();
+}
+
+/** Reads the end of the game's log and renders it when it changed. */
+export async function loadLog() {
+  let log;
+  try {
+    log = await invoke('read_game_log', { maxBytes: LOG_MAX_BYTES });
+  } catch (error) {
+    logState.record = null;
+    byId('glog-state').textContent = errorText(error);
+    return;
+  }
+  logState.record = log;
+  const key = logKey(log);
+  if (key !== logState.key) {
+    drawLog();
+    logState.key = key;
+  }
+  updateFollowTimer();
+}
+
+/** Forgets what was rendered and loads again (Refresh, showing the tab, the game's exit). */
+function reloadLog() {
+  logState.key = '';
+  return loadLog();
+}
+
+function drawLog() {
+  const log = logState.record;
+  const box = byId('glog');
+  byId('glog-path').textContent = log?.path ?? '';
+  if (!log || log.exists === false) {
+    box.replaceChildren();
+    byId('glog-state').textContent = t('log.empty');
+    return;
+  }
+  const atEnd = box.scrollHeight - box.scrollTop - box.clientHeight <= STICKY_PX;
+  const lines = visibleLines(log.text, {
+    filter: byId('glog-filter').value,
+    errorsOnly: byId('glog-errors').checked,
+  });
+  box.replaceChildren(...lines.map((line) => {
+    const kind = lineClass(line);
+    return el('span', { class: kind ? `log-${kind}` : '', text: `${line}\n` });
+  }));
+  if (atEnd || logState.key === '')
+    box.scrollTop = box.scrollHeight;
+
+  let state = t('log.meta', { n: lines.length, size: formatBytes(log.size), date: formatDate(log.modified) });
+  if (log.truncated)
+    state += ` ${t('log.truncated', { size: formatBytes(LOG_MAX_BYTES) })}`;
+  byId('glog-state').textContent = state;
+}
+
+function bindLog() {
+  byId('glog-refresh').addEventListener('click', reloadLog);
+  byId('glog-follow').addEventListener('change', updateFollowTimer);
+  byId('glog-filter').addEventListener('input', drawLog);
+  byId('glog-errors').addEventListener('change', drawLog);
+  byId('glog-copy').addEventListener('click', () => copyText(byId('glog').textContent).catch((error) => {
+    byId('glog-state').textContent = errorText(error);
+  }));
+  byId('glog-open').addEventListener('click', () => {
+    if (logState.record?.path)
+      reveal(logState.record.path, 'glog-state');
+  });
+}
+
+async function reveal(path, lineId) {
+  try {
+    await invoke('reveal', { path });
+  } catch (error) {
+    byId(lineId).textContent = errorText(error);
+  }
+}
+
+// ---- Debug mode -----------------------------------------------------------------
+
+function sayReport(text) {
+  byId('report-msg').textContent = text;
+  const home = byId('home-msg');
+  if (home)
+    home.textContent = text;
+}
+
+/** Asks report_info, renders, keeps the live poll in step and, on the Debug mode tab, loads the list. */
+export async function loadReportState() {
+  try {
+    page.reportInfo = await invoke('report_info');
+  } catch {
+    page.reportInfo = null;
+  }
+  drawReportCard();
+  const live = isLive(page);
+  if (live && debug.timer === null)
+    debug.timer = setInterval(loadReportState, REPORT_POLL_MS);
+  else if (!live && debug.timer !== null) {
+    clearInterval(debug.timer);
+    debug.timer = null;
+  }
+  if (page.lastTab === 'diagnostics')
+    await loadSessions();
+}
+
+async function loadSessions() {
+  try {
+    debug.sessions = (await invoke('report_list')) ?? [];
+  } catch (error) {
+    byId('report-msg').textContent = errorText(error);
+  }
+  drawSessions();
+}
+
+function drawReportCard() {
+  const info = page.reportInfo;
+  const live = isLive(page);
+  let hint = 'report.hintIdle';
+  if (live)
+    hint = 'report.hintLive';
+  else if (page.gameRunning)
+    hint = 'report.hintNotDiag';
+  byId('report-hint').textContent = t(hint);
+
+  const playButton = byId('report-play');
+  show(playButton, !page.gameRunning);
+  playButton.disabled = page.rebuildRunning || page.status?.hostSupported === false || !page.status?.install;
+  show(byId('report-capture'), live);
+
+  let state = '';
+  if (live) {
+    state = t('report.state', {
+      id: info.id,
+      captures: info.captures,
+      surfaces: info.surfaces,
+      shaders: info.shaders,
+      size: formatBytes(info.bytes),
+    });
+    if (info.pending)
+      state += t('report.pending');
+  }
+  byId('report-state').textContent = state;
+  // The live session's row changes with the game: its .zip button follows.
+  drawSessions();
+}
+
+function pill(text, tone) {
+  return el('span', { class: `pill pill-${tone}`, text });
+}
+
+function drawTriage(triage) {
+  if (!triage)
+    return [el('p', { class: 'muted', text: t('report.triageNone') })];
+  const counts = t('report.triageCounts', {
+    errors: triage.errors,
+    warnings: triage.warnings,
+    expected: triage.expected,
+  });
+  const row = el('div', { class: 'session-triage' }, pill(counts, triage.errors > 0 ? 'bad' : 'muted'));
+  for (const [category, count] of triage.categories ?? [])
+    row.append(pill(`${t(`cat.${category}`)} ${count}`, 'warn'));
+  if (triage.stale)
+    row.append(el('span', { class: 'muted', text: t('report.stale') }));
+  const top = triage.top ?? [];
+  if (top.length === 0)
+    return [row, el('p', { class: 'muted', text: t('report.clean') })];
+  const list = el('ol', { class: 'triage-top' }, ...top.slice(0, TOP_ENTRIES).map((entry) => el(
+    'li',
+    { class: `severity-${entry.severity}` },
+    pill(t(`cat.${entry.category}`), 'muted'),
+    ` ${entry.title} ×${entry.count} · `,
+    t('report.at', { first: formatDuration(entry.first), last: formatDuration(entry.last) }),
+  )));
+  return [row, list];
+}
+
+function sessionRow(info) {
+  // The list's own flag, as for the card: live only while the game runs.
+  const live = info.live === true && page.gameRunning;
+  const action = debug.actions.get(info.id);
+  const head = el('div', { class: 'session-head' }, el('strong', { text: sessionTitle(info.id, page.lang) }));
+  if (info.duration !== undefined && info.duration !== null)
+    head.append(el('span', { class: 'muted', text: formatDuration(info.duration) }));
+  for (const each of sessionPills(info, live))
+    head.append(pill(t(each.key, each.params), each.tone));
+
+  const meta = t('report.rowMeta', {
+    captures: info.captures,
+    log: formatBytes(info.logBytes),
+    size: formatBytes(info.bytes),
+  });
+  const analyse = el('button', {
+    type: 'button',
+    class: 'btn session-analyse',
+    text: t(action === 'triage' ? 'report.analysing' : 'report.analyse'),
+    disabled: Boolean(action),
+  });
+  analyse.addEventListener('click', () => runAction(info.id, 'triage'));
+  const zip = el('button', {
+    type: 'button',
+    class: 'btn session-zip',
+    text: t('report.zip') + (action === 'zip' ? '…' : ''),
+    disabled: Boolean(action) || live,
+  });
+  zip.addEventListener('click', () => runAction(info.id, 'zip'));
+  const buttons = el('div', { class: 'row' }, analyse, zip, revealButton('report.open', info.dir));
+  if (info.triage)
+    buttons.append(revealButton('report.openTriage', info.triage.md));
+  if (info.zip)
+    buttons.append(revealButton('report.showZip', info.zip));
+
+  return el('li', { class: 'session', 'data-id': info.id },
+    head, el('div', { class: 'muted', text: meta }), ...drawTriage(info.triage), buttons);
+}
+
+function revealButton(key, path) {
+  const button = el('button', { type: 'button', class: 'link', text: t(key) });
+  button.addEventListener('click', () => reveal(path, 'report-msg'));
+  return button;
+}
+
+function drawSessions() {
+  byId('report-sessions').replaceChildren(...debug.sessions.map(sessionRow));
+  show(byId('report-none'), debug.sessions.length === 0);
+}
+
+async function runAction(id, kind) {
+  if (debug.actions.has(id))
+    return;
+  debug.actions.set(id, kind);
+  byId('report-msg').textContent = t(kind === 'zip' ? 'report.zipping' : 'report.analysing');
+  drawSessions();
+  let text = '';
+  try {
+    const info = kind === 'zip'
+      ? await invoke('report_zip', { id, notes: byId('report-notes').value })
+      : await invoke('report_triage', { id });
+    debug.sessions = debug.sessions.map((each) => (each.id === info.id ? info : each));
+    if (kind === 'zip') {
+      text = t('report.zipped', { file: info.zip ?? '', size: formatBytes(info.zipBytes ?? 0) });
+      if (info.zip)
+        reveal(info.zip, 'report-msg');
+    }
+  } catch (error) {
+    text = errorText(error);
+  }
+  byId('report-msg').textContent = text;
+  debug.actions.delete(id);
+  drawSessions();
+}
+
+async function captureFrame() {
+  let text;
+  try {
+    const info = await invoke('report_capture');
+    page.reportInfo = info;
+    text = t('report.captured', { n: info?.captures });
+  } catch (error) {
+    text = errorText(error);
+  }
+  sayReport(text);
+  drawReportCard();
+}
+
+async function playDebug() {
+  await play({ diagnostic: true });
+  await loadReportState();
+}
+
+function bindDebug() {
+  byId('report-play').addEventListener('click', playDebug);
+  byId('report-capture').addEventListener('click', captureFrame);
+  byId('report-refresh').addEventListener('click', loadSessions);
+  listen('report-changed', loadSessions);
+}
+
+// ---- Environment -----------------------------------------------------------------
+
+function bindEnv() {
+  byId('extra-env').addEventListener('input', (event) => {
+    if (!page.settings)
+      return;
+    page.settings.extraEnv = event.target.value;
+    scheduleSave();
+  });
+  byId('reset').addEventListener('click', restoreDefaults);
+}
+
+async function restoreDefaults() {
+  if (!page.settings)
+    return;
+  // In place, so an autosave still waiting for its timer saves the same.
+  Object.assign(page.settings, restoredSettings(page.settings));
+  try {
+    await invoke('save_settings', { settings: page.settings });
+  } catch (error) {
+    byId('reset-msg').textContent = errorText(error);
+    return;
+  }
+  location.reload();
+}
+
+// ---- hooks -------------------------------------------------------------------------
+
+function onGameExit() {
+  loadReportState();
+  if (page.lastTab === 'log')
+    reloadLog();
+}
+
+export default {
+  name: 'maintenance',
+  bind() {
+    bindLog();
+    bindDebug();
+    bindEnv();
+    // The shell clears the game-running flag before this runs.
+    listen('game-exit', onGameExit);
+  },
+  fill(page) {
+    byId('extra-env').value = page.settings?.extraEnv ?? '';
+  },
+  redraw() {
+    drawReportCard();
+    if (logState.record)
+      drawLog();
+  },
+  status() {
+    drawReportCard();
+  },
+  started() {
+    return loadReportState();
+  },
+  enterView(page, name) {
+    if (name !== 'advanced')
+      updateFollowTimer();
+  },
+  enterTab(page, tab) {
+    if (tab === 'log')
+      reloadLog();
+    else
+      updateFollowTimer();
+    if (tab === 'diagnostics')
+      loadReportState();
+  },
+};

@@ -12,8 +12,9 @@ test('five quick changes give one save_settings 250 ms after the last, then the 
     const times = [];
     for (const code of ['en', 'pt-BR', 'en', 'pt-BR', 'en']) {
       select.value = code;
-      select.dispatchEvent(new Event('change'));
+      // Timed before the handler: it starts the save timer and then redraws the page.
       times.push(performance.now());
+      select.dispatchEvent(new Event('change'));
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
     return times;

@@ -3,6 +3,7 @@
 // own texts adds its section here. A key lives in exactly one section.
 import * as home from './home.js';
 import * as install from './install.js';
+import * as maintenance from './maintenance.js';
 import * as shell from './shell.js';
 
-export const sections = { shell, home, install };
+export const sections = { shell, home, install, maintenance };

@@ -1,0 +1,151 @@
+// Texts of the maintenance tabs of the Advanced view: the game log, debug mode
+// with its sessions and their analysis, and the environment. The Home page
+// owns report.title, report.capture and report.captured.
+
+export const en = {
+  'log.lead':
+    'The end of the log written by the last game this app started (the session folder\'s log in debug mode). Warnings and errors are coloured.',
+  'log.refresh': 'Refresh',
+  'log.follow': 'Follow',
+  'log.filter': 'Filter lines…',
+  'log.errorsOnly': 'Warnings and errors only',
+  'log.copy': 'Copy',
+  'log.open': 'Show in Finder',
+  'log.empty': 'No game log yet: it appears after the first Play.',
+  'log.meta': '{n} lines shown · {size} · updated {date}.',
+  'log.truncated': 'Only the last {size} of the file is read.',
+
+  'report.play': 'Play in debug mode',
+  'report.hintLive':
+    'Go to the spot that looks wrong and press F12 in the game, or click Capture this frame here (Cmd+Tab back to this window). Each press captures the next frame the game draws; capture as many as you like, then close the game.',
+  'report.hintNotDiag':
+    'The game was started with the normal Play, so it is not logging problems or capturing frames. Stop it and start it again with Play in debug mode.',
+  'report.hintIdle':
+    'Play normally: in debug mode the game also writes down everything that goes wrong (missing functions, shader and texture failures, GPU stalls, SPU faults, audio falling behind, files it cannot open, frame-rate drops) and keeps a timed index of the session. When something looks or sounds wrong, press F12 in the game (or come back to this window and click Capture this frame): that frame\'s render targets, its draw list and the shaders are saved next to the log, with the time and the frame number. Afterwards, Analyse lists what went wrong. The game runs a little slower in this mode; the normal Play is unchanged.',
+  'report.state': 'Session {id}: {captures} capture(s), {surfaces} surfaces, {shaders} shaders, {size} on disk.',
+  'report.pending': ' Waiting for the game to draw the next frame…',
+  'report.sessions': 'Debug sessions',
+  'report.refresh': 'Refresh',
+  'report.sessionsLead':
+    'Every debug session keeps its own folder. Analyse reads its log (vesperun1-lle/tools/log_triage.py) and lists what went wrong, grouped and counted, with when it first and last happened and what was in the log at each capture; the full analysis is triage.md in the folder.',
+  'report.notes': 'What went wrong (optional, goes into the next .zip)',
+  'report.noSessions': 'No debug session yet.',
+  'report.privacy':
+    'A .zip holds the session\'s log, its index, the captured frames and your notes above. It stays on this computer until you attach it to an issue yourself.',
+  'report.issue': 'Open an issue on GitHub',
+  'report.live': 'running',
+  'report.stopped': 'stopped with Stop',
+  'report.crashed': 'crashed ({exit})',
+  'report.ended': 'closed',
+  'report.oldReport': 'diagnostic report (no session index)',
+  'report.crashReport': 'macOS crash report saved',
+  'report.rowMeta': '{captures} capture(s) · log {log} · {size} on disk',
+  'report.triageNone': 'Not analysed yet.',
+  'report.triageCounts': '{errors} error(s) · {warnings} warning(s) · {expected} expected',
+  'report.stale': 'The log changed since: analyse again.',
+  'report.clean': 'Nothing beyond the expected lines.',
+  'report.at': 'first {first}, last {last}',
+  'report.analyse': 'Analyse',
+  'report.analysing': 'Analysing the log…',
+  'report.zip': 'Create .zip',
+  'report.zipping': 'Creating the .zip (converting the frames to PNG)…',
+  'report.zipped': 'Created {file} ({size}).',
+  'report.open': 'Open folder',
+  'report.openTriage': 'Open the analysis',
+  'report.showZip': 'Show the .zip',
+
+  'cat.crash': 'crash',
+  'cat.stall': 'stall',
+  'cat.shader': 'shader',
+  'cat.texture': 'texture',
+  'cat.spu': 'SPU',
+  'cat.unimplemented': 'missing function',
+  'cat.syscall': 'syscall',
+  'cat.fs': 'file',
+  'cat.audio': 'audio',
+  'cat.draw': 'draw',
+  'cat.perf': 'frame rate',
+  'cat.other': 'other',
+
+  'settings.extraEnv': 'Extra environment variables',
+  'settings.extraEnvHint': "KEY=VALUE, one per line (diagnostics). '#' comments a line.",
+  'settings.preview': 'Equivalent command',
+  'settings.resetTitle': 'Restore',
+  'settings.resetHint':
+    'Puts every game setting back to its default at once. The language, the install folder, your game copy, the firmware, the number of save backups and the update check stay as they are.',
+  'settings.reset': 'Restore defaults',
+};
+
+export const ptBR = {
+  'log.lead':
+    'O fim do log escrito pelo último jogo que este app abriu (no modo de depuração, o log da pasta da sessão). Avisos e erros aparecem em cores.',
+  'log.refresh': 'Atualizar',
+  'log.follow': 'Acompanhar',
+  'log.filter': 'Filtrar linhas…',
+  'log.errorsOnly': 'Só avisos e erros',
+  'log.copy': 'Copiar',
+  'log.open': 'Mostrar no Finder',
+  'log.empty': 'Ainda não há log do jogo: ele aparece depois do primeiro Jogar.',
+  'log.meta': '{n} linhas mostradas · {size} · atualizado em {date}.',
+  'log.truncated': 'Só os últimos {size} do arquivo são lidos.',
+
+  'report.play': 'Jogar no modo de depuração',
+  'report.hintLive':
+    'Vá até o ponto que parece errado e aperte F12 no jogo, ou clique em Capturar este quadro aqui (Cmd+Tab volta para esta janela). Cada toque captura o próximo quadro que o jogo desenha; capture quantos quiser e depois feche o jogo.',
+  'report.hintNotDiag':
+    'O jogo foi aberto com o Jogar normal, então não está registrando problemas nem capturando quadros. Feche-o e abra de novo com Jogar no modo de depuração.',
+  'report.hintIdle':
+    'Jogue normalmente: no modo de depuração o jogo também anota tudo o que dá errado (funções ausentes, falhas de shader e de textura, travadas da GPU, falhas das SPUs, áudio atrasado, arquivos que não consegue abrir, quedas de quadros por segundo) e mantém um índice com o tempo da sessão. Quando algo parecer ou soar errado, aperte F12 no jogo (ou volte a esta janela e clique em Capturar este quadro): os alvos de renderização daquele quadro, sua lista de desenhos e os shaders são salvos ao lado do log, com a hora e o número do quadro. Depois, Analisar lista o que deu errado. O jogo fica um pouco mais lento neste modo; o Jogar normal não muda.',
+  'report.state': 'Sessão {id}: {captures} captura(s), {surfaces} superfícies, {shaders} shaders, {size} em disco.',
+  'report.pending': ' Esperando o jogo desenhar o próximo quadro…',
+  'report.sessions': 'Sessões de depuração',
+  'report.refresh': 'Atualizar',
+  'report.sessionsLead':
+    'Cada sessão de depuração tem sua própria pasta. Analisar lê o log (vesperun1-lle/tools/log_triage.py) e lista o que deu errado, agrupado e contado, com quando aconteceu pela primeira e pela última vez e o que havia no log em cada captura; a análise completa é o triage.md da pasta.',
+  'report.notes': 'O que deu errado (opcional, vai no próximo .zip)',
+  'report.noSessions': 'Ainda não há sessão de depuração.',
+  'report.privacy':
+    'Um .zip contém o log da sessão, seu índice, os quadros capturados e suas notas acima. Ele fica neste computador até você mesmo anexá-lo a uma issue.',
+  'report.issue': 'Abrir uma issue no GitHub',
+  'report.live': 'rodando',
+  'report.stopped': 'parado com Parar',
+  'report.crashed': 'travou ({exit})',
+  'report.ended': 'fechado',
+  'report.oldReport': 'relatório de diagnóstico (sem índice da sessão)',
+  'report.crashReport': 'relatório de falha do macOS salvo',
+  'report.rowMeta': '{captures} captura(s) · log {log} · {size} em disco',
+  'report.triageNone': 'Ainda não analisada.',
+  'report.triageCounts': '{errors} erro(s) · {warnings} aviso(s) · {expected} esperado(s)',
+  'report.stale': 'O log mudou desde então: analise de novo.',
+  'report.clean': 'Nada além das linhas esperadas.',
+  'report.at': 'primeira {first}, última {last}',
+  'report.analyse': 'Analisar',
+  'report.analysing': 'Analisando o log…',
+  'report.zip': 'Criar .zip',
+  'report.zipping': 'Criando o .zip (convertendo os quadros para PNG)…',
+  'report.zipped': '{file} criado ({size}).',
+  'report.open': 'Abrir pasta',
+  'report.openTriage': 'Abrir a análise',
+  'report.showZip': 'Mostrar o .zip',
+
+  'cat.crash': 'falha',
+  'cat.stall': 'travada',
+  'cat.shader': 'shader',
+  'cat.texture': 'textura',
+  'cat.spu': 'SPU',
+  'cat.unimplemented': 'função ausente',
+  'cat.syscall': 'syscall',
+  'cat.fs': 'arquivo',
+  'cat.audio': 'áudio',
+  'cat.draw': 'desenho',
+  'cat.perf': 'quadros por segundo',
+  'cat.other': 'outro',
+
+  'settings.extraEnv': 'Variáveis de ambiente extras',
+  'settings.extraEnvHint': "CHAVE=VALOR, uma por linha (diagnóstico). '#' comenta uma linha.",
+  'settings.preview': 'Comando equivalente',
+  'settings.resetTitle': 'Restaurar',
+  'settings.resetHint':
+    'Volta todas as configurações do jogo ao padrão de uma vez. O idioma, a pasta de instalação, sua cópia do jogo, o firmware, o número de backups de saves e a busca de atualizações ficam como estão.',
+  'settings.reset': 'Restaurar padrões',
+};
