@@ -113,6 +113,11 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
     assert.ok(tries < 50, 'the game wrote nothing to its log');
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  // The status list follows the next status answer; wait for it rather than race it.
+  await page.waitForFunction(() => {
+    const term = document.querySelector('#status-list dt');
+    return term?.textContent === 'Game' && term.nextElementSibling?.textContent === 'Running';
+  });
   assert.deepEqual(await statusRows(page).then((all) => all[0]), ['Game', 'Running', 'ok']);
   await screenshot(page, 'home-running.png');
 

@@ -126,6 +126,9 @@ test('debug mode: a live session captures, then is analysed and zipped once the 
   // The game ends: the session shows how, and its .zip can be made.
   await bridge.invoke('stop_game');
   await page.waitForFunction(() => document.querySelector('#report-sessions .session .pill')?.textContent === 'stopped with Stop');
+  // The tab's controls follow the report info of the ended game; wait for them too.
+  await page.waitForSelector('#report-play', { state: 'visible' });
+  await page.waitForFunction(() => document.getElementById('report-state').textContent === '');
   assert.equal(await page.isVisible('#report-play'), true);
   assert.equal(await page.textContent('#report-state'), '');
   assert.equal(await page.isDisabled(`${row} .session-zip`), false);
