@@ -1,5 +1,334 @@
 // The Graphics and Performance views (view-graphics, view-performance): the
 // settings controls that shape how the game looks and runs.
 // Hooks: see shell.js.
+//
+// Every control is bound to one key of page.settings through settings-bind.js,
+// so Home's quick settings and these views show the same values. The texts,
+// profiles and screen options are computed by exported functions free of the
+// DOM; the rest puts them into the page.
+import { errorText, invoke, isUnknownCommand, openDialog } from './bridge.js';
+import { byId, el, show } from './dom.js';
+import { addRefresher, bindSelect, bindSwitch, refreshControls } from './settings-bind.js';
+import { ask, page, scheduleSave, t } from './shell.js';
 
-export default { name: 'graphics' };
+/** The image-quality profiles, in the order they are matched; each fixes four keys. */
+export const PROFILES = [
+  { name: 'performance', aniso: 0, aa: '', sharpen: 0, upscale: '' },
+  { name: 'balanced', aniso: 4, aa: 'fxaa', sharpen: 0.2, upscale: '' },
+  { name: 'quality', aniso: 16, aa: 'smaa', sharpen: 0.35, upscale: 'metalfx' },
+];
+
+// Sliders move in steps of 0.05 or 0.01; closer than this counts as equal.
+const EPSILON = 0.005;
+
+/** The first profile whose four keys the settings hold, else "custom". */
+export function profileOf(settings) {
+  const match = PROFILES.find((profile) =>
+    profile.aniso === settings.aniso && profile.aa === settings.aa && profile.upscale === settings.upscale &&
+    Math.abs(profile.sharpen - settings.sharpen) < EPSILON);
+  return match ? match.name : 'custom';
+}
+
+/** Copies a profile's four keys into the settings; false (nothing changed) for "custom". */
+export function applyProfile(settings, name) {
+  const profile = PROFILES.find((each) => each.name === name);
+  if (!profile)
+    return false;
+  for (const key of ['aniso', 'aa', 'sharpen', 'upscale'])
+    settings[key] = profile[key];
+  return true;
+}
+
+// ---- slider texts ----------------------------------------------------------
+
+const percent = (v) => `${Math.round(v * 100)}%`;
+
+/** Sharpening, vignette, grain: a percentage above zero, else Off. */
+export function amountText(v) {
+  return v > 0 ? percent(v) : t('settings.off');
+}
+
+/** Colour shifts around zero: "+25%", "-40%", or Off near zero. */
+export function signedText(v) {
+  if (Math.abs(v) < EPSILON)
+    return t('settings.off');
+  return `${v > 0 ? '+' : '-'}${Math.round(Math.abs(v) * 100)}%`;
+}
+
+/** Contrast around 1: a percentage, or "normal" near 1. */
+export function contrastText(v) {
+  return Math.abs(v - 1) < EPSILON ? t('settings.normal') : percent(v);
+}
+
+export function gammaText(v) {
+  return v.toFixed(2);
+}
+
+// Slider id, settings key and the text beside it (in the output "<id>-value").
+const SLIDERS = [
+  ['sharpen', 'sharpen', amountText],
+  ['vibrance', 'vibrance', signedText],
+  ['contrast', 'contrast', contrastText],
+  ['clarity', 'clarity', signedText],
+  ['shadows', 'shadows', signedText],
+  ['midtones', 'midtones', signedText],
+  ['highlights', 'highlights', signedText],
+  ['vignette', 'vignette', amountText],
+  ['grain', 'grain', amountText],
+  ['lut-strength', 'lutStrength', percent],
+  ['gamma', 'gamma', gammaText],
+];
+
+// ---- screens, LUT, Finder icon --------------------------------------------
+
+/**
+ * The `screen` select's options {value, label}: the main screen, then each
+ * screen by name; a name listed twice or more is told apart by its 1-based
+ * position, which is also its value. A stored screen that is not connected
+ * gets an option of its own.
+ */
+export function screenOptions(screens, stored) {
+  const counts = new Map();
+  for (const name of screens)
+    counts.set(name, (counts.get(name) ?? 0) + 1);
+  const options = [{ value: '', label: t('settings.screenMain') }];
+  screens.forEach((name, index) => {
+    const position = String(index + 1);
+    if (counts.get(name) > 1)
+      options.push({ value: position, label: `${name} (${position})` });
+    else
+      options.push({ value: name, label: name });
+  });
+  if (!options.some((option) => option.value === stored))
+    options.push({ value: stored, label: t('settings.screenMissing', { name: stored }) });
+  return options;
+}
+
+/** The LUT row: the file name shown (null: none) and which controls are disabled. */
+export function lutState(settings) {
+  const path = settings.lutPath ?? '';
+  return {
+    file: path === '' ? null : path.slice(path.lastIndexOf('/') + 1),
+    strengthDisabled: path === '' && !settings.lutPreset,
+    clearDisabled: path === '',
+  };
+}
+
+/** Whether the Finder icon row shows, and its button's text key. */
+export function finderRow(status) {
+  const shown = Boolean(status?.appBundle) && status?.os === 'macos' &&
+    (Boolean(status?.icon) || status?.finderIcon === true);
+  return { shown, key: status?.finderIcon === true ? 'settings.finderIconUnset' : 'settings.finderIconSet' };
+}
+
+// ---- the views -------------------------------------------------------------
+
+// Names from the last list_outputs; the latest request wins.
+let screens = [];
+let screensAsked = 0;
+// The message under the Finder icon button as {key, params}; null shows the hint.
+let finderNote = null;
+let finderAbsent = false;
+
+// Shows `value` in a select, or its first option when no option has it.
+function showValue(select, value) {
+  const known = [...select.options].some((option) => option.value === value);
+  select.value = known ? value : (select.options[0]?.value ?? '');
+}
+
+function bindSlider(id, key, format, moved) {
+  const input = byId(id);
+  const output = byId(`${id}-value`);
+  addRefresher(() => {
+    input.value = String(page.settings[key]);
+    output.textContent = format(Number(page.settings[key]));
+  });
+  input.addEventListener('input', () => {
+    if (!page.settings)
+      return;
+    const value = Number(input.value);
+    page.settings[key] = value;
+    output.textContent = format(value);
+    moved?.();
+    scheduleSave();
+  });
+}
+
+function drawPreset() {
+  byId('preset').value = profileOf(page.settings);
+}
+
+function bindPreset() {
+  const select = byId('preset');
+  addRefresher(drawPreset);
+  select.addEventListener('change', () => {
+    if (!page.settings || !applyProfile(page.settings, select.value))
+      return;
+    refreshControls();
+    scheduleSave();
+  });
+}
+
+function drawLut() {
+  const lut = lutState(page.settings);
+  byId('lut-file').textContent = lut.file ?? t('settings.lutNone');
+  byId('lut-strength').disabled = lut.strengthDisabled;
+  byId('lut-clear').disabled = lut.clearDisabled;
+}
+
+function storeLut(key, value) {
+  page.settings[key] = value;
+  drawLut();
+  scheduleSave();
+}
+
+async function pickLut() {
+  if (!page.settings)
+    return;
+  let path;
+  try {
+    path = await openDialog({ filters: [{ name: 'LUT (PNG)', extensions: ['png'] }] });
+  } catch (error) {
+    console.error(errorText(error));
+    return;
+  }
+  if (typeof path === 'string' && path !== '')
+    storeLut('lutPath', path);
+}
+
+function bindLut() {
+  const preset = byId('lut-preset');
+  addRefresher(() => showValue(preset, String(page.settings.lutPreset ?? '')));
+  addRefresher(drawLut);
+  preset.addEventListener('change', () => {
+    if (page.settings)
+      storeLut('lutPreset', preset.value);
+  });
+  byId('lut-pick').addEventListener('click', pickLut);
+  byId('lut-clear').addEventListener('click', () => {
+    if (page.settings)
+      storeLut('lutPath', '');
+  });
+}
+
+function drawScreens() {
+  const select = byId('screen');
+  const stored = String(page.settings.display ?? '');
+  select.replaceChildren(...screenOptions(screens, stored).map(({ value, label }) =>
+    el('option', { value, text: label })));
+  select.value = stored;
+}
+
+async function loadScreens() {
+  const ticket = ++screensAsked;
+  const outputs = await ask('list_outputs', {}, null);
+  if (ticket !== screensAsked)
+    return;
+  screens = Array.isArray(outputs?.screens) ? outputs.screens : [];
+  if (page.settings)
+    drawScreens();
+}
+
+function bindScreen() {
+  const select = byId('screen');
+  addRefresher(drawScreens);
+  select.addEventListener('change', () => {
+    if (!page.settings)
+      return;
+    page.settings.display = select.value;
+    scheduleSave();
+  });
+}
+
+function drawFinder() {
+  const row = finderRow(page.status);
+  show(byId('finder-icon-row'), row.shown && !finderAbsent);
+  byId('finder-icon').textContent = t(row.key);
+  const note = finderNote ?? { key: 'settings.finderIconHint' };
+  byId('finder-icon-msg').textContent = t(note.key, note.params);
+}
+
+async function toggleFinderIcon() {
+  const button = byId('finder-icon');
+  const status = page.status;
+  if (!status)
+    return;
+  button.disabled = true;
+  try {
+    const result = await invoke('finder_icon', { set: status.finderIcon !== true });
+    status.finderIcon = result === true;
+    finderNote = { key: 'settings.finderIconDone' };
+  } catch (error) {
+    finderAbsent = isUnknownCommand(error);
+    finderNote = { key: 'settings.finderIconFailed', params: { e: errorText(error) } };
+  } finally {
+    button.disabled = false;
+  }
+  drawFinder();
+}
+
+// Switches whose controls only make sense while another switch is on.
+function applyEnableRules() {
+  byId('gpu-ssao').disabled = page.settings.gpuLight !== true;
+  byId('gamma').disabled = page.settings.gammaOverride !== true;
+}
+
+// Settings the game does not read: their rows stay bound but out of sight,
+// so stored values survive untouched.
+function hideUnusedRows() {
+  for (const id of ['gpu-light', 'gpu-ssao', 'skip-occ', 'aspect'])
+    show(byId(id).closest('.set-row'), false);
+  for (const id of ['gpu-light', 'skip-occ'])
+    show(byId(id).closest('.set-section'), false);
+}
+
+export default {
+  name: 'graphics',
+
+  bind() {
+    byId('finder-icon').addEventListener('click', toggleFinderIcon);
+    hideUnusedRows();
+  },
+
+  setup() {
+    bindSelect('display', 'windowMode');
+    bindSelect('window-size', 'windowSize');
+    bindSelect('res-scale', 'resScale');
+    bindSelect('aspect', 'aspect');
+    bindScreen();
+    bindSwitch('game-icon', 'gameIcon');
+
+    bindPreset();
+    bindSelect('upscale', 'upscale');
+    bindSelect('aa', 'aa');
+    bindSelect('aniso', 'aniso', Number);
+    for (const [id, key, format] of SLIDERS)
+      bindSlider(id, key, format, id === 'sharpen' ? drawPreset : null);
+    bindLut();
+    bindSwitch('gamma-on', 'gammaOverride');
+
+    bindSwitch('gpu-light', 'gpuLight');
+    bindSwitch('gpu-ssao', 'gpuSsao');
+    bindSwitch('skip-occ', 'skipOcclusionVolumes');
+    bindSwitch('vsync', 'vsync');
+    bindSwitch('show-fps', 'showFps');
+
+    // Last, so the rules see every value the other refreshers put in.
+    addRefresher(applyEnableRules);
+    loadScreens();
+  },
+
+  redraw() {
+    refreshControls();
+    drawFinder();
+  },
+
+  status() {
+    drawFinder();
+  },
+
+  enterView(_page, name) {
+    if (name === 'graphics' || name === 'game')
+      loadScreens();
+  },
+};

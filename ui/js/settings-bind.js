@@ -42,10 +42,21 @@ export function bindSwitch(id, key) {
 }
 
 /**
- * A select that shows and stores the text `key`. A stored value that is none
- * of the options shows the first option and stays stored until the user picks.
+ * Adds a refresh callback of a control that stores its value itself (a
+ * slider, or a select whose change must not refresh everything).
  */
-export function bindSelect(id, key) {
+export function addRefresher(refresh) {
+  refreshers.push(refresh);
+  if (page.settings)
+    refresh();
+}
+
+/**
+ * A select that shows and stores the text `key` (`parse` turns the option's
+ * text into the stored value). A stored value that is none of the options
+ * shows the first option and stays stored until the user picks.
+ */
+export function bindSelect(id, key, parse = String) {
   const node = byId(id);
   bind(
     node,
@@ -55,7 +66,7 @@ export function bindSelect(id, key) {
       node.value = known ? value : (node.options[0]?.value ?? '');
     },
     () => {
-      page.settings[key] = node.value;
+      page.settings[key] = parse(node.value);
     },
   );
 }
