@@ -1,13 +1,31 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { mkdir, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { openLauncher } from './harness.js';
+import { promisify } from 'node:util';
+import { ROOT, openLauncher } from './harness.js';
 
-/** Opens the launcher in English; afterwards closes it. */
+const run = promisify(execFile);
+
+/** Makes a synthetic copy in home and builds the stand-in port from it into the default install folder. */
+async function buildStandIn(home) {
+  const copy = path.join(home, 'copy');
+  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
+  await run('python3', [path.join(ROOT, 'port/make-copy'), copy]);
+  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
+    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
+  });
+  return { installDir };
+}
+
+/** Opens the launcher in English; afterwards stops any game it started and closes it. */
 async function open(t, options = {}) {
   const launcher = await openLauncher({ settings: { uiLang: 'en' }, ...options });
-  t.after(() => launcher.close());
+  t.after(async () => {
+    await launcher.bridge.invoke('stop_game').catch(() => {});
+    await launcher.close();
+  });
   return launcher;
 }
 
@@ -170,5 +188,34 @@ test('game settings: packs in priority order, kept languages, patches and the in
   const settings = await bridge.readSettings();
   assert.deepEqual(settings.patches, ['Skip Intro']);
   assert.equal(settings.installDir, '/games/vesperun');
+  assert.deepEqual(errors, []);
+});
+
+test('a language changed while the game runs offers a restart, which starts it with the new languages', async (t) => {
+  const { page, calls, errors } = await open(t, {
+    prepare: async (home) => ({ uiLang: 'en', gameLang: 'en', ...(await buildStandIn(home)) }),
+  });
+  await page.click('#play');
+  await page.waitForSelector('#play.stop');
+  await page.click('[data-view="game"]');
+  assert.equal(await page.isHidden('#lang-restart-row'), true);
+
+  await page.selectOption('#game-lang', 'fr');
+  await page.waitForSelector('#lang-restart-row:not(.hidden)');
+  // Back to the languages of the last Play: nothing to restart for.
+  await page.selectOption('#game-lang', 'en');
+  await page.waitForSelector('#lang-restart-row.hidden', { state: 'attached' });
+
+  await page.selectOption('#game-lang', 'fr');
+  await page.waitForSelector('#lang-restart-row:not(.hidden)');
+  await page.click('#lang-restart');
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'play' && call.answer).length >= 2);
+  await page.waitForSelector('#lang-restart-row.hidden', { state: 'attached' });
+  await page.waitForFunction(() => !document.getElementById('lang-restart').disabled);
+  assert.equal((await calls('stop_game')).length, 1);
+  const plays = await calls('play');
+  assert.deepEqual(plays[1].args, { diagnostic: false });
+  assert.equal(plays[1].answer.error, undefined, JSON.stringify(plays[1].answer));
+  assert.ok((await calls('stop_game'))[0].at < plays[1].at);
   assert.deepEqual(errors, []);
 });
