@@ -1,10 +1,11 @@
 // Starts the test bridge with a fresh HOME and opens the page in Chromium.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { chmod, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { chromium } from 'playwright-core';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -188,4 +189,33 @@ export function activeState(page) {
     tabs: [...document.querySelectorAll('.tab.active')].map((node) => node.dataset.tab),
     panels: [...document.querySelectorAll('.tab-panel.active')].map((node) => node.id),
   }));
+}
+
+const run = promisify(execFile);
+
+/**
+ * Makes a synthetic copy in home and builds the stand-in port from it into the
+ * default install folder; gives the settings that point at it.
+ */
+export async function buildStandIn(home, { appVer } = {}) {
+  const copy = path.join(home, 'copy');
+  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
+  await run('python3', [path.join(ROOT, 'port/make-copy'), copy, ...(appVer ? ['--app-ver', appVer] : [])]);
+  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
+    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
+  });
+  return { installDir };
+}
+
+/**
+ * openLauncher for a test; afterwards stops any game it started (a closing
+ * launcher leaves the game running) and closes it.
+ */
+export async function openStopping(t, options) {
+  const launcher = await openLauncher(options);
+  t.after(async () => {
+    await launcher.bridge.invoke('stop_game').catch(() => {});
+    await launcher.close();
+  });
+  return launcher;
 }

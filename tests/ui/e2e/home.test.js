@@ -1,38 +1,13 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { promisify } from 'node:util';
-import { ARTIFACTS, ROOT, activeState, openLauncher } from './harness.js';
+import { ARTIFACTS, activeState, buildStandIn as buildAny, openStopping } from './harness.js';
 
-const run = promisify(execFile);
 const APP_VER = '01.03';
+const buildStandIn = (home) => buildAny(home, { appVer: APP_VER });
 
-/** Makes a synthetic copy in home and builds the stand-in port from it into the default install folder. */
-async function buildStandIn(home) {
-  const copy = path.join(home, 'copy');
-  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
-  await run('python3', [path.join(ROOT, 'port/make-copy'), copy, '--app-ver', APP_VER]);
-  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
-    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
-  });
-  return { installDir };
-}
-
-/** Opens the launcher; afterwards stops any game it started (a closing launcher leaves the game running). */
-async function open(t, options) {
-  const launcher = await openLauncher(options);
-  t.after(async () => {
-    await fetch(`${launcher.bridge.origin}/invoke`, {
-      method: 'POST',
-      headers: { 'X-Bridge-Token': launcher.bridge.token },
-      body: JSON.stringify({ cmd: 'stop_game', args: {} }),
-    }).catch(() => {});
-    await launcher.close();
-  });
-  return launcher;
-}
+const open = openStopping;
 
 const text = (page, selector) => page.textContent(selector);
 

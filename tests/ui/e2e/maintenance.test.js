@@ -1,32 +1,8 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import path from 'node:path';
 import { test } from 'node:test';
-import { promisify } from 'node:util';
-import { ROOT, openLauncher } from './harness.js';
+import { buildStandIn, openStopping } from './harness.js';
 
-const run = promisify(execFile);
-
-/** Makes a synthetic copy in home and builds the stand-in port from it into the default install folder. */
-async function buildStandIn(home) {
-  const copy = path.join(home, 'copy');
-  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
-  await run('python3', [path.join(ROOT, 'port/make-copy'), copy]);
-  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
-    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
-  });
-  return { installDir };
-}
-
-/** Opens the launcher; afterwards stops any game it started. */
-async function open(t, options) {
-  const launcher = await openLauncher(options);
-  t.after(async () => {
-    await launcher.bridge.invoke('stop_game').catch(() => {});
-    await launcher.close();
-  });
-  return launcher;
-}
+const open = openStopping;
 
 /** Waits until the page has had `n` answers to `cmd`. */
 function answered(page, cmd, n) {
