@@ -12,8 +12,10 @@ const open = openStopping;
 const text = (page, selector) => page.textContent(selector);
 
 async function statusRows(page) {
-  return page.$$eval('#status-list dt', (terms) =>
-    terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent, dt.nextElementSibling.className]),
+  // One evaluation that queries and reads, so a redraw can't slip in between.
+  return page.evaluate(() =>
+    [...document.querySelectorAll('#status-list dt')].map((dt) =>
+      [dt.textContent, dt.nextElementSibling.textContent, dt.nextElementSibling.className]),
   );
 }
 
