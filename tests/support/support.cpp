@@ -152,6 +152,7 @@ struct Bridge::EventLog {
     std::condition_variable wake;
     std::vector<std::pair<std::string, Json>> events;
     size_t taken = 0;
+    bool settled = false; // the bridge has answered the stream's request, or it failed
     std::atomic<bool> stop{false};
 };
 
@@ -184,7 +185,7 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(3600);
         std::string pending;
-        client.Get("/events?token=" + token, [&](const char* data, size_t size) {
+        const auto receive = [&](const char* data, size_t size) {
             pending.append(data, size);
             for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
                 const std::string frame = pending.substr(0, end);
@@ -209,11 +210,22 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
                 log->wake.notify_all();
             }
             return !log->stop;
-        });
+        };
+        const auto settle = [&] {
+            std::lock_guard guard(log->mutex);
+            log->settled = true;
+            log->wake.notify_all();
+        };
+        const auto opened = [&](const httplib::Response&) {
+            settle();
+            return true;
+        };
+        client.Get("/events?token=" + token, httplib::ResponseHandler(opened), receive);
+        settle();
     });
-    // Wait until the stream is open: the keep-alive comment arrives within 10 s,
-    // but a first event is not guaranteed, so give the connection a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Events are heard from here on: the bridge has taken the stream in.
+    std::unique_lock lock(m_events->mutex);
+    m_events->wake.wait_for(lock, std::chrono::seconds(60), [&] { return m_events->settled; });
 }
 
 std::optional<Json> Bridge::wait_event(const std::string& name, std::chrono::milliseconds timeout) {
