@@ -1,8 +1,8 @@
 #include "support/support.hpp"
 
 #include "app/thread_pool.hpp"
-#include "lib/dispatch.hpp"
 #include "formats/psf.hpp"
+#include "lib/dispatch.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
