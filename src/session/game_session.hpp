@@ -4,6 +4,7 @@
 #include "app/json.hpp"
 #include "app/result.hpp"
 #include "platform/process.hpp"
+#include "session/launch.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -16,8 +17,6 @@ struct PlayStarted {
     std::optional<std::string> report;
 };
 Json to_json(const PlayStarted& started);
-
-enum class PlayMode { Normal, Debug };
 
 /// Starts the game through the port's start script, its output in a log, and
 /// a waiter that tells the page when it ends.
@@ -42,11 +41,6 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes);
 std::filesystem::path game_log_path(AppState& state);
 /// {"game": log path, "saves": game data root}.
 Json log_paths(AppState& state);
-
-/// Whether a process command line is the built game's program.
-bool counts_as_game(std::string_view command_line);
-/// Whether the built game runs, from all processes' command lines.
-bool game_running();
 
 /// Writes the end of a debug run into its report and looks for a crash report.
 void session_exit(const std::filesystem::path& folder, const platform::ExitStatus& status,

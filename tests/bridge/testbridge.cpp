@@ -24,10 +24,11 @@
 
 #include <httplib.h>
 
-#include <atomic>
 #include <csignal>
 #include <future>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <random>
 
 namespace {
@@ -46,22 +47,34 @@ std::string random_token() {
     return token;
 }
 
+// Ending the bridge on the application's request; a request that comes after
+// the server has gone does nothing.
 class BridgeLifecycle final : public Lifecycle {
   public:
-    BridgeLifecycle(httplib::Server& server, EventHub& events)
-        : m_server(server), m_events(events) {}
+    BridgeLifecycle(httplib::Server& server, std::shared_ptr<EventHub> events)
+        : m_server(&server), m_events(std::move(events)) {}
     void exit_app(int code) override {
+        std::lock_guard guard(m_mutex);
         m_code = code;
-        m_events.stop();
-        m_server.stop();
+        m_events->stop();
+        if (m_server != nullptr)
+            m_server->stop();
     }
     void restart_app() override { exit_app(0); }
-    int code() const { return m_code; }
+    void detach() {
+        std::lock_guard guard(m_mutex);
+        m_server = nullptr;
+    }
+    int code() {
+        std::lock_guard guard(m_mutex);
+        return m_code;
+    }
 
   private:
-    httplib::Server& m_server;
-    EventHub& m_events;
-    std::atomic<int> m_code{0};
+    std::mutex m_mutex;
+    httplib::Server* m_server;
+    std::shared_ptr<EventHub> m_events;
+    int m_code = 0;
 };
 
 bool authorised(const httplib::Request& req, const std::string& token) {
@@ -157,16 +170,16 @@ int main(int argc, char** argv) {
     httplib::Server server;
     server.new_task_queue = [] { return new GrowingTaskQueue(kMaxThreads); };
     server.set_payload_max_length(shell::kMaxCallBytes);
-    EventHub events;
-    BridgeLifecycle lifecycle(server, events);
+    const auto hub = std::make_shared<EventHub>();
+    EventHub& events = *hub;
+    const auto lifecycle = std::make_shared<BridgeLifecycle>(server, hub);
     ThreadPool main_thread(1), workers(4), blocking(8);
-    AppState state;
-    AppHandle app{state, events, lifecycle, blocking};
+    const AppPtr app = AppHandle::create(hub, lifecycle);
     const CommandTable table = build_command_table();
     Dispatcher dispatcher(table, app, main_thread, workers, blocking);
     BridgeShell shell;
     const std::string token = random_token();
-    main_thread.post([&] { setup_step(state, args, start); });
+    main_thread.post([&] { setup_step(app->state, args, start); });
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (authorised(req, token))
@@ -227,8 +240,9 @@ int main(int argc, char** argv) {
     std::cout << "listening http://127.0.0.1:" << port << "/?token=" << token << std::endl;
     server.listen_after_bind();
     events.stop();
+    lifecycle->detach();
     main_thread.join();
     workers.join();
     blocking.join();
-    return lifecycle.code();
+    return lifecycle->code();
 }

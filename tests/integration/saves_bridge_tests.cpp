@@ -1,7 +1,7 @@
 // The save commands end to end through the test bridge, with HOME at a
 // temporary folder and saves in the port's and RPCS3's layouts.
-#include "saves/psf.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/psf.hpp"
+#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -287,6 +287,8 @@ TEST(SavesBridge, OverviewStatusAndBackups) {
 }
 
 TEST(SavesBridge, EverySaveCommandWaitsForTheGameToClose) {
+    // The bridge finds the game below through the real process list.
+    RealProbes real;
     Home home;
     port_slot(home.port() / kSlotA, "DATA\n");
     fs::create_directories(home.temp / "game");

@@ -25,12 +25,7 @@ bool alive(pid_t pid) {
 }
 
 bool wait_until_gone(pid_t pid) {
-    for (int i = 0; i < 300; ++i) {
-        if (!alive(pid))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return eventually([&] { return !alive(pid); });
 }
 
 } // namespace
@@ -127,35 +122,17 @@ TEST(Process, KillTreeReachesAGrandchild) {
     auto child = platform::spawn(c);
     ASSERT_TRUE(child);
     pid_t grandchild = 0;
-    for (int i = 0; i < 300 && grandchild == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] {
         const std::string text = read_text(pidfile);
         if (!text.empty() && text.back() == '\n')
             grandchild = std::stoi(text);
-    }
+        return grandchild != 0;
+    });
     ASSERT_GT(grandchild, 0);
     EXPECT_EQ(::getpgid(child->pid), child->pid);
     platform::kill_tree(child->pid);
     EXPECT_EQ(platform::wait(child->pid), -1);
     EXPECT_TRUE(wait_until_gone(grandchild));
-}
-
-TEST(Process, ProcessRunningAndCommandLines) {
-    TempDir dir;
-    // A program with a distinctive name, so pgrep -x has something exact to find.
-    std::filesystem::copy_file("/bin/sleep", dir / "vesperun-probe");
-    Command c((dir / "vesperun-probe").string(), {"30"});
-    auto child = platform::spawn(c);
-    ASSERT_TRUE(child);
-    EXPECT_TRUE(platform::process_running("vesperun-probe"));
-    EXPECT_FALSE(platform::process_running("vesperun-prob"));
-    bool listed = false;
-    for (const auto& line : platform::process_command_lines())
-        listed = listed || line == (dir / "vesperun-probe").string() + " 30";
-    EXPECT_TRUE(listed);
-    ::kill(child->pid, SIGTERM);
-    platform::wait(child->pid);
-    EXPECT_FALSE(platform::process_running("vesperun-probe"));
 }
 
 TEST(Process, ExecReplacesTheProcess) {
