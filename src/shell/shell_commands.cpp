@@ -80,6 +80,7 @@ Result<MessageDialogArgs> read_message(const Args& args) {
 // with an error if the host lets go of it without answering at all.
 Reply answer_once(std::string_view name, Reply reply) {
     struct Once {
+        Once(std::string_view name, Reply reply) : name(name), reply(std::move(reply)) {}
         std::string name;
         Reply reply;
         std::atomic<bool> answered{false};
@@ -89,7 +90,7 @@ Reply answer_once(std::string_view name, Reply reply) {
         }
         ~Once() { answer(fail(name + ": the window gave no answer")); }
     };
-    auto once = std::make_shared<Once>(std::string(name), std::move(reply));
+    auto once = std::make_shared<Once>(name, std::move(reply));
     return [once](Result<Json> result) { once->answer(std::move(result)); };
 }
 
