@@ -13,7 +13,9 @@ std::optional<EventHub::ClientRef> EventHub::join() {
     std::lock_guard guard(m_mutex);
     if (m_clients.size() >= kMaxListeners)
         return std::nullopt;
-    return m_clients.emplace(m_clients.end());
+    auto client = m_clients.emplace(m_clients.end());
+    client->pending.push_back(": connected\n\n");
+    return client;
 }
 
 void EventHub::leave(ClientRef client) {

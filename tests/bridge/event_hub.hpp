@@ -26,6 +26,8 @@ class EventHub final : public EventSink {
     void emit(std::string_view event, const Json& payload) override;
 
     /// A new listener, or nothing when kMaxListeners are already listening.
+    /// Its stream opens with a comment, so the listener knows it is connected
+    /// before any event is sent.
     std::optional<ClientRef> join();
     void leave(ClientRef client);
 

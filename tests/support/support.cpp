@@ -203,7 +203,7 @@ struct Bridge::EventLog {
     std::condition_variable wake;
     std::vector<std::pair<std::string, Json>> events;
     size_t taken = 0;
-    bool settled = false; // the bridge has answered the stream's request, or it failed
+    bool connected = false;
     std::atomic<bool> stop{false};
 };
 
@@ -236,7 +236,12 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(3600);
         std::string pending;
-        const auto receive = [&](const char* data, size_t size) {
+        client.Get("/events?token=" + token, [&](const char* data, size_t size) {
+            {
+                std::lock_guard guard(log->mutex);
+                log->connected = true;
+                log->wake.notify_all();
+            }
             pending.append(data, size);
             for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
                 const std::string frame = pending.substr(0, end);
@@ -261,22 +266,12 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
                 log->wake.notify_all();
             }
             return !log->stop;
-        };
-        const auto settle = [&] {
-            std::lock_guard guard(log->mutex);
-            log->settled = true;
-            log->wake.notify_all();
-        };
-        const auto opened = [&](const httplib::Response&) {
-            settle();
-            return true;
-        };
-        client.Get("/events?token=" + token, httplib::ResponseHandler(opened), receive);
-        settle();
+        });
     });
-    // Events are heard from here on: the bridge has taken the stream in.
+    // The stream's first bytes say the bridge has the listener; events sent
+    // from then on reach it.
     std::unique_lock lock(m_events->mutex);
-    m_events->wake.wait_for(lock, std::chrono::seconds(60), [&] { return m_events->settled; });
+    m_events->wake.wait_for(lock, std::chrono::seconds(60), [&] { return m_events->connected; });
 }
 
 std::optional<Json> Bridge::wait_event(const std::string& name, std::chrono::milliseconds timeout) {
