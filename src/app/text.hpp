@@ -9,6 +9,8 @@ std::string lossy_utf8(std::string_view bytes);
 bool valid_utf8(std::string_view bytes);
 /// A path as UTF-8 text, invalid bytes replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+/// At most the first `max_bytes` of UTF-8 text, never cut inside a character.
+std::string_view cut_utf8(std::string_view text, size_t max_bytes);
 /// The text without ASCII white space at either end.
 std::string_view trim(std::string_view text);
 /// Whether the text holds any Unicode White_Space character (it must be valid UTF-8).

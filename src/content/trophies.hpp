@@ -59,8 +59,10 @@ std::optional<uint64_t> parse_unlocked(std::string_view piece, std::string_view 
 /// unlock times or icons.
 TrophyList parse_text(std::string_view text);
 
-/// The trophies of the copy whose file system folder is `vfs`.
-Result<TrophyList> list(const std::filesystem::path& vfs, const std::filesystem::path& gamedata,
+/// The trophies of the copy whose file system folder is `vfs`, with the
+/// unlock times recorded below the game data root (none without one).
+Result<TrophyList> list(const std::filesystem::path& vfs,
+                        const std::optional<std::filesystem::path>& gamedata,
                         std::string_view lang);
 
 } // namespace trophies

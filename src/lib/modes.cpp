@@ -57,9 +57,7 @@ int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(install->executable), ec))
         return play_says(install->executable + ": not built", kExitNotInstalled);
-    if (auto backup =
-            backup_before_play(save_locations(settings), settings.saveBackupsKeep, now_secs());
-        !backup)
+    if (auto backup = backup_before_play(settings, now_secs()); !backup)
         play_says("the save backup failed: " + backup.error(), 0);
     const fs::path logs = platform::data_root() / "logs";
     const fs::path log = logs / "game.log";

@@ -18,36 +18,12 @@ namespace report {
 namespace {
 
 constexpr off_t kLogTail = 524288;
+// One short line per capture; a session makes a few dozen.
+constexpr uint64_t kMaxCapturesBytes = 1u << 20;
 constexpr std::string_view kCapturedFrame = "] captured frame ";
 
 std::string errno_text(int err) {
     return std::strerror(err);
-}
-
-// The last `limit` bytes of the file (all of it when shorter).
-std::optional<std::string> read_tail(const fs::path& path, off_t limit) {
-    const platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return std::nullopt;
-    const off_t offset = st.st_size > limit ? st.st_size - limit : 0;
-    std::string bytes(static_cast<size_t>(st.st_size - offset), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), bytes.data() + got, bytes.size() - got,
-                                  offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
 }
 
 Result<void> append(const fs::path& path, std::string_view bytes) {
@@ -65,7 +41,7 @@ Result<void> append(const fs::path& path, std::string_view bytes) {
 } // namespace
 
 uint32_t count_captures(const fs::path& folder) {
-    const auto text = read_file(folder / "captures.txt");
+    const auto text = read_file(folder / "captures.txt", kMaxCapturesBytes);
     if (!text || !valid_utf8(*text))
         return 0;
     uint32_t count = 0;
@@ -83,7 +59,8 @@ uint32_t count_captures(const fs::path& folder) {
 }
 
 std::optional<uint64_t> last_captured_frame(const fs::path& log) {
-    const auto tail = read_tail(log, kLogTail);
+    auto file = open_input(log);
+    const auto tail = file ? file->read_tail(kLogTail) : Result<std::string>(fail(file.error()));
     if (!tail)
         return std::nullopt;
     const std::string text = lossy_utf8(*tail);

@@ -130,10 +130,7 @@ Json to_json(const Triage& triage) {
 }
 
 std::optional<Triage> read_triage(const fs::path& folder) {
-    const auto text = read_file(folder / "triage.json");
-    if (!text || !valid_utf8(*text))
-        return std::nullopt;
-    const auto json = parse_json(*text);
+    const auto json = read_json_file(folder / "triage.json", JsonKind::Triage);
     if (!json)
         return std::nullopt;
     Triage triage;

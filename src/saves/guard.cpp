@@ -14,6 +14,6 @@ Result<Json> with_saves(AppState& state, const SaveOperation& operation) {
     auto game = state.game_pid.lock();
     if (game->has_value() || game_process_running())
         return fail(std::string(kGameRunningText));
-    const Locations locations = save_locations(load_settings_file());
+    const Locations locations = TRY(save_locations(load_settings_file()));
     return operation(locations, now_secs());
 }

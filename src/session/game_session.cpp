@@ -1,6 +1,7 @@
 #include "session/game_session.hpp"
 
 #include "app/clock.hpp"
+#include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "prepare/system_info.hpp"
@@ -128,9 +129,7 @@ Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
     PlayStarted started;
     started.log = path_text(log.path);
     // Play goes on whatever the backup's outcome; the page shows it.
-    if (auto backup =
-            backup_before_play(save_locations(settings), settings.saveBackupsKeep, now_secs());
-        !backup)
+    if (auto backup = backup_before_play(settings, now_secs()); !backup)
         started.backupError = backup.error();
     else if (*backup)
         started.backup = (*backup)->id;
@@ -191,8 +190,7 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
         detail = "signal=" + std::to_string(status.value);
     write_event(folder, "exit", detail);
 
-    std::ifstream events(folder / "events.tsv", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(events), {}};
+    const std::string text = read_file(folder / "events.tsv", 4u << 20).value_or(std::string());
     const bool stopped = text.find("\tstop\t") != std::string::npos;
     const bool crashed =
         (status.kind == Kind::Signaled) || (status.kind == Kind::Exited && status.value != 0);
@@ -220,7 +218,7 @@ fs::path game_log_path(AppState& state) {
 
 Json log_paths(AppState& state) {
     return Json{{"game", path_text(game_log_path(state))},
-                {"saves", path_text(gamedata_root(load_settings_file().extraEnv))}};
+                {"saves", path_text(gamedata_root(load_settings_file()).value_or(fs::path()))}};
 }
 
 Json to_json(const GameLog& l) {
@@ -235,31 +233,15 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) 
     const fs::path path = game_log_path(state);
     GameLog log;
     log.path = path_text(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // A log that is missing, or not a regular file, reads as no log.
+    auto file = open_input(path);
+    if (!file)
         return log;
-    platform::Fd file(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail(std::strerror(errno));
     log.exists = true;
-    log.size = static_cast<uint64_t>(st.st_size);
-    log.modified = st.st_mtime < 0 ? 0 : static_cast<uint64_t>(st.st_mtime);
+    log.size = file->size();
+    log.modified = file->modified();
     const uint64_t offset = log.size > limit ? log.size - limit : 0;
-    std::string bytes(static_cast<size_t>(log.size - offset), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(std::strerror(errno));
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
+    std::string bytes = TRY(file->read_tail(limit));
     if (offset > 0) {
         log.truncated = true;
         const size_t nl = bytes.find('\n');

@@ -18,11 +18,7 @@ std::string join(const fs::path& base, std::string_view rest) {
 }
 
 Result<InstallInfo> from_install_json(const fs::path& file) {
-    const std::string text = TRY(read_file(file));
-    auto parsed = parse_json(text);
-    if (!parsed)
-        return fail(path_text(file) + ": " + parsed.error());
-    const Json& json = *parsed;
+    const Json json = TRY(read_json_file(file, JsonKind::InstallRecord));
     if (!json.is_object())
         return fail(path_text(file) + ": expected a JSON object");
     auto member = [&](const char* name) {
@@ -82,10 +78,20 @@ fs::path rpcs3_dir() {
     return platform::rpcs3_default_dir();
 }
 
-fs::path gamedata_root(std::string_view extra_env) {
-    for (const auto& [name, value] : parse_extra_env(extra_env)) {
-        if (name == "PS3_GAMEDATA_ROOT")
-            return value;
+Result<fs::path> game_path(const fs::path& name, const Settings& settings) {
+    if (name.is_absolute())
+        return name;
+    const auto install = resolve_install(settings.installDir);
+    if (!install)
+        return fail(path_text(name) + ": relative to the port folder, but " + install.error());
+    return fs::path(install->portDir) / name;
+}
+
+Result<fs::path> gamedata_root(const Settings& settings) {
+    for (const auto& [name, value] : parse_extra_env(settings.extraEnv)) {
+        // The game takes an empty value as unset.
+        if (name == "PS3_GAMEDATA_ROOT" && !value.empty())
+            return game_path(value, settings);
     }
     return platform::data_root() / "gamedata";
 }

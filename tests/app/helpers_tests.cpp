@@ -46,9 +46,10 @@ TEST(Encoding, Base64) {
 TEST(Encoding, DataUrlOfAFileOrNothing) {
     TempDir dir;
     write_text(dir / "a.png", "abc");
-    EXPECT_EQ(data_url(dir / "a.png", "image/png"), "data:image/png;base64,YWJj");
-    EXPECT_EQ(data_url(dir / "missing.png", "image/png"), std::nullopt);
-    EXPECT_EQ(data_url(dir.path(), "image/png"), std::nullopt);
+    EXPECT_EQ(data_url(dir / "a.png", "image/png", 3), "data:image/png;base64,YWJj");
+    EXPECT_EQ(data_url(dir / "a.png", "image/png", 2), std::nullopt);
+    EXPECT_EQ(data_url(dir / "missing.png", "image/png", 3), std::nullopt);
+    EXPECT_EQ(data_url(dir.path(), "image/png", 3), std::nullopt);
 }
 
 TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {

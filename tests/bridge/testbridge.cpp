@@ -139,9 +139,7 @@ bool authorised(const httplib::Request& req, const std::string& token) {
 }
 
 void answer(httplib::Response& res, const Result<Json>& result) {
-    Json body = result ? Json{{"ok", true}, {"value", *result}}
-                       : Json{{"ok", false}, {"error", result.error()}};
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    res.set_content(answer_text(result), "application/json");
 }
 
 } // namespace
@@ -176,7 +174,8 @@ int main(int argc, char** argv) {
     });
 
     server.Post("/invoke", [&](const httplib::Request& req, httplib::Response& res) {
-        Json call = Json::parse(req.body, nullptr, false);
+        auto parsed = parse_json(req.body, JsonKind::Call);
+        Json call = parsed ? std::move(*parsed) : Json();
         if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
             answer(res, fail("the call must be a JSON object with a text member \"cmd\""));
             return;
@@ -206,12 +205,12 @@ int main(int argc, char** argv) {
     });
 
     server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
-        Json queued = Json::parse(req.body, nullptr, false);
-        if (queued.is_discarded()) {
+        auto queued = parse_json(req.body, JsonKind::Call);
+        if (!queued) {
             res.status = 400;
             return;
         }
-        dialogs.push(std::move(queued));
+        dialogs.push(std::move(*queued));
         res.set_content("{\"ok\": true}", "application/json");
     });
 

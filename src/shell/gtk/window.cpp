@@ -113,7 +113,8 @@ class Shell final : public EventSink, public Lifecycle {
     void on_message(WebKitJavascriptResult* message) {
         JSCValue* value = webkit_javascript_result_get_js_value(message);
         gchar* text = jsc_value_to_string(value);
-        Json call = Json::parse(text ? text : "", nullptr, false);
+        auto parsed = parse_json(text ? text : "", JsonKind::Call);
+        Json call = parsed ? std::move(*parsed) : Json();
         g_free(text);
         if (!call.is_object() || !call.contains("id")) {
             std::cerr << "[launcher] the page sent a call without an id\n";
@@ -142,10 +143,8 @@ class Shell final : public EventSink, public Lifecycle {
     }
 
     void reply(const Json& id, const Result<Json>& result) {
-        const Json body = result ? Json{{"ok", true}, {"value", *result}}
-                                 : Json{{"ok", false}, {"error", result.error()}};
-        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " + dump(body) +
-                 ");");
+        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " +
+                 answer_text(result) + ");");
     }
 
     void evaluate(const std::string& script) {
