@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -114,7 +116,8 @@ Result<InputFile> open_input(const std::filesystem::path& path, Links links) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        if (errno == ELOOP && links == Links::Refuse)
+        // A link refused, or a socket (which can't be opened at all).
+        if ((errno == ELOOP && links == Links::Refuse) || errno == ENXIO)
             return fail(path_text(path) + ": not a regular file");
         return fail(file_error(path, errno));
     }
@@ -152,6 +155,29 @@ bool is_too_large_error(std::string_view error) {
     return error.find(kTooLarge) != std::string_view::npos && error.ends_with(" bytes");
 }
 
+Result<std::optional<FileLock>> FileLock::take(const std::filesystem::path& file,
+                                               std::chrono::milliseconds wait) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(file_error(file, errno));
+    FileLock lock(fd);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return std::optional<FileLock>(std::move(lock));
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return fail(file_error(file, errno));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+FileLock::~FileLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -178,13 +204,14 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
                                Durability durability) {
     std::filesystem::path created;
     const int fd = create_temp(temp, created);
+    // Errors name the temporary file as its writer knows it, without the suffix.
     if (fd < 0)
-        return fail(file_error(created, errno));
-    auto written = write_all(fd, bytes, created);
+        return fail(file_error(temp, errno));
+    auto written = write_all(fd, bytes, temp);
     if (written && durability == Durability::Flushed && ::fsync(fd) != 0)
-        written = fail(file_error(created, errno));
+        written = fail(file_error(temp, errno));
     if (::close(fd) != 0 && written)
-        written = fail(file_error(created, errno));
+        written = fail(file_error(temp, errno));
     if (!written) {
         ::unlink(created.c_str());
         return written;

@@ -2,10 +2,13 @@
 // Reads of outside files, bounded and never blocking, and atomic writes.
 #include "app/result.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 /// Whether the path is a regular file (following links); false on any error.
 bool is_file(const std::filesystem::path& path);
@@ -61,6 +64,26 @@ Result<std::string> read_file(const std::filesystem::path& path, uint64_t max_by
 Result<std::string> read_file_prefix(const std::filesystem::path& path, uint64_t max_bytes);
 /// Whether an error of `read_file` says the file is over its limit.
 bool is_too_large_error(std::string_view error);
+
+/// An exclusive advisory lock (flock) on a lock file, held while the value
+/// lives; it keeps apart the processes that take the same file.
+class FileLock {
+  public:
+    /// Takes the lock, created when missing, waiting up to `wait` while
+    /// another holder keeps it; nothing when it still does; an error when
+    /// the file can't be opened or locked.
+    static Result<std::optional<FileLock>> take(const std::filesystem::path& file,
+                                                std::chrono::milliseconds wait);
+    FileLock(FileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileLock& operator=(FileLock&&) = delete;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+  private:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
 
 /// Writes all the bytes to the descriptor; a failure names `path`.
 Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& path);

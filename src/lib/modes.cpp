@@ -7,7 +7,7 @@
 #include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
-#include "saves/backups.hpp"
+#include "saves/guard.hpp"
 #include "session/game_session.hpp"
 #include "session/launch_env.hpp"
 #include "settings/locations.hpp"

@@ -1,5 +1,6 @@
 #include "prepare/headless.hpp"
 
+#include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
@@ -90,28 +91,6 @@ class LineChannel {
     std::condition_variable m_wake;
     std::deque<std::string> m_lines;
     int m_done = 0;
-};
-
-// An exclusive advisory lock on prepare.lock, held while the object lives.
-class PrepareLock {
-  public:
-    ~PrepareLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Result<bool> take(const fs::path& file) {
-        m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0)
-            return fail(file_error(file, errno));
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno == EWOULDBLOCK)
-            return false;
-        return fail(file_error(file, errno));
-    }
-
-  private:
-    int m_fd = -1;
 };
 
 std::string copy_line(const GameCopy& copy) {
@@ -310,8 +289,9 @@ std::optional<PrepareFailure> run_prepare(const std::optional<std::string>& game
     const fs::path root = platform::data_root();
     std::error_code ec;
     fs::create_directories(root, ec);
-    PrepareLock lock;
-    auto locked = ec ? Result<bool>(fail(file_error(root, ec))) : lock.take(root / "prepare.lock");
+    // Held to the end of the setup; another one is refused at once.
+    const auto locked = ec ? Result<std::optional<FileLock>>(fail(file_error(root, ec)))
+                           : FileLock::take(root / "prepare.lock", std::chrono::milliseconds(0));
     if (!locked)
         return failed(reporter, "Couldn't write the launcher's folder: " + locked.error(),
                       Failure::LauncherProblem);

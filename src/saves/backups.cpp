@@ -325,9 +325,12 @@ Result<std::optional<BackupMeta>> backup_before_play(const Locations& locations,
 
     auto made = TRY(create_backup(locations, Side::Port, kPortUser, std::nullopt, Trophies::With,
                                   "before-play", now));
-    uint32_t kept = 0;
+    // The backup just made is the newest whatever the others' records say (a
+    // clock that was wrong once, a copied folder), so it is the first kept and
+    // never removed by its own retention pass.
+    uint32_t kept = made ? 1 : 0;
     for (const auto& meta : list_backups(locations)) {
-        if (meta.reason != "before-play")
+        if (meta.reason != "before-play" || (made && meta.id == made->id))
             continue;
         if (kept < keep) {
             ++kept;
@@ -336,9 +339,4 @@ Result<std::optional<BackupMeta>> backup_before_play(const Locations& locations,
         TRY(delete_backup(locations, meta.id));
     }
     return made;
-}
-
-Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now) {
-    const Locations locations = TRY(save_locations(settings));
-    return backup_before_play(locations, settings.saveBackupsKeep, now);
 }

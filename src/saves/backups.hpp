@@ -71,5 +71,3 @@ Result<BackupMeta> delete_slot(const Locations& locations, Side side, std::strin
 /// keep = 0 turns it off.
 Result<std::optional<BackupMeta>> backup_before_play(const Locations& locations, uint32_t keep,
                                                      uint64_t now);
-/// The same with the locations and `saveBackupsKeep` of these settings.
-Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now);

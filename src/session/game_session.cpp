@@ -5,10 +5,10 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
-#include "session/system_info.hpp"
 #include "report/report.hpp"
-#include "saves/backups.hpp"
+#include "saves/guard.hpp"
 #include "session/launch_env.hpp"
+#include "session/system_info.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
@@ -198,7 +198,8 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     if (stopped || !crashed || !crash_dir)
         return;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (auto found = report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
+        if (auto found =
+                report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
             std::error_code ec;
             fs::copy_file(*found, folder / "crash.ips", fs::copy_options::overwrite_existing, ec);
             if (!ec)

@@ -2,8 +2,8 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "platform/folders.hpp"
 #include "formats/sfo.hpp"
+#include "platform/folders.hpp"
 #include "settings/extra_env.hpp"
 
 namespace fs = std::filesystem;
@@ -19,27 +19,10 @@ std::string join(const fs::path& base, std::string_view rest) {
 
 Result<InstallInfo> from_install_json(const fs::path& file) {
     const Json json = TRY(read_json_file(file, JsonKind::InstallRecord));
-    if (!json.is_object())
-        return fail(path_text(file) + ": expected a JSON object");
-    auto member = [&](const char* name) {
-        auto it = json.find(name);
-        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    return InstallInfo{
-        .layout = "install",
-        .title = member("title"),
-        .appVer = member("app_ver"),
-        .portDir = member("port_dir"),
-        .runSh = member("run_sh"),
-        .executable = member("executable"),
-        .vfs = member("vfs"),
-        .devFlash = member("dev_flash"),
-        .icon = member("icon"),
-        .background = member("background"),
-        .builtAt = member("built_at"),
-        .portCommit = member("port_commit"),
-        .toolkitCommit = member("toolkit_commit"),
-    };
+    auto info = install_from_json(json);
+    if (!info)
+        return fail(path_text(file) + ": " + info.error());
+    return info;
 }
 
 Result<InstallInfo> from_dev_tree(const fs::path& root) {
@@ -94,6 +77,30 @@ Result<fs::path> gamedata_root(const Settings& settings) {
             return game_path(value, settings);
     }
     return platform::data_root() / "gamedata";
+}
+
+Result<InstallInfo> install_from_json(const Json& json) {
+    if (!json.is_object())
+        return fail("expected a JSON object");
+    auto member = [&](const char* name) {
+        auto it = json.find(name);
+        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    return InstallInfo{
+        .layout = "install",
+        .title = member("title"),
+        .appVer = member("app_ver"),
+        .portDir = member("port_dir"),
+        .runSh = member("run_sh"),
+        .executable = member("executable"),
+        .vfs = member("vfs"),
+        .devFlash = member("dev_flash"),
+        .icon = member("icon"),
+        .background = member("background"),
+        .builtAt = member("built_at"),
+        .portCommit = member("port_commit"),
+        .toolkitCommit = member("toolkit_commit"),
+    };
 }
 
 Json to_json(const InstallInfo& i) {

@@ -40,6 +40,9 @@ struct InstallInfo {
 };
 
 Json to_json(const InstallInfo& info);
+/// The install record of install.json's parsed text; missing or mistyped
+/// members are empty.
+Result<InstallInfo> install_from_json(const Json& json);
 
 /// Describes the port installed in `dir`, or says why there is none.
 Result<InstallInfo> resolve_install(const std::filesystem::path& dir);

@@ -1,8 +1,8 @@
 #include "support/support.hpp"
 
 #include "app/thread_pool.hpp"
-#include "lib/dispatch.hpp"
 #include "formats/psf.hpp"
+#include "lib/dispatch.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -254,6 +254,15 @@ Json Bridge::call(const std::string& cmd, Json args) {
         client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body.dump(), "application/json");
     if (!res)
         throw std::runtime_error("no answer from the test bridge for " + cmd);
+    return Json::parse(res->body);
+}
+
+Json Bridge::post(const std::string& body) {
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(120);
+    auto res = client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body, "application/json");
+    if (!res)
+        throw std::runtime_error("no answer from the test bridge");
     return Json::parse(res->body);
 }
 
