@@ -115,22 +115,11 @@ std::string comm_id_of(std::string folder) {
     return folder;
 }
 
-// (id, timestamp) pairs of the unlock record, in file order.
 std::vector<std::pair<uint32_t, uint64_t>> unlock_times(const fs::path& record) {
-    std::vector<std::pair<uint32_t, uint64_t>> pairs;
     const auto text = read_file(record, kMaxRecordBytes);
-    if (!text || !valid_utf8(*text))
-        return pairs;
-    // The record's outer object (or list) is the first piece; each unlock
-    // object follows its own "{".
-    const auto pieces = pieces_after(*text, "{");
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        const auto id = parse_unlocked(pieces[i], "id");
-        const auto timestamp = parse_unlocked(pieces[i], "timestamp");
-        if (id && timestamp)
-            pairs.emplace_back(static_cast<uint32_t>(*id), *timestamp);
-    }
-    return pairs;
+    if (!text)
+        return {};
+    return unlock_record(*text);
 }
 
 std::string picture_name(uint32_t id) {
@@ -269,6 +258,22 @@ std::optional<uint64_t> parse_unlocked(std::string_view piece, std::string_view 
     if (end == pos || ec != std::errc() || ptr != piece.data() + end)
         return std::nullopt;
     return value;
+}
+
+std::vector<std::pair<uint32_t, uint64_t>> unlock_record(std::string_view text) {
+    std::vector<std::pair<uint32_t, uint64_t>> pairs;
+    if (!valid_utf8(text))
+        return pairs;
+    // The record's outer object (or list) is the first piece; each unlock
+    // object follows its own "{".
+    const auto pieces = pieces_after(text, "{");
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const auto id = parse_unlocked(pieces[i], "id");
+        const auto timestamp = parse_unlocked(pieces[i], "timestamp");
+        if (id && timestamp)
+            pairs.emplace_back(static_cast<uint32_t>(*id), *timestamp);
+    }
+    return pairs;
 }
 
 TrophyList parse_text(std::string_view text) {
