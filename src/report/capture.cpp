@@ -18,6 +18,8 @@ namespace report {
 namespace {
 
 constexpr off_t kLogTail = 524288;
+// A frame of the largest window the game draws (RGB, 8 bits each) fits.
+constexpr uint64_t kMaxFrameBytes = 64u << 20;
 // One short line per capture; a session makes a few dozen.
 constexpr uint64_t kMaxCapturesBytes = 1u << 20;
 constexpr std::string_view kCapturedFrame = "] captured frame ";
@@ -82,10 +84,11 @@ Result<void> capture(const fs::path& folder, std::string_view utc, uint64_t ms) 
 
     // The game leaves its last whole frame in frame.ppm; the trigger only
     // asks for the next one, so this capture keeps the frame already there.
-    std::error_code ec;
-    fs::copy_file(folder / "frame.ppm", folder / "shots" / ("shot" + number + ".ppm"),
-                  fs::copy_options::overwrite_existing, ec);
-    const std::string shot = ec ? "-" : "shots/shot" + number + ".png";
+    const fs::path copy = folder / "shots" / ("shot" + number + ".ppm");
+    const auto frame_bytes = read_file(folder / "frame.ppm", kMaxFrameBytes);
+    const bool copied =
+        frame_bytes && write_file_atomic(copy, copy.native() + ".tmp", *frame_bytes);
+    const std::string shot = copied ? "shots/shot" + number + ".png" : "-";
 
     const auto frame = last_captured_frame(folder / "game.log");
     const std::string frame_text = frame ? ", frame ~" + std::to_string(*frame) : "";

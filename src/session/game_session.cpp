@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Crash reports are text of a few hundred kilobytes at most.
+constexpr uint64_t kMaxCrashReportBytes = 16u << 20;
+
 void write_event(const fs::path& folder, std::string_view kind, std::string_view detail) {
     const uint64_t ms = report::now_ms();
     (void)report::event(folder, ms, utc_text(ms / 1000), kind, detail);
@@ -200,9 +203,9 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (auto found =
                 report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
-            std::error_code ec;
-            fs::copy_file(*found, folder / "crash.ips", fs::copy_options::overwrite_existing, ec);
-            if (!ec)
+            const fs::path copy = folder / "crash.ips";
+            const auto report = read_file(*found, kMaxCrashReportBytes);
+            if (report && write_file_atomic(copy, copy.native() + ".tmp", *report))
                 write_event(folder, "crash-report", "file=" + path_text(found->filename()));
             return;
         }
