@@ -83,3 +83,7 @@ Result<Json> read_json_file(const std::filesystem::path& path, JsonKind kind) {
 std::string json_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+Json text_or_null(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json();
+}

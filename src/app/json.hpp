@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 /// JSON with members kept in the order they were written.
@@ -42,3 +44,5 @@ Result<Json> read_json_file(const std::filesystem::path& path, JsonKind kind);
 std::string json_error_text(const std::exception& e);
 /// Compact JSON text; invalid UTF-8 in strings is replaced, never thrown.
 std::string json_text(const Json& value);
+/// The text, or JSON null without one.
+Json text_or_null(const std::optional<std::string>& text);

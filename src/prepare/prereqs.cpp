@@ -76,7 +76,6 @@ Json to_json(const Prereqs& p) {
     Json checks = Json::array();
     for (const auto& c : p.checks)
         checks.push_back(Json{{"level", c.level}, {"name", c.name}, {"message", c.message}});
-    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
     return Json{{"os", p.os},
                 {"arch", p.arch},
                 {"supported", p.supported},
@@ -197,7 +196,7 @@ Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packag
     for (const auto& p : packages)
         echo += " " + p;
     app.events.emit("setup-line", echo);
-    forward_child(app, *child, app.state.setup_pid, {"setup-line", "", "setup-exit"});
+    TRY(forward_child(app, *child, &AppState::setup_pid, {"setup-line", "", "setup-exit"}));
     return {};
 }
 

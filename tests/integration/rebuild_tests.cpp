@@ -1,9 +1,14 @@
 // The window's rebuild and prerequisite check through the bridge, with the stand-in port.
+#include "app/activity.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatch.hpp"
 #include "platform/processes.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace testing_support;
@@ -18,8 +23,9 @@ Json request(const fs::path& copy, const fs::path& out) {
                 {"firmware", ""}};
 }
 
-// Processes whose command line mentions the folder.
+// Processes whose command line mentions the folder, from the real process list.
 int processes_mentioning(const std::string& text) {
+    RealProbes real;
     int count = 0;
     for (const auto& line : platform::process_command_lines())
         count += line.find(text) != std::string::npos && line.find("ps -axww") == std::string::npos;
@@ -27,6 +33,28 @@ int processes_mentioning(const std::string& text) {
 }
 
 } // namespace
+
+// Without its readers and waiter a build would block on a full pipe and
+// never be cleared, so a start whose threads cannot run is undone.
+TEST(Rebuild, AStartWhoseReadersCannotRunLeavesNoBuildBehind) {
+    TempDir home;
+    const fs::path copy = make_copy(home.path());
+    ScopedEnv h("HOME", home.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    const AppPtr app = null_app();
+    const CommandTable table = build_command_table();
+    Result<Json> started;
+    {
+        FailActivityStarts no_threads("no threads left");
+        started = run_command(*table.find("start_rebuild"), *app,
+                              Json{{"req", request(copy, home / "built")}});
+    }
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "couldn't start a background task: no threads left");
+    EXPECT_EQ(app->state.rebuild_pid.get(), std::nullopt);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
 
 TEST(Rebuild, StreamsLinesThenOneExit) {
     TempDir home;
@@ -69,9 +97,7 @@ TEST(Rebuild, CancelEndsTheWholeTreeAndASecondStartIsRefused) {
     EXPECT_GT(processes_mentioning(home.path().string()), 0);
     EXPECT_EQ(bridge.value("cancel_rebuild"), Json());
     EXPECT_EQ(bridge.wait_event("rebuild-exit", std::chrono::seconds(30)), Json(-1));
-    for (int i = 0; i < 50 && processes_mentioning(home.path().string()) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(processes_mentioning(home.path().string()), 0);
+    EXPECT_TRUE(eventually([&] { return processes_mentioning(home.path().string()) == 0; }));
     EXPECT_EQ(bridge.value("cancel_rebuild"), Json()); // nothing running: nothing happens
 }
 

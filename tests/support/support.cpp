@@ -50,6 +50,55 @@ ScopedEnv::~ScopedEnv() {
         ::unsetenv(m_name.c_str());
 }
 
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+namespace {
+
+// Installs the probe fakes before the first test and keeps the real PATH.
+class QuietProbes final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        s_real_path = path ? path : "/usr/bin:/bin";
+        m_bin.emplace();
+        write_script(*m_bin / "pgrep", "exit 1\n");
+        write_script(*m_bin / "ps", "exit 0\n");
+        ::setenv("PATH", (m_bin->path().string() + ":" + s_real_path).c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", s_real_path.c_str(), 1);
+        m_bin.reset();
+    }
+
+    static inline std::string s_real_path;
+
+  private:
+    std::optional<TempDir> m_bin;
+};
+
+[[maybe_unused]] const auto* const kQuietProbes =
+    ::testing::AddGlobalTestEnvironment(new QuietProbes);
+
+} // namespace
+
+RealProbes::RealProbes() {
+    const char* path = std::getenv("PATH");
+    m_quiet_path = path ? path : "";
+    ::setenv("PATH", QuietProbes::s_real_path.c_str(), 1);
+}
+
+RealProbes::~RealProbes() {
+    ::setenv("PATH", m_quiet_path.c_str(), 1);
+}
+
 void write_text(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -103,16 +152,18 @@ void write_sfo(const fs::path& path,
     write_text(path, *bytes);
 }
 
+AppPtr null_app() {
+    auto events = std::make_shared<NullEvents>();
+    return AppHandle::create(events, events);
+}
+
 Result<Json> run_table_command(std::string_view name, const Json& args) {
-    AppState state;
-    NullEvents events;
-    ThreadPool blocking{0};
-    AppHandle app{state, events, events, blocking};
+    const AppPtr app = null_app();
     const CommandTable table = build_command_table();
     const CommandDef* command = table.find(name);
     if (command == nullptr)
         return fail(unknown_command_text(name));
-    return run_command(*command, app, args);
+    return run_command(*command, *app, args);
 }
 
 LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,
@@ -152,6 +203,7 @@ struct Bridge::EventLog {
     std::condition_variable wake;
     std::vector<std::pair<std::string, Json>> events;
     size_t taken = 0;
+    bool connected = false;
     std::atomic<bool> stop{false};
 };
 
@@ -185,6 +237,11 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
         client.set_read_timeout(3600);
         std::string pending;
         client.Get("/events?token=" + token, [&](const char* data, size_t size) {
+            {
+                std::lock_guard guard(log->mutex);
+                log->connected = true;
+                log->wake.notify_all();
+            }
             pending.append(data, size);
             for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
                 const std::string frame = pending.substr(0, end);
@@ -211,9 +268,10 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
             return !log->stop;
         });
     });
-    // Wait until the stream is open: the keep-alive comment arrives within 10 s,
-    // but a first event is not guaranteed, so give the connection a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The stream's first bytes say the bridge has the listener; events sent
+    // from then on reach it.
+    std::unique_lock lock(m_events->mutex);
+    m_events->wake.wait_for(lock, std::chrono::seconds(60), [&] { return m_events->connected; });
 }
 
 std::optional<Json> Bridge::wait_event(const std::string& name, std::chrono::milliseconds timeout) {

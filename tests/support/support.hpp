@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, environment changes that
 // undo themselves, fake programs, files, and a client for the test bridge.
+#include "app/app.hpp"
 #include "app/event_sink.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,25 @@ class ScopedEnv {
     std::optional<std::string> m_old;
 };
 
+/// Polls until the condition holds; false when it still does not after `limit`.
+/// The limit is generous on purpose: it only ends a test that would hang.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+/// Every test program starts with fake `pgrep` and `ps` first on PATH that
+/// find nothing running, so no test depends on what else runs on the machine.
+/// A test that must look at the real process list holds this for its scope.
+class RealProbes {
+  public:
+    RealProbes();
+    ~RealProbes();
+    RealProbes(const RealProbes&) = delete;
+    RealProbes& operator=(const RealProbes&) = delete;
+
+  private:
+    std::string m_quiet_path;
+};
+
 void write_text(const fs::path& path, std::string_view text);
 std::string read_text(const fs::path& path);
 /// Writes an executable shell script.
@@ -68,6 +89,8 @@ class NullEvents final : public EventSink, public Lifecycle {
     void restart_app() override {}
 };
 
+/// An application whose events and lifecycle requests go nowhere.
+AppPtr null_app();
 /// Runs a command of the real command table on this thread, as the bridge would.
 Result<Json> run_table_command(std::string_view name, const Json& args);
 
