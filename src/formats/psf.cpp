@@ -77,7 +77,12 @@ std::optional<PsfEntry> read_entry(std::span<const uint8_t> bytes, uint32_t key_
     // the value out to 4 GiB. The slot is cut where the file ends.
     const uint64_t room = bytes.size() - value_pos;
     const auto slot = static_cast<uint32_t>(std::min<uint64_t>(reserved, room));
-    return PsfEntry{lossy_utf8(as_text(*key)), as_text(*value), std::max(slot, length), fmt};
+    // The key is kept decoded, which can make it longer; the limit holds for
+    // what is kept, so a rewrite of this file reads back.
+    std::string name = lossy_utf8(as_text(*key));
+    if (name.size() > kMaxKeyBytes)
+        return std::nullopt;
+    return PsfEntry{std::move(name), as_text(*value), std::max(slot, length), fmt};
 }
 
 } // namespace

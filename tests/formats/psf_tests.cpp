@@ -460,6 +460,13 @@ TEST(Psf, CraftedTablesThatWouldCostMoreThanTheFileAreRefused) {
     std::string long_keys = crafted(1, 4, 'A');
     long_keys.back() = '\0';
     EXPECT_FALSE(parse(long_keys));
+    // A key of 100 bytes that are not UTF-8 is kept as 300 (one U+FFFD each):
+    // past the limit too, or a rewrite of the file would not read back.
+    std::string wide_keys = crafted(0, 4, '\x8A');
+    wide_keys[20 + 16 * kCount + 100] = '\0';
+    EXPECT_FALSE(parse(wide_keys));
+    wide_keys[20 + 16 * kCount + 60] = '\0'; // 60 bytes, 180 kept: fine
+    EXPECT_TRUE(parse(wide_keys));
     // Short keys ("A" then NUL, again and again), each value the whole region.
     std::string shared = crafted(2, kBlob - 16, '\0');
     for (size_t i = 20 + 16 * kCount; i < shared.size(); i += 2)
