@@ -2,6 +2,7 @@
 // The three modes of the program. Each gives the process's exit code.
 #include "lib/mode.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,13 @@ struct StartRequest {
 StartRequest accept_game_arg(const Mode& mode);
 
 struct AppState;
+class AppHandle;
 
-/// The window's one-time setup step: records the Play request and whether to
-/// quit with the game.
-void setup_step(AppState& state, const std::vector<std::string>& args, const StartRequest& start);
+/// Records the Play request and whether to quit with the game.
+void record_start_request(AppState& state, const std::vector<std::string>& args,
+                          const StartRequest& start);
+
+/// The window's one-time setup step: brings the application icon up to date
+/// and records the start request.
+void setup_step(const std::shared_ptr<AppHandle>& app, const std::vector<std::string>& args,
+                const StartRequest& start);

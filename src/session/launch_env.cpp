@@ -3,6 +3,7 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "content/mods.hpp"
+#include "icons/app_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/tools.hpp"
 
@@ -266,6 +267,7 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
     game.command.env_remove = {"HEADLESS", "PS3RECOMP_METAL_HEADLESS"};
     game.command.env = {{"PATH", platform::tool_path()}};
     game.env = launch_env(s, install, input_env());
+    game_window_icon(s, game.env);
     for (const auto& pair : game.env)
         game.command.env.push_back(pair);
     return game;
@@ -273,8 +275,10 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
 
 Result<std::string> launch_preview(const Settings& s) {
     const InstallInfo install = TRY(resolve_install(std::filesystem::path(s.installDir)));
+    EnvPairs env = launch_env(s, install, input_env());
+    game_window_icon(s, env);
     std::string out;
-    for (const auto& [name, value] : launch_env(s, install, input_env()))
+    for (const auto& [name, value] : env)
         out += name + "=" + shell_quote(value) + " ";
     return out + shell_quote(install.runSh);
 }

@@ -2,6 +2,7 @@
 
 #include "app/encoding.hpp"
 #include "app/text.hpp"
+#include "icons/art.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
@@ -40,6 +41,10 @@ Json get_status(AppState& state) {
     if (install) {
         icon = install->icon;
         background = install->background;
+    } else {
+        CopyArt art = copy_art(settings.gamePaths);
+        icon = std::move(art.icon);
+        background = std::move(art.background);
     }
     const auto script = platform::rebuild_script_in(platform::resource_dir());
     const Json last = save_info(last_save(settings));

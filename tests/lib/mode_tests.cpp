@@ -66,7 +66,7 @@ TEST(SetupStep, PlayRequestAndExitWithGame) {
     };
     for (const auto& c : cases) {
         AppState state;
-        setup_step(state, c.args, {.play_allowed = c.allowed});
+        record_start_request(state, c.args, {.play_allowed = c.allowed});
         EXPECT_EQ(state.play_request.get(), c.play_request);
         EXPECT_EQ(state.exit_with_game.get(), c.exit_with_game);
     }

@@ -102,7 +102,7 @@ class Shell final {
     // One-time setup, before any window exists.
     void startup() {
         m_started = true;
-        setup_step(m_app_handle->state, m_args, m_start);
+        setup_step(m_app_handle, m_args, m_start);
         register_page_scheme(webkit_web_context_get_default());
     }
 
