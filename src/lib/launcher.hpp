@@ -9,6 +9,8 @@
 int run_prepare_mode(const std::vector<std::string>& args, const Mode& mode);
 int run_play_mode(const std::vector<std::string>& args, const Mode& mode);
 int run_window_mode(const std::vector<std::string>& args, const Mode& mode);
+/// Prints the status as one line of JSON on standard output.
+int run_status_mode();
 
 /// What the setup step of a window needs to know from the command line.
 struct StartRequest {

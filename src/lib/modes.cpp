@@ -9,6 +9,7 @@
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
 #include "session/launch.hpp"
+#include "session/status.hpp"
 
 #include <iostream>
 
@@ -68,6 +69,12 @@ StartRequest accept_game_arg(const Mode& mode) {
     }
     std::cerr << "[launcher] --game: the copy is " << path_text(copy->dir) << "\n";
     return {};
+}
+
+int run_status_mode() {
+    AppState state;
+    std::cout << get_status(state).dump() << "\n";
+    return 0;
 }
 
 void record_start_request(AppState& state, const std::vector<std::string>& args,

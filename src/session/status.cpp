@@ -3,6 +3,8 @@
 #include "app/encoding.hpp"
 #include "app/text.hpp"
 #include "icons/art.hpp"
+#include "icons/bundle.hpp"
+#include "icons/finder_icon.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
@@ -46,6 +48,7 @@ Json get_status(AppState& state) {
         icon = std::move(art.icon);
         background = std::move(art.background);
     }
+    const auto bundle = app_bundle();
     const auto script = platform::rebuild_script_in(platform::resource_dir());
     const Json last = save_info(last_save(settings));
     bool game_running = false, rebuild_running = false;
@@ -69,8 +72,8 @@ Json get_status(AppState& state) {
         {"defaultInstallDir", path_text(platform::default_install_dir())},
         {"hostSupported", true},
         {"os", std::string(platform::host_os())},
-        {"appBundle", nullptr},
-        {"finderIcon", false},
+        {"appBundle", bundle ? Json(path_text(*bundle)) : Json()},
+        {"finderIcon", bundle.has_value() && has_finder_icon()},
     };
 }
 

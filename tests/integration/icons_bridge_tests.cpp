@@ -52,3 +52,15 @@ TEST(IconsBridge, status_composes_the_icon_once_and_the_game_gets_its_path) {
     const std::string off = bridge.value("launch_preview", {{"settings", settings}});
     EXPECT_EQ(off.find("PS3_WINDOW_ICON"), std::string::npos) << off;
 }
+
+TEST(IconsBridge, development_build_is_no_package) {
+    TempDir home;
+    Bridge bridge(home.path());
+    EXPECT_EQ(bridge.value("get_status")["appBundle"], Json());
+    EXPECT_EQ(bridge.error("create_play_shortcut"),
+              "the launcher is not running from an .app (development build)");
+    EXPECT_FALSE(fs::exists(home / "Desktop/play-vesperun.desktop"));
+    EXPECT_EQ(bridge.error("finder_icon", {{"set", true}}),
+              "the launcher is not running from an .app (development build)");
+    EXPECT_EQ(bridge.value("get_status")["finderIcon"], false);
+}

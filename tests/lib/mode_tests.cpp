@@ -19,6 +19,7 @@ TEST(Mode, DecidedFromArgumentsAndEnvironment) {
     const std::vector<Case> cases = {
         {{}, std::nullopt, ModeKind::Window, std::nullopt},
         {{"--prepare"}, std::nullopt, ModeKind::Prepare, std::nullopt},
+        {{"--prepare", "--status"}, std::nullopt, ModeKind::Status, std::nullopt},
         {{"--prepare", "--game", "/g"}, std::nullopt, ModeKind::Prepare, "/g"},
         {{"--play", "--prepare"}, "1", ModeKind::Prepare, std::nullopt},
         {{"--play"}, "1", ModeKind::Play, std::nullopt},

@@ -2,6 +2,10 @@
 
 namespace platform {
 
+std::filesystem::path desktop_dir() {
+    return home_dir() / "Desktop";
+}
+
 std::filesystem::path data_root() {
     return home_dir() / "Library/Application Support/vesperun1-recomp";
 }
