@@ -1,9 +1,6 @@
 // Linux follows the XDG base directories; an empty variable counts as unset.
 #include "platform/folders.hpp"
 
-#include "app/text.hpp"
-#include "platform/process.hpp"
-
 #include <cstdlib>
 
 namespace platform {
@@ -22,15 +19,6 @@ std::filesystem::path data_root() {
     if (auto base = xdg("XDG_DATA_HOME"))
         return *base / "vesperun1-recomp";
     return home_dir() / ".local/share/vesperun1-recomp";
-}
-
-std::filesystem::path desktop_dir() {
-    if (auto out = command_stdout(Command("xdg-user-dir", {"DESKTOP"}))) {
-        const std::string_view dir = trim(*out);
-        if (!dir.empty())
-            return std::filesystem::path(std::string(dir));
-    }
-    return home_dir() / "Desktop";
 }
 
 std::filesystem::path rpcs3_default_dir() {

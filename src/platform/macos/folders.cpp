@@ -2,10 +2,6 @@
 
 namespace platform {
 
-std::filesystem::path desktop_dir() {
-    return home_dir() / "Desktop";
-}
-
 std::filesystem::path data_root() {
     return home_dir() / "Library/Application Support/vesperun1-recomp";
 }
