@@ -3,6 +3,7 @@
 #include "app/activity.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "formats/png.hpp"
 #include "icons/cache.hpp"
 #include "settings/settings_file.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 void apply_app_icon(AppHandle& app, const std::optional<fs::path>& icon) {
     std::string png;
     if (icon) {
-        if (auto bytes = read_file(*icon))
+        if (auto bytes = read_file(*icon, png::kMemoryLimit))
             png = std::move(*bytes);
     }
     app.lifecycle.show_app_icon(std::move(png));

@@ -17,6 +17,9 @@ namespace {
 
 std::mutex g_refresh_lock;
 
+// A stamp is four short lines.
+constexpr uint64_t kSmallFile = 64 * 1024;
+
 fs::path with_suffix(const fs::path& path, const char* suffix) {
     fs::path out = path;
     out += suffix;
@@ -24,7 +27,7 @@ fs::path with_suffix(const fs::path& path, const char* suffix) {
 }
 
 Result<void> compose_into(const fs::path& destination, const fs::path& source) {
-    const std::string bytes = TRY(read_file(source));
+    const std::string bytes = TRY(read_file(source, png::kMemoryLimit));
     const auto* start = reinterpret_cast<const uint8_t*>(bytes.data());
     const RgbaImage picture = TRY(decode_png(std::span(start, bytes.size())));
     const auto png = TRY(encode_png(compose(picture, kAppIconSize)));
@@ -39,7 +42,7 @@ Result<void> compose_into(const fs::path& destination, const fs::path& source) {
 bool holds(const fs::path& destination, const std::string& stamp) {
     if (!is_file(destination))
         return false;
-    const auto old = read_file(with_suffix(destination, ".src"));
+    const auto old = read_file(with_suffix(destination, ".src"), kSmallFile);
     return old && *old == stamp;
 }
 

@@ -10,6 +10,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Our property lists are a few short lines; anything larger is not ours.
+constexpr uint64_t kSmallFile = 64 * 1024;
+
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -123,7 +126,7 @@ std::optional<fs::path> bundle_icns(const fs::path& launcher_bundle) {
 }
 
 bool is_ours(const fs::path& bundle, std::string_view launcher_id, ShortcutKind kind) {
-    const auto plist = read_file(bundle / "Contents/Info.plist");
+    const auto plist = read_file(bundle / "Contents/Info.plist", kSmallFile);
     if (!plist)
         return false;
     const std::string marker =

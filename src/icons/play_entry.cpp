@@ -18,12 +18,15 @@ namespace {
 constexpr std::string_view kNoPackage =
     "the launcher is not running from an .app (development build)";
 
+// Our entries are a few short lines; anything larger is not ours.
+constexpr uint64_t kSmallFile = 64 * 1024;
+
 std::string marker(std::string_view launcher_id) {
     return "X-Vesperun-Id=" + std::string(launcher_id) + ".play\n";
 }
 
 bool entry_is_ours(const fs::path& entry, std::string_view launcher_id) {
-    const auto text = read_file(entry);
+    const auto text = read_file(entry, kSmallFile);
     return text && text->find("\n" + marker(launcher_id)) != std::string::npos;
 }
 
