@@ -3,7 +3,7 @@
 //   zip_bench [FOLDER]   (default: a fresh folder under the system's temp folder)
 #include "app/files.hpp"
 #include "platform/process.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // PARAM.SFO and PARAM.PFD bytes from save folders, through every reader of them.
 #include "app/byte_reader.hpp"
-#include "saves/pfd.hpp"
-#include "saves/psf.hpp"
-#include "saves/sfo.hpp"
+#include "formats/pfd.hpp"
+#include "formats/psf.hpp"
+#include "formats/sfo.hpp"
 
 #include <algorithm>
 #include <cstdlib>

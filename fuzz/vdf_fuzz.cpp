@@ -1,6 +1,6 @@
 // Steam's shortcuts.vdf: whatever parses must write back byte for byte, since
 // the launcher rewrites the file of every Steam account.
-#include "steam/vdf.hpp"
+#include "formats/vdf.hpp"
 
 #include <cstdlib>
 #include <cstring>

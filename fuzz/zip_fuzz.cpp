@@ -1,6 +1,6 @@
 // Arbitrary bytes into the zip reader: it may refuse them, but it must never
 // crash, read outside the buffer, or hand back more than its limits allow.
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 
 #include <cstddef>
 #include <cstdint>

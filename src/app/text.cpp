@@ -1,5 +1,6 @@
 #include "app/text.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -128,4 +129,40 @@ std::string file_error(const std::filesystem::path& path, const std::error_code&
 
 std::string file_error(const std::filesystem::path& path, int errno_value) {
     return path_text(path) + ": " + std::strerror(errno_value);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const size_t at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return pieces;
+        text.remove_prefix(at + 1);
+    }
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    if (text.empty())
+        return {};
+    return split(text, '\n');
+}
+
+std::string shell_quote(std::string_view text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-_./:,=+").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return std::string(text);
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
 }

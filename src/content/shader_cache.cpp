@@ -2,7 +2,7 @@
 
 #include "app/text.hpp"
 #include "platform/folders.hpp"
-#include "platform/process.hpp"
+#include "platform/processes.hpp"
 #include "settings/extra_env.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
@@ -77,7 +77,7 @@ Result<ShaderCacheInfo> shader_cache_clear(AppState& state) {
     {
         // Held through the removal, so a Play can't start the game half way.
         auto game = state.game_pid.lock();
-        if (game->has_value() || platform::process_running("Vesperun1Recomp"))
+        if (game->has_value() || platform::game_process_running())
             return fail(std::string(kCacheGameRunningText));
         const auto folder = game_cache_dir(load_settings_file());
         std::error_code ec;

@@ -2,7 +2,7 @@
 #include "app/text.hpp"
 #include "lib/command_table.hpp"
 #include "prepare/copy_check.hpp"
-#include "saves/sfo.hpp"
+#include "formats/sfo.hpp"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
 // Commands of the application core: the Play request and the system helpers.
-#include "app/system.hpp"
+#include "platform/opener.hpp"
 #include "lib/command_table.hpp"
 
 void add_core_commands(CommandTable& table) {
@@ -8,12 +8,12 @@ void add_core_commands(CommandTable& table) {
                }});
     table.add({"open_url", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
                    const auto url = TRY(args.text("url"));
-                   TRY(open_url(url));
+                   TRY(platform::open_url(url));
                    return nullptr;
                }});
     table.add({"reveal", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
                    const auto path = TRY(args.text("path"));
-                   TRY(reveal(path));
+                   TRY(platform::reveal(path));
                    return nullptr;
                }});
 }

@@ -4,6 +4,7 @@
 #include "app/clock.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
+#include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
 #include "saves/backups.hpp"
@@ -48,7 +49,7 @@ int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
         if (auto remembered = remember_copy(copy->dir); !remembered)
             return play_says(remembered.error(), kExitFailed);
     }
-    if (game_running())
+    if (platform::game_running())
         return play_says("the game is already running", kExitAlreadyRunning);
     const Settings settings = load_settings_file();
     const auto install = resolve_install(fs::path(settings.installDir));

@@ -20,4 +20,13 @@ std::optional<std::filesystem::path> python_stub_dir();
 /// The application's resource folder (it carries the port tree in releases).
 std::optional<std::filesystem::path> resource_dir();
 
+/// Homebrew's `brew`, when one of the candidates is there.
+std::optional<std::filesystem::path> find_brew();
+/// A Python 3 that runs, searched on the build tools' PATH.
+std::optional<std::filesystem::path> find_python();
+/// The port's build script: $VESPERUN1_REPO's, the development checkout's, or
+/// the one carried in the resource folder.
+std::optional<std::filesystem::path>
+rebuild_script_in(const std::optional<std::filesystem::path>& resources);
+
 } // namespace platform

@@ -272,14 +272,6 @@ Result<void> exec(const Command& command) {
     return fail(errno_text(errno));
 }
 
-bool process_running(std::string_view name) {
-    Command command(std::string(programs().pgrep), {"-x", std::string(name)});
-    command.out = Stdio::null();
-    command.err = Stdio::null();
-    auto code = run(command);
-    return code && *code == 0;
-}
-
 std::optional<std::string> command_stdout(Command command) {
     command.out = Stdio::pipe();
     command.err = Stdio::null();
@@ -292,20 +284,9 @@ std::optional<std::string> command_stdout(Command command) {
     return text;
 }
 
-std::vector<std::string> process_command_lines() {
-    std::vector<std::string> lines;
-    auto text = command_stdout(Command(std::string(programs().ps), {"-axww", "-o", "command="}));
-    if (!text)
-        return lines;
-    size_t start = 0;
-    while (start < text->size()) {
-        size_t end = text->find('\n', start);
-        if (end == std::string::npos)
-            end = text->size();
-        lines.push_back(text->substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+std::string command_output(std::string_view program, std::vector<std::string> args) {
+    auto out = command_stdout(Command(std::string(program), std::move(args)));
+    return out ? std::string(trim(*out)) : std::string();
 }
 
 namespace {

@@ -98,14 +98,11 @@ Result<void> exec(const Command& command);
 /// Sends SIGTERM to the process group led by `pid`; does nothing for a pid
 /// that could address more than one group (0, 1 or negative).
 void kill_tree(int32_t pid);
-/// Whether a process with exactly this name runs (`pgrep -x`).
-bool process_running(std::string_view name);
-/// The command lines of all processes (`ps`), one per process.
-std::vector<std::string> process_command_lines();
-
 /// Runs the command to its end and gives its standard output when it exited
 /// with status 0 and wrote valid UTF-8; its standard error is discarded.
 std::optional<std::string> command_stdout(Command command);
+/// The program's standard output trimmed, or empty text when it failed.
+std::string command_output(std::string_view program, std::vector<std::string> args);
 
 /// Reads the descriptor to its end, giving each line (without its line break)
 /// decoded lossily; a last line without a break is given too.

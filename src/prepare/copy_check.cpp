@@ -1,7 +1,7 @@
 #include "prepare/copy_check.hpp"
 
 #include "app/text.hpp"
-#include "saves/sfo.hpp"
+#include "formats/sfo.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 

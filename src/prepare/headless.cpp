@@ -4,11 +4,11 @@
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
+#include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/prereqs.hpp"
 #include "prepare/rebuild.hpp"
 #include "prepare/tracker.hpp"
-#include "session/game_session.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
@@ -287,55 +287,6 @@ fs::path install_out(std::string_view setting) {
     return platform::data_root() / "install";
 }
 
-bool counts_as_rebuild(std::string_view line) {
-    constexpr std::string_view kScript = "vesperun1-lle/tools/rebuild.py";
-    const size_t at = line.find(kScript);
-    if (at == std::string_view::npos)
-        return false;
-    std::vector<std::string_view> words;
-    for (std::string_view rest = line; !rest.empty();) {
-        const size_t start = rest.find_first_not_of(" \t");
-        if (start == std::string_view::npos)
-            break;
-        rest.remove_prefix(start);
-        const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
-        words.push_back(rest.substr(0, end));
-        rest.remove_prefix(end);
-    }
-    // Inspections only look: the check mode, a dry run, the step list.
-    std::string_view after = line.substr(at);
-    for (std::string_view word : {"--check-json", "--dry-run", "--list-steps"}) {
-        for (size_t p = after.find(word); p != std::string_view::npos;
-             p = after.find(word, p + 1)) {
-            const bool starts = p == 0 || after[p - 1] == ' ' || after[p - 1] == '\t';
-            const size_t end = p + word.size();
-            const bool ends = end == after.size() || after[end] == ' ' || after[end] == '\t';
-            if (starts && ends)
-                return false;
-        }
-    }
-    const std::string_view first = line.substr(0, line.find(' '));
-    std::string program(
-        first.substr(first.rfind('/') == std::string_view::npos ? 0 : first.rfind('/') + 1));
-    std::transform(program.begin(), program.end(), program.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (!program.starts_with("python"))
-        return false;
-    for (size_t i = 1; i < words.size(); ++i) {
-        if (words[i].find(kScript) != std::string_view::npos)
-            break;
-        if (words[i] == "-c" || words[i] == "-m")
-            return false;
-    }
-    return true;
-}
-
-bool rebuild_running() {
-    const auto lines = platform::process_command_lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [](const std::string& l) { return counts_as_rebuild(l); });
-}
-
 fs::path install_log_path() {
     return platform::data_root() / "logs/install.log";
 }
@@ -366,10 +317,10 @@ std::optional<PrepareFailure> run_prepare(const std::optional<std::string>& game
                       Failure::LauncherProblem);
     if (!*locked)
         return failed(reporter, "Another setup of Vesperun is already running.", Failure::Busy);
-    if (game_running())
+    if (platform::game_running())
         return failed(reporter, "Vesperun is running: close it, then set it up again.",
                       Failure::Busy);
-    if (rebuild_running())
+    if (platform::rebuild_running())
         return failed(reporter,
                       "A rebuild of Vesperun is running already (the launcher's Install, or one by "
                       "hand): wait for "
@@ -393,14 +344,14 @@ std::optional<PrepareFailure> run_prepare(const std::optional<std::string>& game
                                "set the game up again.",
                       Failure::Prerequisites);
     }
-    const auto python = find_python();
+    const auto python = platform::find_python();
     if (!python)
         return failed(reporter,
                       "Python 3 wasn't found: install the Command Line Tools or Homebrew's "
                       "python@3.12, then set the "
                       "game up again.",
                       Failure::Prerequisites);
-    const auto script = rebuild_script_in(platform::resource_dir());
+    const auto script = platform::rebuild_script_in(platform::resource_dir());
     if (!script)
         return failed(reporter,
                       "The port's rebuild.py isn't in this launcher (a build without port/): "

@@ -49,10 +49,6 @@ PrepareFailure classify(int code, const std::vector<std::string>& missing,
                         const std::vector<std::string>& lines);
 /// The install folder: the setting when it already holds a build, else data root + "install".
 std::filesystem::path install_out(std::string_view install_dir_setting);
-/// Whether a process command line is a build (not an inspection) by the port's script.
-bool counts_as_rebuild(std::string_view command_line);
-/// Whether some process runs the port's build script.
-bool rebuild_running();
 std::filesystem::path install_log_path();
 
 /// The whole run; nothing on success or the failure kind.

@@ -29,37 +29,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kFormulas
     {"spirv-cross", "spirv-cross"},
 }};
 
-std::vector<std::string> tool_dirs() {
-    std::vector<std::string> dirs;
-    const std::string path = platform::tool_path();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
-        dirs.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return dirs;
-}
-
-bool under(const fs::path& path, const fs::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (p == path.end() || *p != *f)
-            return false;
-    }
-    return true;
-}
-
-bool runs(const fs::path& python) {
-    platform::Command command(python.native(), {"-c", "pass"});
-    command.out = platform::Stdio::null();
-    command.err = platform::Stdio::null();
-    auto code = platform::run(command);
-    return code && *code == 0;
-}
-
 Result<CheckItem> check_item(const Json& item) {
     if (!item.is_object())
         return fail("a check is not an object");
@@ -121,53 +90,6 @@ Json to_json(const Prereqs& p) {
                 {"error", text_or_null(p.error)}};
 }
 
-std::optional<fs::path> find_brew() {
-    for (const auto& candidate : platform::brew_candidates()) {
-        if (is_file(candidate))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-std::optional<fs::path> find_python() {
-    const bool clt = platform::clt_installed();
-    const auto stub = platform::python_stub_dir();
-    const auto dirs = tool_dirs();
-    for (const char* name : {"python3.12", "python3.13", "python3.11", "python3.10", "python3"}) {
-        for (const auto& dir : dirs) {
-            const fs::path candidate = fs::path(dir) / name;
-            if (!is_file(candidate))
-                continue;
-            // Without the toolchain, the system's python3 only opens its installer.
-            // A version manager's shim for a version that is not enabled fails
-            // when run; such a hit counts as no hit either.
-            if ((clt || !stub || !under(candidate, *stub)) && runs(candidate))
-                return candidate;
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<fs::path> rebuild_script_in(const std::optional<fs::path>& resources) {
-    std::vector<fs::path> candidates;
-    if (const char* repo = std::getenv("VESPERUN1_REPO"))
-        candidates.push_back(fs::path(repo) / "vesperun1-lle/tools/rebuild.py");
-    if (!dev_checkout().empty())
-        candidates.push_back(fs::path(std::string(dev_checkout())) /
-                             "vesperun1-lle/tools/rebuild.py");
-    if (resources)
-        candidates.push_back(*resources / "port/vesperun1-lle/tools/rebuild.py");
-    for (const auto& candidate : candidates) {
-        if (!is_file(candidate))
-            continue;
-        std::error_code ec;
-        auto canonical = fs::canonical(candidate, ec);
-        return ec ? candidate : canonical;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> brew_formula(std::string_view check_name) {
     for (const auto& [name, formula] : kFormulas) {
         if (name == check_name)
@@ -197,9 +119,9 @@ Prereqs check_prereqs(std::string_view firmware) {
     p.os = platform::host_os();
     p.arch = platform::host_arch();
     p.clt = platform::clt_installed();
-    if (auto brew = find_brew())
+    if (auto brew = platform::find_brew())
         p.homebrew = path_text(*brew);
-    const auto script = rebuild_script_in(platform::resource_dir());
+    const auto script = platform::rebuild_script_in(platform::resource_dir());
     if (!script) {
         p.error = "rebuild.py not found";
         conclude(p);
@@ -208,7 +130,7 @@ Prereqs check_prereqs(std::string_view firmware) {
     p.script = path_text(*script);
     if (!p.clt)
         p.checks.push_back({"fail", "xcode-clt", "Xcode Command Line Tools not installed"});
-    const auto python = find_python();
+    const auto python = platform::find_python();
     if (!python) {
         p.error = "no Python to run the checks yet";
         conclude(p);
@@ -252,7 +174,7 @@ Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packag
         if (!known)
             return fail(entry + ": not a package this app installs");
     }
-    const auto brew = find_brew();
+    const auto brew = platform::find_brew();
     if (!brew)
         return fail("Homebrew not found");
     auto pid = app.state.setup_pid.lock();

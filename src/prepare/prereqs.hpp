@@ -31,12 +31,6 @@ struct Prereqs {
 };
 Json to_json(const Prereqs& p);
 
-std::optional<std::filesystem::path> find_brew();
-std::optional<std::filesystem::path> find_python();
-/// The port's build script: $VESPERUN1_REPO's, the development checkout's, or
-/// the one carried in the resource folder.
-std::optional<std::filesystem::path>
-rebuild_script_in(const std::optional<std::filesystem::path>& resources);
 /// The Homebrew formula that provides a checked tool, if this app installs it.
 std::optional<std::string> brew_formula(std::string_view check_name);
 

@@ -76,10 +76,10 @@ Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
     auto pid = app.state.rebuild_pid.lock();
     if (pid->has_value())
         return fail("a rebuild is already running");
-    const auto script = rebuild_script_in(platform::resource_dir());
+    const auto script = platform::rebuild_script_in(platform::resource_dir());
     if (!script)
         return fail("rebuild.py not found (set VESPERUN1_REPO to the repository)");
-    const auto python = find_python();
+    const auto python = platform::find_python();
     if (!python)
         return fail("Python 3 not found (install the Xcode Command Line Tools)");
     platform::Command command = TRY(rebuild_command(*python, *script, req));

@@ -5,7 +5,7 @@
 #include "app/text.hpp"
 #include "report/listing.hpp"
 #include "report/ppm_png.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,6 @@
 #include "platform/build_tools.hpp"
 #include "platform/process.hpp"
 #include "platform/tools.hpp"
-#include "prepare/prereqs.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
@@ -179,7 +178,7 @@ Result<void> run_triage(const std::vector<fs::path>& candidates, const fs::path&
     const auto script = first_script(candidates);
     if (!script)
         return fail("log_triage.py not found (rebuild or update the app)");
-    const auto python = find_python();
+    const auto python = platform::find_python();
     if (!python)
         return fail("no Python 3 found (Advanced > Install lists what is missing)");
 

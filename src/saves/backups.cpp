@@ -3,7 +3,7 @@
 #include "app/clock.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "saves/sfo.hpp"
+#include "formats/sfo.hpp"
 #include "saves/tree.hpp"
 
 #include <algorithm>

@@ -13,9 +13,6 @@
 inline constexpr std::string_view kGameRunningText =
     "the game is running: close it before changing saves";
 
-/// Whether a process named like the built game runs, started by us or not.
-bool game_process_running();
-
 /// A save operation, given the current locations and time.
 using SaveOperation = std::function<Result<Json>(const Locations& locations, uint64_t now)>;
 

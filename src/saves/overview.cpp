@@ -1,7 +1,7 @@
 #include "saves/overview.hpp"
 
 #include "app/text.hpp"
-#include "platform/process.hpp"
+#include "platform/processes.hpp"
 #include "saves/guard.hpp"
 #include "settings/settings_file.hpp"
 
@@ -35,7 +35,7 @@ SavesOverview saves_overview(AppState& state) {
         .portDir = path_text(locations.port_savedata()),
         .rpcs3Dir = path_text(locations.rpcs3_home),
         .backupsDir = path_text(locations.backups),
-        .gameRunning = recorded || game_process_running(),
-        .rpcs3Running = platform::process_running("rpcs3") || platform::process_running("RPCS3"),
+        .gameRunning = recorded || platform::game_process_running(),
+        .rpcs3Running = platform::rpcs3_running(),
     };
 }

@@ -5,8 +5,8 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
-#include "saves/psf.hpp"
-#include "saves/sfo.hpp"
+#include "formats/psf.hpp"
+#include "formats/sfo.hpp"
 #include "saves/tree.hpp"
 #include "settings/locations.hpp"
 

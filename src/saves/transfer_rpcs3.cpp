@@ -3,9 +3,9 @@
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "saves/pfd.hpp"
-#include "saves/psf.hpp"
-#include "saves/sfo.hpp"
+#include "formats/pfd.hpp"
+#include "formats/psf.hpp"
+#include "formats/sfo.hpp"
 #include "saves/tree.hpp"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "app/files.hpp"
 #include "app/json.hpp"
 #include "app/text.hpp"
-#include "saves/pfd.hpp"
+#include "formats/pfd.hpp"
 #include "saves/transfer_rpcs3.hpp"
 #include "saves/tree.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 
 #include <algorithm>
 #include <map>

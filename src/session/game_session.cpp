@@ -3,7 +3,8 @@
 #include "app/clock.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
-#include "prepare/system_info.hpp"
+#include "platform/processes.hpp"
+#include "session/system_info.hpp"
 #include "report/report.hpp"
 #include "saves/backups.hpp"
 #include "session/launch_env.hpp"
@@ -23,8 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kGameName = "Vesperun1Recomp";
 
 void write_event(const fs::path& folder, std::string_view kind, std::string_view detail) {
     const uint64_t ms = report::now_ms();
@@ -201,7 +200,7 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     if (stopped || !crashed || !crash_dir)
         return;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (auto found = report::find_crash_report(*crash_dir, kGameName, start)) {
+        if (auto found = report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
             std::error_code ec;
             fs::copy_file(*found, folder / "crash.ips", fs::copy_options::overwrite_existing, ec);
             if (!ec)
@@ -268,31 +267,4 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) 
     }
     log.text = lossy_utf8(bytes);
     return log;
-}
-
-bool counts_as_game(std::string_view line) {
-    if (!line.starts_with('/'))
-        return false;
-    static constexpr std::string_view kPatterns[] = {
-        "vesperun1-lle/build/Vesperun1Recomp.app/Contents/MacOS/Vesperun1Recomp",
-        "vesperun1-lle/build/Vesperun1Recomp",
-    };
-    for (const auto pattern : kPatterns) {
-        for (size_t at = line.find(pattern); at != std::string_view::npos;
-             at = line.find(pattern, at + 1)) {
-            const size_t end = at + pattern.size();
-            const bool ends = end == line.size() || line[end] == ' ';
-            const std::string_view before = line.substr(0, at);
-            if (ends && before.find(" -") == std::string_view::npos &&
-                before.find(" /") == std::string_view::npos)
-                return true;
-        }
-    }
-    return false;
-}
-
-bool game_running() {
-    const auto lines = platform::process_command_lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [](const std::string& l) { return counts_as_game(l); });
 }

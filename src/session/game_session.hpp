@@ -43,11 +43,6 @@ std::filesystem::path game_log_path(AppState& state);
 /// {"game": log path, "saves": game data root}.
 Json log_paths(AppState& state);
 
-/// Whether a process command line is the built game's program.
-bool counts_as_game(std::string_view command_line);
-/// Whether the built game runs, from all processes' command lines.
-bool game_running();
-
 /// Writes the end of a debug run into its report and looks for a crash report.
 void session_exit(const std::filesystem::path& folder, const platform::ExitStatus& status,
                   uint64_t start);

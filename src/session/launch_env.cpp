@@ -5,7 +5,7 @@
 #include "content/languages.hpp"
 #include "content/mods.hpp"
 #include "platform/folders.hpp"
-#include "prepare/tools.hpp"
+#include "platform/tools.hpp"
 
 #include <algorithm>
 #include <array>
@@ -236,28 +236,11 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
     game.command = platform::Command("/bin/sh", {install.runSh});
     game.command.cwd = install.portDir;
     game.command.env_remove = {"HEADLESS", "PS3RECOMP_METAL_HEADLESS"};
-    game.command.env = {{"PATH", tool_path()}};
+    game.command.env = {{"PATH", platform::tool_path()}};
     game.env = launch_env(s, install, input_env());
     for (const auto& pair : game.env)
         game.command.env.push_back(pair);
     return game;
-}
-
-std::string shell_quote(std::string_view text) {
-    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("-_./:,=+").find(c) != std::string_view::npos;
-    });
-    if (plain)
-        return std::string(text);
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
 }
 
 Result<std::string> launch_preview(const Settings& s) {

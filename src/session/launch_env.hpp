@@ -33,9 +33,6 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install);
 /// The one-line shell form of the launch for the page's preview.
 Result<std::string> launch_preview(const Settings& s);
 
-/// The text quoted for a POSIX shell when it needs quoting.
-std::string shell_quote(std::string_view text);
-
 /// A real with exactly two decimals ("0.80", "-0.25").
 std::string two_decimals(float value);
 /// A valid WIDTHxHEIGHT window size.

@@ -5,7 +5,6 @@
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
-#include "prepare/prereqs.hpp"
 #include "saves/slots.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
@@ -42,7 +41,7 @@ Json get_status(AppState& state) {
         icon = install->icon;
         background = install->background;
     }
-    const auto script = rebuild_script_in(platform::resource_dir());
+    const auto script = platform::rebuild_script_in(platform::resource_dir());
     const Json last = save_info(last_save(settings));
     bool game_running = false, rebuild_running = false;
     {

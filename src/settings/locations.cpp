@@ -3,7 +3,7 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
-#include "saves/sfo.hpp"
+#include "formats/sfo.hpp"
 #include "settings/extra_env.hpp"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,6 @@
 #include "app/clock.hpp"
 #include "app/encoding.hpp"
 #include "app/files.hpp"
-#include "app/system.hpp"
 #include "app/text.hpp"
 #include "app/thread_pool.hpp"
 #include "support/support.hpp"
@@ -72,6 +71,28 @@ TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
     }
 }
 
+TEST(Text, ShellQuoting) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain-_./:,=+09Az", "plain-_./:,=+09Az"},
+        {"", "''"},
+        {"a b", "'a b'"},
+        {"it's", "'it'\\''s'"},
+        {"ção", "'ção'"},
+        {"$HOME", "'$HOME'"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(shell_quote(in), out);
+}
+
+TEST(Text, SplitKeepsEmptyPiecesAndLinesDropOneFinalBreak) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(split("a::b", ':'), (V{"a", "", "b"}));
+    EXPECT_EQ(split("", ':'), (V{""}));
+    EXPECT_EQ(split_lines("a\n\nb\n"), (V{"a", "", "b"}));
+    EXPECT_EQ(split_lines("a\r\nb"), (V{"a\r", "b"}));
+    EXPECT_EQ(split_lines(""), V{});
+}
+
 TEST(Files, AtomicWriteReplacesOrKeepsTheOldFile) {
     TempDir dir;
     const auto target = dir / "f.txt";
@@ -101,79 +122,4 @@ TEST(ThreadPool, RunsEverythingAndInlineWithoutThreads) {
     std::thread::id ran_on;
     inline_pool.post([&] { ran_on = std::this_thread::get_id(); });
     EXPECT_EQ(ran_on, caller);
-}
-
-// `open` is replaced by a fake that records its arguments.
-class OpenTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        write_script(m_bin / "xdg-open",
-                     "printf '%s\\n' \"$@\" >> \"" + (m_bin / "opened").string() + "\"");
-        write_script(m_bin / "open",
-                     "printf '%s\\n' \"$@\" >> \"" + (m_bin / "opened").string() + "\"");
-        m_path.emplace("PATH", m_bin.path().string() + ":" + std::getenv("PATH"));
-    }
-
-    // The arguments the fake received, once it has run.
-    std::string opened(size_t lines) {
-        for (int i = 0; i < 200; ++i) {
-            std::string text = read_text(m_bin / "opened");
-            if (std::count(text.begin(), text.end(), '\n') >= static_cast<long>(lines))
-                return text;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return read_text(m_bin / "opened");
-    }
-
-    TempDir m_bin;
-    std::optional<ScopedEnv> m_path;
-};
-
-TEST_F(OpenTest, OpenUrlAcceptsOnlyKnownHttpsPrefixes) {
-    const std::vector<std::string> refused = {
-        "http://rpcs3.net/download",
-        "https://rpcs3.net",
-        "https://rpcs3.net.evil.com/",
-        "https://brew.sh/ x",
-        "https://brew.sh/\"x",
-        "https://brew.sh/\xC2\xA0",
-        "file:///etc/passwd",
-        "",
-        "https://github.com/someone-else/repo",
-    };
-    for (const auto& url : refused) {
-        auto r = open_url(url);
-        ASSERT_FALSE(r) << url;
-        EXPECT_EQ(r.error(), url + ": not a link this app opens");
-    }
-    const std::vector<std::string> accepted = {
-        "https://rpcs3.net/download",
-        "https://brew.sh/",
-        "https://www.playstation.com/en-us/",
-        allowed_url_prefixes().back() + "/issues/new",
-    };
-    for (const auto& url : accepted)
-        EXPECT_TRUE(open_url(url)) << url;
-    const std::string all = opened(accepted.size());
-    for (const auto& url : accepted)
-        EXPECT_NE(all.find(url + "\n"), std::string::npos) << url;
-}
-
-TEST_F(OpenTest, RevealOfADeletedFileOpensItsFolder) {
-    TempDir dir;
-    write_text(dir / "kept.txt", "x");
-    ASSERT_TRUE(reveal((dir / "kept.txt").string()));
-    ASSERT_TRUE(reveal((dir / "gone.txt").string()));
-    // The two openers run side by side, so either may write first.
-    const std::string both = opened(2);
-    EXPECT_NE(both.find((dir / "kept.txt").string() + "\n"), std::string::npos) << both;
-    EXPECT_NE(both.find(dir.path().string() + "\n"), std::string::npos) << both;
-    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
-}
-
-TEST(CommandLine, OutputOnlyFromASuccessfulRun) {
-    EXPECT_EQ(command_line("/bin/sh", {"-c", "echo '  hello  '"}), "hello");
-    EXPECT_EQ(command_line("/bin/sh", {"-c", "echo printed; exit 1"}), "");
-    EXPECT_EQ(command_line("/bin/sh", {"-c", "printf '\\377'"}), "");
-    EXPECT_EQ(command_line("/no/such/program", {}), "");
 }

@@ -1,5 +1,5 @@
 // The window's rebuild and prerequisite check through the bridge, with the stand-in port.
-#include "platform/process.hpp"
+#include "platform/processes.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

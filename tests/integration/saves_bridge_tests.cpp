@@ -1,7 +1,7 @@
 // The save commands end to end through the test bridge, with HOME at a
 // temporary folder and saves in the port's and RPCS3's layouts.
-#include "saves/psf.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/psf.hpp"
+#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

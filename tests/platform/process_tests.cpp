@@ -140,24 +140,6 @@ TEST(Process, KillTreeReachesAGrandchild) {
     EXPECT_TRUE(wait_until_gone(grandchild));
 }
 
-TEST(Process, ProcessRunningAndCommandLines) {
-    TempDir dir;
-    // A program with a distinctive name, so pgrep -x has something exact to find.
-    std::filesystem::copy_file("/bin/sleep", dir / "vesperun-probe");
-    Command c((dir / "vesperun-probe").string(), {"30"});
-    auto child = platform::spawn(c);
-    ASSERT_TRUE(child);
-    EXPECT_TRUE(platform::process_running("vesperun-probe"));
-    EXPECT_FALSE(platform::process_running("vesperun-prob"));
-    bool listed = false;
-    for (const auto& line : platform::process_command_lines())
-        listed = listed || line == (dir / "vesperun-probe").string() + " 30";
-    EXPECT_TRUE(listed);
-    ::kill(child->pid, SIGTERM);
-    platform::wait(child->pid);
-    EXPECT_FALSE(platform::process_running("vesperun-probe"));
-}
-
 TEST(Process, ExecReplacesTheProcess) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

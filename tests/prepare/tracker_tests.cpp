@@ -123,21 +123,3 @@ TEST(Headless, ClassifyExitsAndOutput) {
     EXPECT_EQ(exit_code(F::WrongCopy), 40);
     EXPECT_EQ(exit_code(F::LauncherProblem), 46);
 }
-
-TEST(Headless, WhatCountsAsARunningRebuild) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"/usr/bin/python3 -u /x/vesperun1-lle/tools/rebuild.py --game /g --nice 10", true},
-        {"/opt/homebrew/bin/Python3.12 /x/vesperun1-lle/tools/rebuild.py", true},
-        {"python3 -I /x/vesperun1-lle/tools/rebuild.py", true},
-        {"/usr/bin/python3 /x/vesperun1-lle/tools/rebuild.py --check-json", false},
-        {"/usr/bin/python3 /x/vesperun1-lle/tools/rebuild.py --game /g --dry-run", false},
-        {"/usr/bin/python3 /x/vesperun1-lle/tools/rebuild.py --list-steps", false},
-        {"/usr/bin/python3 -c import /x/vesperun1-lle/tools/rebuild.py", false},
-        {"/usr/bin/python3 -m trace /x/vesperun1-lle/tools/rebuild.py", false},
-        {"/usr/bin/vim /x/vesperun1-lle/tools/rebuild.py", false},
-        {"/usr/bin/python3 /x/other.py", false},
-        {"/usr/bin/python3 /x/vesperun1-lle/tools/rebuild.py --dry-runner", true},
-    };
-    for (const auto& [line, counts] : cases)
-        EXPECT_EQ(counts_as_rebuild(line), counts) << line;
-}

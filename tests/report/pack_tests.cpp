@@ -2,7 +2,7 @@
 #include "png_check.hpp"
 #include "report/report.hpp"
 #include "report/report_pack.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // whole, and running the operation again must finish the job.
 #include "save_fixtures.hpp"
 #include "saves/backups.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "save_fixtures.hpp"
 #include "saves/backups.hpp"
 #include "saves/transfer_zip.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

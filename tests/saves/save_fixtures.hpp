@@ -1,6 +1,6 @@
 #pragma once
 // Small save folders in both layouts, and snapshots of what lies on disk.
-#include "saves/psf.hpp"
+#include "formats/psf.hpp"
 #include "saves/slots.hpp"
 #include "support/support.hpp"
 

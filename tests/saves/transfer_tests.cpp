@@ -2,7 +2,7 @@
 #include "saves/transfer_rpcs3.hpp"
 #include "saves/transfer_zip.hpp"
 #include "saves/tree.hpp"
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

@@ -9,27 +9,6 @@
 
 using namespace testing_support;
 
-TEST(GameRunning, OnlyTheProgramPathCounts) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp", true},
-        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp --fullscreen", true},
-        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp.app/Contents/MacOS/Vesperun1Recomp -x",
-         true},
-        {"/Users/my games/port/vesperun1-lle/build/Vesperun1Recomp", true},
-        {"/usr/bin/tail -f /Users/a/port/vesperun1-lle/build/Vesperun1Recomp", false},
-        {"/usr/bin/less /Users/a/port/vesperun1-lle/build/Vesperun1Recomp", false},
-        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp2", false},
-        {"/Users/a/port/vesperun1-lle/build/Vesperun1Recomp.log", false},
-        {"vesperun1-lle/build/Vesperun1Recomp", false},
-        {"/bin/sh /Users/a/vesperun1-lle/run.sh", false},
-        {"/x/vesperun1-lle/build/Vesperun1Recomp2 /x/vesperun1-lle/build/Vesperun1Recomp", false},
-        {"/x/vesperun1-lle/build/Vesperun1Recomp2/vesperun1-lle/build/Vesperun1Recomp", true},
-        {"", false},
-    };
-    for (const auto& [line, counts] : cases)
-        EXPECT_EQ(counts_as_game(line), counts) << line;
-}
-
 TEST(GameLog, TailLimitsAndBeforeAnyStart) {
     TempDir home;
     ScopedEnv h("HOME", home.path().string());

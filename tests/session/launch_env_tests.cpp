@@ -227,19 +227,6 @@ TEST(LaunchEnv, NumberForms) {
     EXPECT_EQ(two_decimals(-0.25f), "-0.25");
 }
 
-TEST(LaunchEnv, ShellQuoting) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain-_./:,=+09Az", "plain-_./:,=+09Az"},
-        {"", "''"},
-        {"a b", "'a b'"},
-        {"it's", "'it'\\''s'"},
-        {"ção", "'ção'"},
-        {"$HOME", "'$HOME'"},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(shell_quote(in), out);
-}
-
 TEST(LaunchEnv, InputMapAndPreview) {
     TempDir home;
     ScopedEnv h("HOME", home.path().string());

@@ -2,7 +2,7 @@
 
 #include "app/thread_pool.hpp"
 #include "lib/dispatch.hpp"
-#include "saves/psf.hpp"
+#include "formats/psf.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,8 +1,9 @@
 // Machine facts from the files Linux offers without root.
 #include "platform/system.hpp"
 
+#include "platform/process.hpp"
+
 #include "app/files.hpp"
-#include "app/system.hpp"
 #include "app/text.hpp"
 
 #include <filesystem>
@@ -55,7 +56,7 @@ std::string memory() {
 // Graphics adapters as lspci names them; without lspci, the DRM drivers.
 std::string gpu() {
     std::string out;
-    const std::string listing = command_line("lspci", {"-mm"});
+    const std::string listing = command_output("lspci", {"-mm"});
     size_t start = 0;
     while (start < listing.size()) {
         size_t end = listing.find('\n', start);

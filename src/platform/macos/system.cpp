@@ -1,14 +1,15 @@
 #include "platform/system.hpp"
 
+#include "platform/process.hpp"
+
 #include "app/json.hpp"
-#include "app/system.hpp"
 #include "platform/programs.hpp"
 
 namespace platform {
 namespace {
 
 std::string sysctl(const char* name) {
-    return command_line(programs().sysctl, {"-n", name});
+    return command_output(programs().sysctl, {"-n", name});
 }
 
 std::string memory() {
@@ -23,7 +24,7 @@ std::string memory() {
 
 std::string gpu() {
     auto json =
-        parse_json(command_line(programs().system_profiler, {"SPDisplaysDataType", "-json"}));
+        parse_json(command_output(programs().system_profiler, {"SPDisplaysDataType", "-json"}));
     if (!json || !json->is_object())
         return {};
     std::string out;
@@ -49,8 +50,8 @@ std::string_view host_arch() {
 
 std::vector<std::pair<std::string, std::string>> system_facts() {
     return {
-        {"macos", command_line(programs().sw_vers, {"-productVersion"}) + " (" +
-                      command_line(programs().sw_vers, {"-buildVersion"}) + ")"},
+        {"macos", command_output(programs().sw_vers, {"-productVersion"}) + " (" +
+                      command_output(programs().sw_vers, {"-buildVersion"}) + ")"},
         {"model", sysctl("hw.model")},
         {"cpu", sysctl("machdep.cpu.brand_string")},
         {"memory", memory()},

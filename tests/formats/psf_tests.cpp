@@ -1,7 +1,7 @@
 #include "app/byte_reader.hpp"
-#include "saves/pfd.hpp"
-#include "saves/psf.hpp"
-#include "saves/sfo.hpp"
+#include "formats/pfd.hpp"
+#include "formats/psf.hpp"
+#include "formats/sfo.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

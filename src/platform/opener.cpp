@@ -1,4 +1,4 @@
-#include "app/system.hpp"
+#include "platform/opener.hpp"
 
 #include "app/build_info.hpp"
 #include "app/text.hpp"
@@ -6,6 +6,8 @@
 #include "platform/programs.hpp"
 
 #include <filesystem>
+
+namespace platform {
 
 std::vector<std::string> allowed_url_prefixes() {
     return {"https://rpcs3.net/", "https://brew.sh/", "https://www.playstation.com/",
@@ -15,10 +17,10 @@ std::vector<std::string> allowed_url_prefixes() {
 namespace {
 
 Result<void> open_with_system(std::string target) {
-    platform::Command command(std::string(platform::programs().open), {std::move(target)});
-    command.out = platform::Stdio::null();
-    command.err = platform::Stdio::null();
-    return platform::spawn_detached(command);
+    Command command(std::string(programs().open), {std::move(target)});
+    command.out = Stdio::null();
+    command.err = Stdio::null();
+    return spawn_detached(command);
 }
 
 } // namespace
@@ -42,7 +44,4 @@ Result<void> reveal(std::string_view path_text_in) {
     return open_with_system(target.native());
 }
 
-std::string command_line(std::string_view program, std::vector<std::string> args) {
-    auto out = platform::command_stdout(platform::Command(std::string(program), std::move(args)));
-    return out ? std::string(trim(*out)) : std::string();
-}
+} // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
-// Opening links and files with the system, and reading a helper program's output.
+// Opening links and files with the system's handler.
 #include "app/result.hpp"
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
 
 /// The link prefixes `open_url` accepts.
 std::vector<std::string> allowed_url_prefixes();
@@ -12,5 +14,5 @@ std::vector<std::string> allowed_url_prefixes();
 Result<void> open_url(std::string_view url);
 /// Shows a path: the path when it exists, else its parent folder; does not wait.
 Result<void> reveal(std::string_view path);
-/// The program's standard output trimmed, or empty text when it failed.
-std::string command_line(std::string_view program, std::vector<std::string> args);
+
+} // namespace platform

@@ -1,5 +1,5 @@
-#include "saves/zipfile.hpp"
-#include "saves/zipfile_layout.hpp"
+#include "formats/zipfile.hpp"
+#include "formats/zipfile_layout.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

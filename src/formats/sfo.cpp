@@ -1,9 +1,9 @@
-#include "saves/sfo.hpp"
+#include "formats/sfo.hpp"
 
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "saves/psf.hpp"
+#include "formats/psf.hpp"
 
 #include <algorithm>
 #include <charconv>

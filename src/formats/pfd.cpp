@@ -1,4 +1,4 @@
-#include "saves/pfd.hpp"
+#include "formats/pfd.hpp"
 
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"

@@ -1,4 +1,4 @@
-#include "steam/vdf.hpp"
+#include "formats/vdf.hpp"
 
 #include "app/text.hpp"
 

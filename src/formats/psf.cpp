@@ -1,4 +1,4 @@
-#include "saves/psf.hpp"
+#include "formats/psf.hpp"
 
 #include "app/byte_reader.hpp"
 #include "app/text.hpp"

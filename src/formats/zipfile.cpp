@@ -1,9 +1,9 @@
-#include "saves/zipfile.hpp"
+#include "formats/zipfile.hpp"
 
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "saves/zipfile_layout.hpp"
+#include "formats/zipfile_layout.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "prepare/system_info.hpp"
+#include "session/system_info.hpp"
 
 #include "app/build_info.hpp"
 #include "app/clock.hpp"

@@ -1,0 +1,2 @@
+// An include that points up: the layering check must refuse it.
+#include "platform/processes.hpp"
