@@ -1,7 +1,7 @@
 // The maintenance tabs of the Advanced view: Game log (tab-log), Debug mode
 // (tab-diagnostics) and Environment (tab-env). The Updates tab has no body yet.
 // Hooks: see shell.js.
-import { copyText, errorText, invoke, listen } from './bridge.js';
+import { copyText, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, followEnd, show } from './dom.js';
 import { captureFrame, formatBytes, formatDate, page, play, reveal, scheduleSave, t } from './shell.js';
 
@@ -406,6 +406,21 @@ function bindEnv() {
   byId('reset').addEventListener('click', restoreDefaults);
 }
 
+/** Asks launch_preview for the current settings and shows it (or the error). */
+async function refreshPreview() {
+  if (!page.settings)
+    return;
+  let text;
+  try {
+    text = await invoke('launch_preview', { settings: page.settings });
+  } catch (error) {
+    if (isUnknownCommand(error))
+      return;
+    text = errorText(error);
+  }
+  byId('preview').textContent = text;
+}
+
 async function restoreDefaults() {
   if (!page.settings)
     return;
@@ -463,7 +478,10 @@ export default {
     sayReport(text);
     drawReportCard();
   },
+  saved: refreshPreview,
   enterTab(page, tab) {
+    if (tab === 'env')
+      refreshPreview();
     if (tab === 'log')
       reloadLog();
     else

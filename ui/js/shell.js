@@ -19,6 +19,7 @@
 //   enterTab(page, tab)    an Advanced tab was entered
 //   gameStarted(page)      a `play` succeeded (announceStarted)
 //   captured(page, text)   a frame capture was asked from any view; its outcome text
+//   saved(page)            an automatic save of the settings succeeded
 //
 // Views read and change `page` directly: they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
@@ -26,7 +27,7 @@
 // flags on "game-exit" and "rebuild-exit" before any view's handler runs.
 // A view writes only into its own elements: what another view should show
 // travels through page state and the hooks above.
-import { invoke, listen, isUnknownCommand, errorText } from './bridge.js';
+import { invoke, listen, errorText } from './bridge.js';
 import { all, byId, markActive } from './dom.js';
 import * as format from './format.js';
 import { normaliseLanguage, translate, translatePage } from './i18n.js';
@@ -198,8 +199,6 @@ export function switchTab(tab) {
   page.lastTab = tab;
   markActive(all('[data-tab]'), (node) => node.dataset.tab === tab);
   markActive(all('.tab-panel'), (node) => node.id === `tab-${tab}`);
-  if (tab === 'env')
-    refreshPreview();
   runHooks('enterTab', tab);
 }
 
@@ -234,7 +233,7 @@ async function saveSettings() {
     return;
   }
   flashSaved();
-  refreshPreview();
+  runHooks('saved');
 }
 
 const autosave = debounce(saveSettings, SAVE_DELAY_MS);
@@ -265,23 +264,6 @@ const savedFlash = debounce(() => showSaved(false), SAVED_FLASH_MS);
 function flashSaved() {
   showSaved(true);
   savedFlash.schedule();
-}
-
-/** Asks launch_preview for the current settings and shows it (or the error) in the Environment tab. */
-export async function refreshPreview() {
-  if (!page.settings)
-    return;
-  let text;
-  try {
-    text = await invoke('launch_preview', { settings: page.settings });
-  } catch (error) {
-    if (isUnknownCommand(error))
-      return;
-    text = errorText(error);
-  }
-  const box = byId('preview');
-  if (box)
-    box.textContent = text;
 }
 
 // ---- play ------------------------------------------------------------------

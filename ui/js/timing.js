@@ -20,7 +20,7 @@ export function debounce(fn, delayMs) {
         fn();
       }, delayMs);
     },
-    /** Runs a pending call now and gives its result; nothing when none is pending. */
+    /** Runs a pending call now and waits for it; runs nothing when none is pending. */
     async flush() {
       if (timer === null)
         return;
