@@ -1,12 +1,31 @@
 #pragma once
+// The application as commands and activities reach it. It is owned through a
+// shared pointer: an activity that outlives its command (a game's waiter, an
+// output reader) keeps its own copy, so nothing it touches goes away under it.
 #include "app/app_state.hpp"
 #include "app/event_sink.hpp"
-#include "app/executor.hpp"
 
-/// What commands and activities reach the application through.
-struct AppHandle {
-    AppState& state;
+#include <memory>
+
+class AppHandle : public std::enable_shared_from_this<AppHandle> {
+    struct Token {};
+    std::shared_ptr<EventSink> m_events;
+    std::shared_ptr<Lifecycle> m_lifecycle;
+
+  public:
+    static std::shared_ptr<AppHandle> create(std::shared_ptr<EventSink> events,
+                                             std::shared_ptr<Lifecycle> lifecycle) {
+        return std::make_shared<AppHandle>(Token{}, std::move(events), std::move(lifecycle));
+    }
+    AppHandle(Token, std::shared_ptr<EventSink> events, std::shared_ptr<Lifecycle> lifecycle)
+        : m_events(std::move(events)), m_lifecycle(std::move(lifecycle)), events(*m_events),
+          lifecycle(*m_lifecycle) {}
+    AppHandle(const AppHandle&) = delete;
+    AppHandle& operator=(const AppHandle&) = delete;
+
+    AppState state;
     EventSink& events;
     Lifecycle& lifecycle;
-    Executor& blocking; ///< the pool for slow parts of commands
 };
+
+using AppPtr = std::shared_ptr<AppHandle>;

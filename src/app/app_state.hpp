@@ -20,7 +20,6 @@ struct AppState {
     Guarded<std::optional<int32_t>> setup_pid;
     Guarded<std::optional<ReportSession>> report_session;
     Guarded<std::optional<std::filesystem::path>> game_log;
-    Guarded<std::string> dock_icon_key;
     Guarded<bool> play_request;
     Guarded<bool> exit_with_game;
     Guarded<bool> updating;

@@ -21,8 +21,8 @@ void Dispatcher::call(const std::string& name, Json args, Reply reply) {
         reply(fail(unknown_command_text(name)));
         return;
     }
-    auto work = [command, &app = m_app, args = std::move(args), reply = std::move(reply)] {
-        reply(run_command(*command, app, args));
+    auto work = [command, app = m_app, args = std::move(args), reply = std::move(reply)] {
+        reply(run_command(*command, *app, args));
     };
     switch (command->runs) {
     case Runs::Main:

@@ -13,9 +13,10 @@ class Dispatcher {
   public:
     /// `main` runs main-class commands one after another; when the caller is
     /// already on the main thread it may run them inline.
-    Dispatcher(const CommandTable& table, AppHandle& app, Executor& main, Executor& workers,
+    Dispatcher(const CommandTable& table, AppPtr app, Executor& main, Executor& workers,
                Executor& blocking)
-        : m_table(table), m_app(app), m_main(main), m_workers(workers), m_blocking(blocking) {}
+        : m_table(table), m_app(std::move(app)), m_main(main), m_workers(workers),
+          m_blocking(blocking) {}
 
     /// Calls `reply` once with the result or the error text, also for an
     /// unknown command (which runs nothing).
@@ -23,7 +24,7 @@ class Dispatcher {
 
   private:
     const CommandTable& m_table;
-    AppHandle& m_app;
+    AppPtr m_app;
     Executor& m_main;
     Executor& m_workers;
     Executor& m_blocking;

@@ -7,17 +7,9 @@
 #include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
-#include "saves/backups.hpp"
-#include "session/game_session.hpp"
-#include "session/launch_env.hpp"
-#include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
+#include "session/launch.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,33 +43,16 @@ int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
     }
     if (platform::game_running())
         return play_says("the game is already running", kExitAlreadyRunning);
-    const Settings settings = load_settings_file();
-    const auto install = resolve_install(fs::path(settings.installDir));
-    if (!install)
-        return play_says(install.error(), kExitNotInstalled);
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(install->executable), ec))
-        return play_says(install->executable + ": not built", kExitNotInstalled);
-    if (auto backup =
-            backup_before_play(save_locations(settings), settings.saveBackupsKeep, now_secs());
-        !backup)
-        play_says("the save backup failed: " + backup.error(), 0);
-    const fs::path logs = platform::data_root() / "logs";
-    const fs::path log = logs / "game.log";
-    fs::create_directories(logs, ec);
-    const int fd = ec ? -1 : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return play_says(path_text(log) + ": " +
-                             (ec ? ec.message() : std::string(std::strerror(errno))),
-                         kExitFailed);
-    ::close(fd);
-    GameCommand game = run_sh_command(settings, *install);
-    game.command.in = platform::Stdio::null();
-    game.command.out = platform::Stdio::to_file(log);
-    game.command.err = platform::Stdio::to_file(log);
-    play_says("starting the game, log " + path_text(log), 0);
-    auto replaced = platform::exec(game.command);
-    return play_says(install->runSh + ": " + replaced.error(), kExitFailed);
+    auto launch = prepare_launch(PlayMode::Normal, now_secs());
+    if (!launch)
+        return play_says(launch.error().text, launch.error().kind == LaunchProblem::NotInstalled
+                                                  ? kExitNotInstalled
+                                                  : kExitFailed);
+    if (launch->backupError)
+        play_says("the save backup failed: " + *launch->backupError, 0);
+    play_says("starting the game, log " + path_text(launch->log), 0);
+    auto replaced = platform::exec(launch->game.command);
+    return play_says(launch->install.runSh + ": " + replaced.error(), kExitFailed);
 }
 
 StartRequest accept_game_arg(const Mode& mode) {

@@ -1,17 +1,39 @@
 #include "prepare/child_events.hpp"
 
-#include <thread>
+#include "app/activity.hpp"
 
-void forward_child(AppHandle& app, platform::Child& child, Guarded<std::optional<int32_t>>& slot,
-                   const ChildEvents& events) {
-    auto forward = [&app, line = events.line](platform::Fd fd, std::string prefix) {
-        platform::read_lines(fd, [&](std::string text) { app.events.emit(line, prefix + text); });
-    };
-    std::thread(forward, std::move(child.out), std::string()).detach();
-    std::thread(forward, std::move(child.err), events.err_prefix).detach();
-    std::thread([&app, &slot, id = child.pid, exit = events.exit] {
-        const int code = platform::wait(id);
-        slot.set(std::nullopt);
-        app.events.emit(exit, code);
-    }).detach();
+#include <csignal>
+
+namespace {
+
+Result<void> forward_lines(const AppPtr& app, platform::Fd fd, const char* event,
+                           std::string prefix) {
+    auto owned = std::make_shared<platform::Fd>(std::move(fd));
+    return start_activity([app, owned, event, prefix = std::move(prefix)] {
+        platform::read_lines(*owned, [&](std::string text) { app->events.emit(event, prefix + text); });
+    });
+}
+
+} // namespace
+
+Result<void> forward_child(AppHandle& app, platform::Child& child, ChildSlot slot,
+                           const ChildEvents& events) {
+    const AppPtr owner = app.shared_from_this();
+    const int32_t pid = child.pid;
+    auto started = forward_lines(owner, std::move(child.out), events.line, std::string());
+    if (started)
+        started = forward_lines(owner, std::move(child.err), events.line, events.err_prefix);
+    if (started)
+        started = start_activity([owner, slot, pid, exit = events.exit] {
+            const int code = platform::wait(pid);
+            (owner->state.*slot).set(std::nullopt);
+            owner->events.emit(exit, code);
+        });
+    if (started)
+        return {};
+    platform::kill_tree(pid);
+    ::kill(pid, SIGKILL);
+    platform::wait(pid);
+    (app.state.*slot).set(std::nullopt);
+    return started;
 }

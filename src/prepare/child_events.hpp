@@ -11,7 +11,12 @@ struct ChildEvents {
     const char* exit;       ///< event for the exit code (-1 for a signal)
 };
 
-/// Starts two readers and a waiter for a child started with piped output.
-/// The waiter clears `slot` before it sends the exit event.
-void forward_child(AppHandle& app, platform::Child& child, Guarded<std::optional<int32_t>>& slot,
-                   const ChildEvents& events);
+/// The member of the shared state that records such a child.
+using ChildSlot = Guarded<std::optional<int32_t>> AppState::*;
+
+/// Starts two readers and a waiter for a child started with piped output and
+/// recorded in `slot`. The waiter clears the slot before it sends the exit
+/// event. When a thread cannot start, the child is ended and reaped, the slot
+/// cleared, and the error given.
+Result<void> forward_child(AppHandle& app, platform::Child& child, ChildSlot slot,
+                           const ChildEvents& events);

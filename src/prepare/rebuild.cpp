@@ -92,7 +92,8 @@ Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
         return fail(path_text(*python) + ": " + child.error());
     *pid = child->pid;
     pid.release();
-    forward_child(app, *child, app.state.rebuild_pid, {"rebuild-line", "LOG ", "rebuild-exit"});
+    TRY(forward_child(app, *child, &AppState::rebuild_pid,
+                      {"rebuild-line", "LOG ", "rebuild-exit"}));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "session/game_session.hpp"
 
+#include "app/activity.hpp"
 #include "app/clock.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
@@ -34,21 +35,12 @@ bool same_folder(const fs::path& a, const fs::path& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-// Creates or empties the log file, so both output streams start from nothing.
-Result<void> truncate_log(const fs::path& log) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(file_error(log, errno));
-    ::close(fd);
-    return {};
-}
-
-void run_ticker(AppState* state, fs::path folder) {
+void run_ticker(const AppPtr& app, const fs::path& folder) {
     bool trigger_before = false;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         {
-            auto session = state->report_session.lock();
+            auto session = app->state.report_session.lock();
             if (!session->has_value() || !(*session)->live ||
                 !same_folder((*session)->folder, folder))
                 return;
@@ -62,7 +54,8 @@ void run_ticker(AppState* state, fs::path folder) {
     }
 }
 
-void run_waiter(AppHandle* app, int32_t pid, std::optional<fs::path> folder, uint64_t start) {
+void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& folder,
+                uint64_t start) {
     const platform::ExitStatus status = platform::wait_status(pid);
     const int code = status.code();
     app->state.game_pid.set(std::nullopt);
@@ -81,23 +74,15 @@ void run_waiter(AppHandle* app, int32_t pid, std::optional<fs::path> folder, uin
     app->events.emit("report-changed", code);
 }
 
-struct LogTarget {
-    fs::path path;
-    std::optional<fs::path> report;
-};
-
-Result<LogTarget> prepare_log(PlayMode mode) {
-    if (mode == PlayMode::Debug) {
-        const fs::path folder =
-            TRY(report::create(report::reports_root(), compact_stamp(now_secs())));
-        return LogTarget{folder / "game.log", folder};
-    }
-    const fs::path logs = platform::data_root() / "logs";
-    std::error_code ec;
-    fs::create_directories(logs, ec);
-    if (ec)
-        return fail(file_error(logs, ec));
-    return LogTarget{logs / "game.log", std::nullopt};
+// The summary writer and the ticker of a debug run; the run goes on without
+// them when they cannot start.
+void start_report_activities(const AppPtr& app, const fs::path& folder,
+                             const InstallInfo& install, const EnvPairs& env, uint64_t start) {
+    (void)start_activity([folder, install, env, start] {
+        const std::string text = system_info(install, env, start);
+        std::ofstream(folder / "system.txt", std::ios::binary | std::ios::trunc) << text;
+    });
+    (void)start_activity([app, folder] { run_ticker(app, folder); });
 }
 
 } // namespace
@@ -116,56 +101,40 @@ Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
     auto pid = app.state.game_pid.lock();
     if (pid->has_value())
         return fail("the game is already running");
-    const Settings settings = load_settings_file();
-    const InstallInfo install = TRY(resolve_install(fs::path(settings.installDir)));
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(install.executable), ec))
-        return fail(install.executable + ": not built");
-    const LogTarget log = TRY(prepare_log(mode));
-    TRY(truncate_log(log.path));
-
-    PlayStarted started;
-    started.log = path_text(log.path);
-    // Play goes on whatever the backup's outcome; the page shows it.
-    if (auto backup =
-            backup_before_play(save_locations(settings), settings.saveBackupsKeep, now_secs());
-        !backup)
-        started.backupError = backup.error();
-    else if (*backup)
-        started.backup = (*backup)->id;
-
-    GameCommand game = run_sh_command(settings, install);
-    game.command.in = platform::Stdio::null();
-    game.command.out = platform::Stdio::to_file(log.path);
-    game.command.err = platform::Stdio::to_file(log.path);
+    auto launch = prepare_launch(mode, now_secs());
+    if (!launch)
+        return fail(launch.error().text);
+    PlayStarted started{.log = path_text(launch->log),
+                        .backup = launch->backup,
+                        .backupError = launch->backupError};
+    GameCommand& game = launch->game;
     game.command.group = platform::ProcessGroup::New;
-    if (log.report) {
-        for (auto& pair : report::env(*log.report)) {
-            game.command.env.push_back(pair);
-            game.env.push_back(std::move(pair));
-        }
-    }
     auto child = platform::spawn(game.command);
     if (!child)
-        return fail(install.runSh + ": " + child.error());
+        return fail(launch->install.runSh + ": " + child.error());
     const int32_t game_pid = child->pid;
+    const uint64_t start = now_secs();
+    // The waiter starts while the game lock is still held, so it can only
+    // clear game_pid after it has been set; without a waiter the game is
+    // stopped again and nothing is recorded.
+    auto waiter = start_activity([app = app.shared_from_this(), game_pid, report = launch->report,
+                                  start] { run_waiter(app, game_pid, report, start); });
+    if (!waiter) {
+        platform::kill_tree(game_pid);
+        platform::wait(game_pid);
+        return fail(waiter.error());
+    }
     *pid = game_pid;
     pid.release();
 
-    app.state.game_log.set(log.path);
-    const uint64_t start = now_secs();
-    if (log.report) {
-        const fs::path folder = *log.report;
+    app.state.game_log.set(launch->log);
+    if (launch->report) {
+        const fs::path folder = *launch->report;
         app.state.report_session.set(ReportSession{folder, true});
         write_event(folder, "start", "pid=" + std::to_string(game_pid));
-        std::thread([folder, install, env = game.env, start] {
-            const std::string text = system_info(install, env, start);
-            std::ofstream(folder / "system.txt", std::ios::binary | std::ios::trunc) << text;
-        }).detach();
-        std::thread(run_ticker, &app.state, folder).detach();
+        start_report_activities(app.shared_from_this(), folder, launch->install, game.env, start);
         started.report = path_text(folder);
     }
-    std::thread(run_waiter, &app, game_pid, log.report, start).detach();
     return started;
 }
 

@@ -4,6 +4,7 @@
 #include "app/json.hpp"
 #include "app/result.hpp"
 #include "platform/process.hpp"
+#include "session/launch.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -16,8 +17,6 @@ struct PlayStarted {
     std::optional<std::string> report;
 };
 Json to_json(const PlayStarted& started);
-
-enum class PlayMode { Normal, Debug };
 
 /// Starts the game through the port's start script, its output in a log, and
 /// a waiter that tells the page when it ends.

@@ -93,19 +93,31 @@ class EventHub final : public EventSink {
     bool m_stopping = false;
 };
 
+// Ending the bridge on the application's request; a request that comes after
+// the server has gone does nothing.
 class BridgeLifecycle final : public Lifecycle {
   public:
-    explicit BridgeLifecycle(httplib::Server& server) : m_server(server) {}
+    explicit BridgeLifecycle(httplib::Server& server) : m_server(&server) {}
     void exit_app(int code) override {
+        std::lock_guard guard(m_mutex);
         m_code = code;
-        m_server.stop();
+        if (m_server != nullptr)
+            m_server->stop();
     }
     void restart_app() override { exit_app(0); }
-    int code() const { return m_code; }
+    void detach() {
+        std::lock_guard guard(m_mutex);
+        m_server = nullptr;
+    }
+    int code() {
+        std::lock_guard guard(m_mutex);
+        return m_code;
+    }
 
   private:
-    httplib::Server& m_server;
-    std::atomic<int> m_code{0};
+    std::mutex m_mutex;
+    httplib::Server* m_server;
+    int m_code = 0;
 };
 
 // Answers queued by tests for the native dialogs, taken in order.
@@ -154,18 +166,18 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-    EventHub events;
-    BridgeLifecycle lifecycle(server);
+    const auto hub = std::make_shared<EventHub>();
+    EventHub& events = *hub;
+    const auto lifecycle = std::make_shared<BridgeLifecycle>(server);
     ThreadPool main_thread(1), workers(4), blocking(8);
-    AppState state;
-    AppHandle app{state, events, lifecycle, blocking};
+    const AppPtr app = AppHandle::create(hub, lifecycle);
     const CommandTable table = build_command_table();
     Dispatcher dispatcher(table, app, main_thread, workers, blocking);
     DialogQueue dialogs;
     std::mutex clipboard_mutex;
     std::string clipboard;
     const std::string token = random_token();
-    main_thread.post([&] { setup_step(state, args, start); });
+    main_thread.post([&] { setup_step(app->state, args, start); });
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (authorised(req, token))
@@ -253,8 +265,9 @@ int main(int argc, char** argv) {
     std::cout << "listening http://127.0.0.1:" << port << "/?token=" << token << std::endl;
     server.listen_after_bind();
     events.stop();
+    lifecycle->detach();
     main_thread.join();
     workers.join();
     blocking.join();
-    return lifecycle.code();
+    return lifecycle->code();
 }

@@ -12,10 +12,8 @@ namespace {
 
 // A dispatcher over a table of test commands, with real pools.
 struct Fixture {
-    AppState state;
-    testing_support::NullEvents events;
     ThreadPool main{1}, workers{4}, blocking{4};
-    AppHandle app{state, events, events, blocking};
+    AppPtr app = testing_support::null_app();
     CommandTable table;
 
     Result<Json> call(const std::string& name, Json args) {

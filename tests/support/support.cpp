@@ -103,16 +103,18 @@ void write_sfo(const fs::path& path,
     write_text(path, *bytes);
 }
 
+AppPtr null_app() {
+    auto events = std::make_shared<NullEvents>();
+    return AppHandle::create(events, events);
+}
+
 Result<Json> run_table_command(std::string_view name, const Json& args) {
-    AppState state;
-    NullEvents events;
-    ThreadPool blocking{0};
-    AppHandle app{state, events, events, blocking};
+    const AppPtr app = null_app();
     const CommandTable table = build_command_table();
     const CommandDef* command = table.find(name);
     if (command == nullptr)
         return fail(unknown_command_text(name));
-    return run_command(*command, app, args);
+    return run_command(*command, *app, args);
 }
 
 LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, environment changes that
 // undo themselves, fake programs, files, and a client for the test bridge.
+#include "app/app.hpp"
 #include "app/event_sink.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
@@ -68,6 +69,8 @@ class NullEvents final : public EventSink, public Lifecycle {
     void restart_app() override {}
 };
 
+/// An application whose events and lifecycle requests go nowhere.
+AppPtr null_app();
 /// Runs a command of the real command table on this thread, as the bridge would.
 Result<Json> run_table_command(std::string_view name, const Json& args);
 

@@ -14,12 +14,6 @@ namespace shell {
 /// Runs work on the GTK main loop; from the main thread itself too, later.
 void post_to_main(std::function<void()> work);
 
-/// Work posted to the main loop, one item after another.
-class MainLoopExecutor final : public Executor {
-public:
-    void post(std::function<void()> work) override { post_to_main(std::move(work)); }
-};
-
 /// Runs main-thread work at once when the caller is on the main thread.
 class InlineExecutor final : public Executor {
 public:

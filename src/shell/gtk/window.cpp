@@ -18,13 +18,42 @@ namespace {
 
 constexpr int kWidth = 1100, kHeight = 740, kMinWidth = 880, kMinHeight = 600;
 
-class Shell final : public EventSink, public Lifecycle {
+class Shell;
+
+// What the application holds of the window. Activities may outlive the
+// window, so they reach it only through the main loop and only while it is
+// still there.
+class ShellLink final : public EventSink,
+                        public Lifecycle,
+                        public std::enable_shared_from_this<ShellLink> {
+  public:
+    explicit ShellLink(Shell* shell) : m_shell(shell) {}
+    /// Called on the main thread when the window goes.
+    void detach() { m_shell = nullptr; }
+
+    void emit(std::string_view event, const Json& payload) override;
+    void exit_app(int code) override;
+    void restart_app() override;
+
+  private:
+    void on_main(std::function<void(Shell&)> work) {
+        post_to_main([self = shared_from_this(), work = std::move(work)] {
+            if (self->m_shell != nullptr)
+                work(*self->m_shell);
+        });
+    }
+
+    Shell* m_shell; ///< read and written on the main thread only
+};
+
+class Shell final {
   public:
     Shell(std::vector<std::string> args, StartRequest start)
-        : m_args(std::move(args)), m_start(start),
+        : m_args(std::move(args)), m_start(start), m_link(std::make_shared<ShellLink>(this)),
+          m_app_handle(AppHandle::create(m_link, m_link)),
           m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
-          m_table(build_command_table()), m_handle{m_state, *this, *this, m_blocking},
-          m_dispatcher(m_table, m_handle, m_main, m_workers, m_blocking) {
+          m_table(build_command_table()),
+          m_dispatcher(m_table, m_app_handle, m_main, m_workers, m_blocking) {
         if (const char* shot = std::getenv("VESPERUN_SMOKE_SCREENSHOT"))
             m_smoke_screenshot = shot;
     }
@@ -38,6 +67,8 @@ class Shell final : public EventSink, public Lifecycle {
         char* argv0[] = {
             const_cast<char*>(m_args.empty() ? "vesperun1-launcher" : m_args[0].c_str()), nullptr};
         const int status = g_application_run(G_APPLICATION(m_app), 1, argv0);
+        m_link->detach();
+        m_view = nullptr;
         g_object_unref(m_app);
         m_workers.join();
         m_blocking.join();
@@ -50,35 +81,28 @@ class Shell final : public EventSink, public Lifecycle {
         return m_exit_code;
     }
 
-    void emit(std::string_view event, const Json& payload) override {
-        std::string script = "window.__vesperun && window.__vesperun.event(" +
-                             Json(std::string(event)).dump() + ", " + dump(payload) + ");";
-        post_to_main([this, script = std::move(script)] { evaluate(script); });
-    }
-
-    void exit_app(int code) override {
-        post_to_main([this, code] {
-            m_exit_code = code;
-            g_application_quit(G_APPLICATION(m_app));
-        });
-    }
-
-    void restart_app() override {
-        post_to_main([this] {
-            m_restart = true;
-            g_application_quit(G_APPLICATION(m_app));
-        });
-    }
-
-  private:
     static std::string dump(const Json& value) {
         return value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
 
+    void evaluate(const std::string& script) {
+        if (m_view != nullptr)
+            webkit_web_view_evaluate_javascript(m_view, script.c_str(),
+                                                static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+    }
+
+    void quit(int code, bool restart) {
+        m_exit_code = code;
+        m_restart = m_restart || restart;
+        g_application_quit(G_APPLICATION(m_app));
+    }
+
+  private:
     // One-time setup, before any window exists.
     void startup() {
         m_started = true;
-        setup_step(m_state, m_args, m_start);
+        setup_step(m_app_handle->state, m_args, m_start);
         register_page_scheme(webkit_web_context_get_default());
     }
 
@@ -148,13 +172,6 @@ class Shell final : public EventSink, public Lifecycle {
                  ");");
     }
 
-    void evaluate(const std::string& script) {
-        if (m_view != nullptr)
-            webkit_web_view_evaluate_javascript(m_view, script.c_str(),
-                                                static_cast<gssize>(script.size()), nullptr,
-                                                nullptr, nullptr, nullptr, nullptr);
-    }
-
     // The smoke test's end: the page has started; record the window and leave.
     void page_started() {
         if (m_smoke_screenshot.empty())
@@ -184,7 +201,7 @@ class Shell final : public EventSink, public Lifecycle {
                             std::cerr << "[launcher] no snapshot: " << error->message << "\n";
                             g_error_free(error);
                         }
-                        self->exit_app(0);
+                        self->quit(0, false);
                     },
                     self);
                 return G_SOURCE_REMOVE;
@@ -203,12 +220,12 @@ class Shell final : public EventSink, public Lifecycle {
 
     std::vector<std::string> m_args;
     StartRequest m_start;
-    AppState m_state;
+    std::shared_ptr<ShellLink> m_link;
+    AppPtr m_app_handle;
     InlineExecutor m_main;
     ThreadPool m_workers;
     ThreadPool m_blocking;
     CommandTable m_table;
-    AppHandle m_handle;
     Dispatcher m_dispatcher;
     GtkApplication* m_app = nullptr;
     GtkWindow* m_window = nullptr;
@@ -219,6 +236,20 @@ class Shell final : public EventSink, public Lifecycle {
     bool m_started = false;
 };
 
+void ShellLink::emit(std::string_view event, const Json& payload) {
+    std::string script = "window.__vesperun && window.__vesperun.event(" +
+                         Json(std::string(event)).dump() + ", " + Shell::dump(payload) + ");";
+    on_main([script = std::move(script)](Shell& shell) { shell.evaluate(script); });
+}
+
+void ShellLink::exit_app(int code) {
+    on_main([code](Shell& shell) { shell.quit(code, false); });
+}
+
+void ShellLink::restart_app() {
+    on_main([](Shell& shell) { shell.quit(0, true); });
+}
+
 } // namespace
 } // namespace shell
 
@@ -228,8 +259,6 @@ int run_window_mode(const std::vector<std::string>& args, const Mode& mode) {
         std::cerr << "error while running the launcher\n";
         return 1;
     }
-    // The shell lives until the process ends: a game's waiter thread may still
-    // hold on to its state after the window has closed.
-    auto* shell = new shell::Shell(args, start);
-    return shell->run();
+    shell::Shell shell(args, start);
+    return shell.run();
 }
