@@ -11,11 +11,12 @@ inline std::unexpected<std::string> fail(std::string text) {
     return std::unexpected<std::string>(std::move(text));
 }
 
-/// Evaluates a Result; returns its error from the enclosing function, else yields its value.
+/// Evaluates an expected value; returns its error from the enclosing function, else yields its
+/// value.
 #define TRY(...)                                                                                   \
     ({                                                                                             \
         auto&& try_result_ = (__VA_ARGS__);                                                        \
         if (!try_result_)                                                                          \
-            return std::unexpected<std::string>(std::move(try_result_).error());                   \
+            return std::unexpected(std::move(try_result_).error());                                \
         std::move(try_result_).value();                                                            \
     })

@@ -1,8 +1,8 @@
 // Commands about the user's copy of the game.
 #include "app/text.hpp"
+#include "formats/sfo.hpp"
 #include "lib/command_table.hpp"
 #include "prepare/copy_check.hpp"
-#include "formats/sfo.hpp"
 
 #include <filesystem>
 

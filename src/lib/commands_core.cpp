@@ -1,6 +1,6 @@
 // Commands of the application core: the Play request and the system helpers.
-#include "platform/opener.hpp"
 #include "lib/command_table.hpp"
+#include "platform/opener.hpp"
 
 void add_core_commands(CommandTable& table) {
     table.add({"take_play_request", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {

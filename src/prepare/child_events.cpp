@@ -10,7 +10,8 @@ Result<void> forward_lines(const AppPtr& app, platform::Fd fd, const char* event
                            std::string prefix) {
     auto owned = std::make_shared<platform::Fd>(std::move(fd));
     return start_activity([app, owned, event, prefix = std::move(prefix)] {
-        platform::read_lines(*owned, [&](std::string text) { app->events.emit(event, prefix + text); });
+        platform::read_lines(*owned,
+                             [&](std::string text) { app->events.emit(event, prefix + text); });
     });
 }
 

@@ -68,6 +68,14 @@ Result<platform::Command> rebuild_command(const fs::path& python, const fs::path
     return command;
 }
 
+Result<platform::Child> spawn_rebuild(platform::Command command) {
+    command.out = platform::Stdio::pipe();
+    command.err = platform::Stdio::pipe();
+    // Its own process group, so Cancel reaches the compilers it started too.
+    command.group = platform::ProcessGroup::New;
+    return platform::spawn(command);
+}
+
 Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
     if (app.state.updating.get())
         return fail("the app is updating: wait for it to finish");
@@ -82,12 +90,7 @@ Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
     const auto python = platform::find_python();
     if (!python)
         return fail("Python 3 not found (install the Xcode Command Line Tools)");
-    platform::Command command = TRY(rebuild_command(*python, *script, req));
-    command.out = platform::Stdio::pipe();
-    command.err = platform::Stdio::pipe();
-    // Its own process group, so Cancel reaches the compilers it started too.
-    command.group = platform::ProcessGroup::New;
-    auto child = platform::spawn(command);
+    auto child = spawn_rebuild(TRY(rebuild_command(*python, *script, req)));
     if (!child)
         return fail(path_text(*python) + ": " + child.error());
     *pid = child->pid;

@@ -23,6 +23,8 @@ Result<RebuildRequest> rebuild_request_from_json(const Json& json);
 Result<platform::Command> rebuild_command(const std::filesystem::path& python,
                                           const std::filesystem::path& script,
                                           const RebuildRequest& req);
+/// Starts the build script with piped output in a process group of its own.
+Result<platform::Child> spawn_rebuild(platform::Command command);
 /// Starts the script; lines arrive as "rebuild-line", the end as "rebuild-exit".
 Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req);
 void cancel_rebuild(AppState& state);

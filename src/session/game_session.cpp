@@ -5,10 +5,10 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
-#include "session/system_info.hpp"
 #include "report/report.hpp"
 #include "saves/backups.hpp"
 #include "session/launch_env.hpp"
+#include "session/system_info.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
@@ -76,8 +76,8 @@ void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& f
 
 // The summary writer and the ticker of a debug run; the run goes on without
 // them when they cannot start.
-void start_report_activities(const AppPtr& app, const fs::path& folder,
-                             const InstallInfo& install, const EnvPairs& env, uint64_t start) {
+void start_report_activities(const AppPtr& app, const fs::path& folder, const InstallInfo& install,
+                             const EnvPairs& env, uint64_t start) {
     (void)start_activity([folder, install, env, start] {
         const std::string text = system_info(install, env, start);
         std::ofstream(folder / "system.txt", std::ios::binary | std::ios::trunc) << text;
@@ -169,7 +169,8 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     if (stopped || !crashed || !crash_dir)
         return;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (auto found = report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
+        if (auto found =
+                report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
             std::error_code ec;
             fs::copy_file(*found, folder / "crash.ips", fs::copy_options::overwrite_existing, ec);
             if (!ec)

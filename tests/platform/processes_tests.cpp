@@ -64,8 +64,8 @@ TEST(Processes, ProbesAskTheProgramsOnPath) {
         {"", "", false, false, false, false, false},
         {"/p/vesperun1-lle/build/Vesperun1Recomp --x\n", "Vesperun1Recomp\n", true, true, false,
          false, false},
-        {"/usr/bin/python3 /p/vesperun1-lle/tools/rebuild.py --game /g\n", "RPCS3\n", false,
-         false, true, true, false},
+        {"/usr/bin/python3 /p/vesperun1-lle/tools/rebuild.py --game /g\n", "RPCS3\n", false, false,
+         true, true, false},
         {"/usr/bin/tail -f /p/vesperun1-lle/build/Vesperun1Recomp\n", "rpcs3\nsteam\n", false,
          false, false, true, true},
     };
@@ -97,4 +97,3 @@ TEST(Processes, RealProcessListAndExactNames) {
     platform::wait(child->pid);
     EXPECT_FALSE(platform::process_running("vesperun-probe"));
 }
-
