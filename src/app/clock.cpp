@@ -9,32 +9,33 @@ uint64_t now_secs() {
     return secs < 0 ? 0 : static_cast<uint64_t>(secs);
 }
 
-namespace {
-
-struct Civil {
-    int64_t year;
-    unsigned month, day;
-};
-
-// Proleptic Gregorian date of a day count since 1970-01-01, through 400-year
-// eras of 146097 days and March-based years.
-Civil civil_from_days(int64_t days) {
+// Through 400-year eras of 146097 days and March-based years.
+CivilDate civil_from_days(int64_t days) {
     days += 719468;
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<uint64_t>(days - era * 146097);
-    const uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const uint64_t mp = (5 * doy + 2) / 153;
-    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    const int64_t year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day};
+    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+    const unsigned year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const unsigned day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    return {static_cast<int64_t>(year_of_era) + era * 400 + (month <= 2), month, day};
 }
 
-} // namespace
+int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto year_of_era = static_cast<unsigned>(year - era * 400);
+    const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
+}
 
 std::string compact_stamp(uint64_t secs) {
-    const Civil date = civil_from_days(static_cast<int64_t>(secs / 86400));
+    const CivilDate date = civil_from_days(static_cast<int64_t>(secs / 86400));
     const uint64_t tod = secs % 86400;
     char buf[48];
     std::snprintf(buf, sizeof buf, "%04lld%02u%02u-%02u%02u%02u", static_cast<long long>(date.year),

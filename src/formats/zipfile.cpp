@@ -1,6 +1,7 @@
 #include "formats/zipfile.hpp"
 
 #include "app/byte_reader.hpp"
+#include "app/clock.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "formats/zipfile_layout.hpp"
@@ -36,38 +37,6 @@ constexpr uint64_t kArchiveSlack = 1 << 20;
 constexpr int kDeflateLevel = 6;
 
 // --- calendar -----------------------------------------------------------------
-
-struct CivilDate {
-    int64_t year;
-    unsigned month; // 1..12
-    unsigned day;   // 1..31
-};
-
-// Days since 1970-01-01 of a proleptic Gregorian date; `day` may run past the
-// end of the month and then counts on into the next.
-int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto year_of_era = static_cast<unsigned>(year - era * 400);
-    const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned day_of_era =
-        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
-}
-
-CivilDate civil_from_days(int64_t days) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto day_of_era = static_cast<unsigned>(days - era * 146097);
-    const unsigned year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const unsigned day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
-    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    return {static_cast<int64_t>(year_of_era) + era * 400 + (month <= 2), month, day};
-}
 
 struct DosStamp {
     uint16_t time = 0;

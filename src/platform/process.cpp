@@ -98,16 +98,11 @@ Result<std::string> resolve_program(const std::string& program,
     if (program.find('/') != std::string::npos)
         return program;
     const std::string path = env_value(env, "PATH").value_or("/usr/bin:/bin");
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string dir = path.substr(start, end - start);
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    for (const std::string_view dir : split(path, ':')) {
+        const std::string candidate =
+            (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
         if (is_executable_file(candidate))
             return candidate;
-        start = end + 1;
     }
     return fail(errno_text(ENOENT));
 }

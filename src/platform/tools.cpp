@@ -1,5 +1,7 @@
 #include "platform/tools.hpp"
 
+#include "app/text.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,14 +10,8 @@ namespace platform {
 std::string tool_path() {
     std::vector<std::string> dirs = tool_dirs_first();
     if (const char* path = std::getenv("PATH")) {
-        std::string_view rest(path);
-        for (;;) {
-            const size_t colon = rest.find(':');
-            dirs.emplace_back(rest.substr(0, colon));
-            if (colon == std::string_view::npos)
-                break;
-            rest.remove_prefix(colon + 1);
-        }
+        for (const std::string_view dir : split(path, ':'))
+            dirs.emplace_back(dir);
     }
     for (auto& dir : tool_dirs_last())
         dirs.push_back(std::move(dir));

@@ -76,7 +76,6 @@ Json to_json(const Prereqs& p) {
     Json checks = Json::array();
     for (const auto& c : p.checks)
         checks.push_back(Json{{"level", c.level}, {"name", c.name}, {"message", c.message}});
-    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
     return Json{{"os", p.os},
                 {"arch", p.arch},
                 {"supported", p.supported},

@@ -69,16 +69,8 @@ uint32_t count_captures(const fs::path& folder) {
     if (!text || !valid_utf8(*text))
         return 0;
     uint32_t count = 0;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        if (line.starts_with("capture "))
-            ++count;
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 1);
-    }
+    for (const std::string_view line : split_lines(*text))
+        count += line.starts_with("capture ");
     return count;
 }
 

@@ -81,7 +81,6 @@ RunEvents read_events(std::string_view text) {
 }
 
 Json to_json(const Info& info) {
-    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
     return Json{{"dir", info.dir},
                 {"id", info.id},
                 {"live", info.live},

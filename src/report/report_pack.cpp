@@ -3,9 +3,9 @@
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "formats/zipfile.hpp"
 #include "report/listing.hpp"
 #include "report/ppm_png.hpp"
-#include "formats/zipfile.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 #include "app/encoding.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "platform/folders.hpp"
 #include "formats/psf.hpp"
 #include "formats/sfo.hpp"
+#include "platform/folders.hpp"
 #include "saves/tree.hpp"
 #include "settings/locations.hpp"
 
@@ -157,7 +157,6 @@ std::string not_a_slot(std::string_view slot) {
 }
 
 Json to_json(const Slot& slot) {
-    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
     return Json{{"side", side_text(slot.side)},
                 {"user", slot.user},
                 {"name", slot.name},

@@ -88,7 +88,6 @@ void start_report_activities(const AppPtr& app, const fs::path& folder, const In
 } // namespace
 
 Json to_json(const PlayStarted& p) {
-    auto text_or_null = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
     return Json{{"log", p.log},
                 {"backup", text_or_null(p.backup)},
                 {"backupError", text_or_null(p.backupError)},

@@ -113,13 +113,8 @@ std::optional<std::string> res_scale_value(std::string_view setting) {
 }
 
 bool has_mouse_section(std::string_view toml) {
-    size_t start = 0;
-    while (start < toml.size()) {
-        size_t end = toml.find('\n', start);
-        if (end == std::string_view::npos)
-            end = toml.size();
-        const std::string_view line = trim(toml.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view line : split_lines(toml)) {
+        line = trim(line);
         if (line.size() < 2 || line.front() != '[' || line.back() != ']')
             continue;
         std::string name(trim(line.substr(1, line.size() - 2)));

@@ -20,13 +20,8 @@ bool valid_name(std::string_view name) {
 
 EnvPairs parse_extra_env(std::string_view text) {
     EnvPairs pairs;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = trim(text.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view line : split_lines(text)) {
+        line = trim(line);
         if (line.empty() || line.starts_with('#'))
             continue;
         if (line.starts_with("export "))

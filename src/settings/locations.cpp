@@ -2,8 +2,8 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "platform/folders.hpp"
 #include "formats/sfo.hpp"
+#include "platform/folders.hpp"
 #include "settings/extra_env.hpp"
 
 namespace fs = std::filesystem;

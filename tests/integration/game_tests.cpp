@@ -58,9 +58,11 @@ TEST_F(GameTest, DebugRunRecordsItsExitAndTwoPlaysStartOneGame) {
     EXPECT_NE(read_text(report / "game.log")
                   .find("PS3RECOMP_METAL_DUMP_TRIGGER=" + (report / ".dump-now").string()),
               std::string::npos);
-    // The summary is written by a thread of its own; give it a moment.
-    for (int i = 0; i < 50 && !fs::exists(report / "system.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The summary is written by a thread of its own.
+    EXPECT_TRUE(eventually([&] {
+        return read_text(report / "system.txt").find("\nenvironment given to run.sh:") !=
+               std::string::npos;
+    }));
     EXPECT_NE(
         read_text(report / "system.txt").find("\nenvironment given to run.sh:\n  VESPERUN1_VFS="),
         std::string::npos);
@@ -77,14 +79,12 @@ TEST_F(GameTest, DirectPlayBecomesTheGame) {
         command.err = platform::Stdio::pipe();
         return platform::spawn(command);
     };
-    auto game = start({{"STANDIN_RUN_SECONDS", "3"}, {"STANDIN_EXIT_CODE", "5"}});
+    // The second start looks at the real process list for the first game.
+    RealProbes real;
+    // The game runs until it is stopped, however slow the machine is.
+    auto game = start({{"STANDIN_RUN_SECONDS", "600"}});
     ASSERT_TRUE(game);
-    std::string name;
-    for (int i = 0; i < 100 && name != "Vesperun1Recomp"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        name = process_name(game->pid);
-    }
-    EXPECT_EQ(name, "Vesperun1Recomp");
+    EXPECT_TRUE(eventually([&] { return process_name(game->pid) == "Vesperun1Recomp"; }));
 
     auto second = start({});
     ASSERT_TRUE(second);
@@ -92,8 +92,12 @@ TEST_F(GameTest, DirectPlayBecomesTheGame) {
     EXPECT_EQ(platform::wait(second->pid), 44);
     EXPECT_EQ(second_err, "[launcher] --play: the game is already running\n");
 
+    // Its end is the game's own: a stop reaches the game, which ends by that signal.
+    ::kill(game->pid, SIGTERM);
     const std::string err = platform::read_all(game->err);
-    EXPECT_EQ(platform::wait(game->pid), 5);
+    const platform::ExitStatus status = platform::wait_status(game->pid);
+    EXPECT_EQ(status.kind, platform::ExitStatus::Kind::Signaled);
+    EXPECT_EQ(status.value, SIGTERM);
     EXPECT_EQ(err, "[launcher] --play: starting the game, log " +
                        (data_root(*s_home) / "logs/game.log").string() + "\n");
 }

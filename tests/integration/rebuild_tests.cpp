@@ -18,8 +18,9 @@ Json request(const fs::path& copy, const fs::path& out) {
                 {"firmware", ""}};
 }
 
-// Processes whose command line mentions the folder.
+// Processes whose command line mentions the folder, from the real process list.
 int processes_mentioning(const std::string& text) {
+    RealProbes real;
     int count = 0;
     for (const auto& line : platform::process_command_lines())
         count += line.find(text) != std::string::npos && line.find("ps -axww") == std::string::npos;
@@ -69,9 +70,7 @@ TEST(Rebuild, CancelEndsTheWholeTreeAndASecondStartIsRefused) {
     EXPECT_GT(processes_mentioning(home.path().string()), 0);
     EXPECT_EQ(bridge.value("cancel_rebuild"), Json());
     EXPECT_EQ(bridge.wait_event("rebuild-exit", std::chrono::seconds(30)), Json(-1));
-    for (int i = 0; i < 50 && processes_mentioning(home.path().string()) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(processes_mentioning(home.path().string()), 0);
+    EXPECT_TRUE(eventually([&] { return processes_mentioning(home.path().string()) == 0; }));
     EXPECT_EQ(bridge.value("cancel_rebuild"), Json()); // nothing running: nothing happens
 }
 

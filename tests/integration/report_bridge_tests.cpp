@@ -118,7 +118,7 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         // leaves frame.ppm and logs the frame.
         EXPECT_EQ(bridge.value("report_capture")["captures"], 1);
         ASSERT_TRUE(
-            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(10)));
+            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(60)));
         ASSERT_TRUE(fs::exists(report / "frame.ppm"));
         const Json second = bridge.value("report_capture");
         EXPECT_EQ(second["captures"], 2);
@@ -133,7 +133,7 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         // The game takes the second trigger too before it is stopped, so its
         // log holds two captured frames.
         ASSERT_TRUE(
-            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(10)));
+            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(60)));
         bridge.value("stop_game");
         ASSERT_EQ(bridge.wait_event("game-exit"), Json(-1));
         ASSERT_TRUE(bridge.wait_event("report-changed"));

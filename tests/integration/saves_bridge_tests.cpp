@@ -287,6 +287,8 @@ TEST(SavesBridge, OverviewStatusAndBackups) {
 }
 
 TEST(SavesBridge, EverySaveCommandWaitsForTheGameToClose) {
+    // The bridge finds the game below through the real process list.
+    RealProbes real;
     Home home;
     port_slot(home.port() / kSlotA, "DATA\n");
     fs::create_directories(home.temp / "game");

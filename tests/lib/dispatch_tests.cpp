@@ -80,8 +80,17 @@ TEST(Dispatch, MainCommandsNeverOverlapAndWorkersDo) {
         --inside;
         return nullptr;
     };
+    // A worker command stays until a second one has come in beside it, which
+    // only happens when workers run side by side.
+    auto meet = [&](AppHandle&, const Args&) -> Result<Json> {
+        const int now = ++inside;
+        most = std::max(most.load(), now);
+        testing_support::eventually([&] { return most.load() > 1; });
+        --inside;
+        return nullptr;
+    };
     f.table.add({"main_cmd", Runs::Main, measure});
-    f.table.add({"worker_cmd", Runs::Worker, measure});
+    f.table.add({"worker_cmd", Runs::Worker, meet});
     auto run_many = [&](const std::string& name) {
         most = 0;
         std::vector<std::thread> callers;

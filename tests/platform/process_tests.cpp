@@ -25,12 +25,7 @@ bool alive(pid_t pid) {
 }
 
 bool wait_until_gone(pid_t pid) {
-    for (int i = 0; i < 300; ++i) {
-        if (!alive(pid))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return eventually([&] { return !alive(pid); });
 }
 
 } // namespace
@@ -127,12 +122,12 @@ TEST(Process, KillTreeReachesAGrandchild) {
     auto child = platform::spawn(c);
     ASSERT_TRUE(child);
     pid_t grandchild = 0;
-    for (int i = 0; i < 300 && grandchild == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] {
         const std::string text = read_text(pidfile);
         if (!text.empty() && text.back() == '\n')
             grandchild = std::stoi(text);
-    }
+        return grandchild != 0;
+    });
     ASSERT_GT(grandchild, 0);
     EXPECT_EQ(::getpgid(child->pid), child->pid);
     platform::kill_tree(child->pid);

@@ -81,6 +81,7 @@ TEST(Processes, ProbesAskTheProgramsOnPath) {
 }
 
 TEST(Processes, RealProcessListAndExactNames) {
+    RealProbes real;
     TempDir dir;
     // A program with a distinctive name, so pgrep -x has something exact to find.
     std::filesystem::copy_file("/bin/sleep", dir / "vesperun-probe");

@@ -6,13 +6,70 @@
 
 using namespace testing_support;
 
+// The order the settings file is written in, and the page receives them.
+const std::vector<std::string> kDocumentedOrder = {
+    "uiLang",
+    "installDir",
+    "gameLang",
+    "voiceLang",
+    "textLang",
+    "patches",
+    "gpuLight",
+    "gpuSsao",
+    "skipOcclusionVolumes",
+    "gammaOverride",
+    "gamma",
+    "aniso",
+    "aa",
+    "sharpen",
+    "vibrance",
+    "contrast",
+    "vignette",
+    "grain",
+    "lutPath",
+    "lutStrength",
+    "lutPreset",
+    "shadows",
+    "midtones",
+    "highlights",
+    "clarity",
+    "mods",
+    "upscale",
+    "resScale",
+    "aspect",
+    "mouse",
+    "mouseSens",
+    "mouseInvertY",
+    "mouseInvertX",
+    "mouseDeadzone",
+    "mouseCapture",
+    "windowMode",
+    "windowSize",
+    "gameIcon",
+    "display",
+    "vsync",
+    "audioVolume",
+    "audioDevice",
+    "rumble",
+    "rumbleStrength",
+    "buttonIcons",
+    "showFps",
+    "extraEnv",
+    "gamePaths",
+    "firmwarePath",
+    "saveBackupsKeep",
+    "autoUpdateCheck",
+};
+
 TEST(Settings, DefaultsCoverEveryMemberInOrder) {
     const Settings s = default_settings();
     const Json json = settings_to_json(s);
-    ASSERT_EQ(json.size(), 51u);
-    size_t i = 0;
+    std::vector<std::string> written;
     for (const auto& [name, value] : json.items())
-        EXPECT_EQ(name, settings_names()[i++]);
+        written.push_back(name);
+    EXPECT_EQ(written, kDocumentedOrder);
+    const auto names = settings_names();
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), kDocumentedOrder);
     EXPECT_EQ(json["uiLang"], "pt-BR");
     EXPECT_EQ(json["gamma"], 1.0);
     EXPECT_EQ(json["mouseDeadzone"], 30);

@@ -1,8 +1,8 @@
 #include "support/support.hpp"
 
 #include "app/thread_pool.hpp"
-#include "lib/dispatch.hpp"
 #include "formats/psf.hpp"
+#include "lib/dispatch.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -48,6 +48,55 @@ ScopedEnv::~ScopedEnv() {
         ::setenv(m_name.c_str(), m_old->c_str(), 1);
     else
         ::unsetenv(m_name.c_str());
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+namespace {
+
+// Installs the probe fakes before the first test and keeps the real PATH.
+class QuietProbes final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        s_real_path = path ? path : "/usr/bin:/bin";
+        m_bin.emplace();
+        write_script(*m_bin / "pgrep", "exit 1\n");
+        write_script(*m_bin / "ps", "exit 0\n");
+        ::setenv("PATH", (m_bin->path().string() + ":" + s_real_path).c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", s_real_path.c_str(), 1);
+        m_bin.reset();
+    }
+
+    static inline std::string s_real_path;
+
+  private:
+    std::optional<TempDir> m_bin;
+};
+
+[[maybe_unused]] const auto* const kQuietProbes =
+    ::testing::AddGlobalTestEnvironment(new QuietProbes);
+
+} // namespace
+
+RealProbes::RealProbes() {
+    const char* path = std::getenv("PATH");
+    m_quiet_path = path ? path : "";
+    ::setenv("PATH", QuietProbes::s_real_path.c_str(), 1);
+}
+
+RealProbes::~RealProbes() {
+    ::setenv("PATH", m_quiet_path.c_str(), 1);
 }
 
 void write_text(const fs::path& path, std::string_view text) {

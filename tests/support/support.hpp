@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,25 @@ class ScopedEnv {
   private:
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+/// Polls until the condition holds; false when it still does not after `limit`.
+/// The limit is generous on purpose: it only ends a test that would hang.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+/// Every test program starts with fake `pgrep` and `ps` first on PATH that
+/// find nothing running, so no test depends on what else runs on the machine.
+/// A test that must look at the real process list holds this for its scope.
+class RealProbes {
+  public:
+    RealProbes();
+    ~RealProbes();
+    RealProbes(const RealProbes&) = delete;
+    RealProbes& operator=(const RealProbes&) = delete;
+
+  private:
+    std::string m_quiet_path;
 };
 
 void write_text(const fs::path& path, std::string_view text);

@@ -1,6 +1,7 @@
 // On Linux the toolchain comes from the system's package manager.
 #include "platform/build_tools.hpp"
 
+#include "app/text.hpp"
 #include "platform/tools.hpp"
 
 #include <sys/stat.h>
@@ -11,17 +12,12 @@ namespace {
 
 bool on_tool_path(std::string_view name) {
     const std::string path = tool_path();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string candidate = path.substr(start, end - start) + "/" + std::string(name);
+    for (const std::string_view dir : split(path, ':')) {
+        const std::string candidate = std::string(dir) + "/" + std::string(name);
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0)
             return true;
-        start = end + 1;
     }
     return false;
 }

@@ -14,13 +14,7 @@ namespace {
 
 // The value of `key` in a "key<sep>value" text (os-release, cpuinfo, meminfo).
 std::string field(std::string_view text, std::string_view key, char sep) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : split_lines(text)) {
         const size_t at = line.find(sep);
         if (at == std::string_view::npos || trim(line.substr(0, at)) != key)
             continue;
@@ -57,13 +51,7 @@ std::string memory() {
 std::string gpu() {
     std::string out;
     const std::string listing = command_output("lspci", {"-mm"});
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos)
-            end = listing.size();
-        const std::string line = listing.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : split_lines(listing)) {
         if (line.find("\"VGA compatible controller\"") == std::string::npos &&
             line.find("\"3D controller\"") == std::string::npos)
             continue;
@@ -73,7 +61,7 @@ std::string gpu() {
             const size_t close = line.find('"', q + 1);
             if (close == std::string::npos)
                 break;
-            quoted.push_back(line.substr(q + 1, close - q - 1));
+            quoted.emplace_back(line.substr(q + 1, close - q - 1));
             q = close + 1;
         }
         if (quoted.size() >= 3)
