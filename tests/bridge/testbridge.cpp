@@ -53,9 +53,13 @@ class EventHub final : public EventSink {
         m_wake.notify_all();
     }
 
+    /// A new listener; its stream opens with a comment, so the listener
+    /// knows it is connected before any event is sent.
     std::list<Client>::iterator join() {
         std::lock_guard guard(m_mutex);
-        return m_clients.emplace(m_clients.end());
+        auto client = m_clients.emplace(m_clients.end());
+        client->pending.push_back(": connected\n\n");
+        return client;
     }
 
     void leave(std::list<Client>::iterator client) {

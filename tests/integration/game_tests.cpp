@@ -1,10 +1,15 @@
 // The game session through the test bridge and direct play, with the stand-in port.
+#include "app/activity.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatch.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace testing_support;
@@ -37,6 +42,26 @@ class GameTest : public ::testing::Test {
 };
 TempDir* GameTest::s_home = nullptr;
 fs::path GameTest::s_copy;
+
+// Without a waiter nobody would ever clear the record of the game, so a
+// start whose waiter cannot run is undone.
+TEST_F(GameTest, PlayWhoseWaiterCannotStartLeavesNoGameBehind) {
+    ScopedEnv home("HOME", s_home->path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    const AppPtr app = null_app();
+    const CommandTable table = build_command_table();
+    Result<Json> started;
+    {
+        FailActivityStarts no_threads("no threads left");
+        started = run_command(*table.find("play"), *app, Json{{"diagnostic", false}});
+    }
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "couldn't start a background task: no threads left");
+    EXPECT_EQ(app->state.game_pid.get(), std::nullopt);
+    // The game was started, then ended and reaped: this process has no child left.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
 
 TEST_F(GameTest, DebugRunRecordsItsExitAndTwoPlaysStartOneGame) {
     Bridge bridge(s_home->path(), {}, {{"STANDIN_RUN_SECONDS", "1"}, {"STANDIN_EXIT_CODE", "3"}});

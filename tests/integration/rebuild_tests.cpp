@@ -1,9 +1,14 @@
 // The window's rebuild and prerequisite check through the bridge, with the stand-in port.
+#include "app/activity.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatch.hpp"
 #include "platform/processes.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace testing_support;
@@ -28,6 +33,28 @@ int processes_mentioning(const std::string& text) {
 }
 
 } // namespace
+
+// Without its readers and waiter a build would block on a full pipe and
+// never be cleared, so a start whose threads cannot run is undone.
+TEST(Rebuild, AStartWhoseReadersCannotRunLeavesNoBuildBehind) {
+    TempDir home;
+    const fs::path copy = make_copy(home.path());
+    ScopedEnv h("HOME", home.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    const AppPtr app = null_app();
+    const CommandTable table = build_command_table();
+    Result<Json> started;
+    {
+        FailActivityStarts no_threads("no threads left");
+        started = run_command(*table.find("start_rebuild"), *app,
+                              Json{{"req", request(copy, home / "built")}});
+    }
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "couldn't start a background task: no threads left");
+    EXPECT_EQ(app->state.rebuild_pid.get(), std::nullopt);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
 
 TEST(Rebuild, StreamsLinesThenOneExit) {
     TempDir home;

@@ -203,6 +203,7 @@ struct Bridge::EventLog {
     std::condition_variable wake;
     std::vector<std::pair<std::string, Json>> events;
     size_t taken = 0;
+    bool connected = false;
     std::atomic<bool> stop{false};
 };
 
@@ -236,6 +237,11 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
         client.set_read_timeout(3600);
         std::string pending;
         client.Get("/events?token=" + token, [&](const char* data, size_t size) {
+            {
+                std::lock_guard guard(log->mutex);
+                log->connected = true;
+                log->wake.notify_all();
+            }
             pending.append(data, size);
             for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
                 const std::string frame = pending.substr(0, end);
@@ -262,9 +268,10 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
             return !log->stop;
         });
     });
-    // Wait until the stream is open: the keep-alive comment arrives within 10 s,
-    // but a first event is not guaranteed, so give the connection a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The stream's first bytes say the bridge has the listener; events sent
+    // from then on reach it.
+    std::unique_lock lock(m_events->mutex);
+    m_events->wake.wait_for(lock, std::chrono::seconds(60), [&] { return m_events->connected; });
 }
 
 std::optional<Json> Bridge::wait_event(const std::string& name, std::chrono::milliseconds timeout) {
