@@ -39,9 +39,16 @@ Result<std::optional<std::string>> Args::optional_text(std::string_view name) co
 }
 
 Result<bool> Args::boolean(std::string_view name) const {
+    auto value = TRY(optional_boolean(name));
+    if (!value)
+        return fail(missing(name));
+    return *value;
+}
+
+Result<std::optional<bool>> Args::optional_boolean(std::string_view name) const {
     const Json* value = find(name);
     if (value == nullptr)
-        return fail(missing(name));
+        return std::nullopt;
     if (!value->is_boolean())
         return fail(mistyped(name, "true or false"));
     return value->get<bool>();

@@ -16,6 +16,7 @@ class Args {
     Result<std::string> text(std::string_view name) const;
     Result<std::optional<std::string>> optional_text(std::string_view name) const;
     Result<bool> boolean(std::string_view name) const;
+    Result<std::optional<bool>> optional_boolean(std::string_view name) const;
     Result<double> number(std::string_view name) const;
     Result<std::optional<double>> optional_number(std::string_view name) const;
     Result<std::vector<std::string>> text_list(std::string_view name) const;
@@ -31,6 +32,14 @@ class Args {
         if (!decoded)
             return fail(prefix(name) + decoded.error());
         return decoded;
+    }
+    /// A record argument that may be null or absent.
+    template <class F>
+    auto optional_record(std::string_view name, F decode) const -> Result<
+        std::optional<typename decltype(decode(std::declval<const Json&>()))::value_type>> {
+        if (find(name) == nullptr)
+            return std::nullopt;
+        return TRY(record(name, decode));
     }
 
   private:

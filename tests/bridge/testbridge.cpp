@@ -1,32 +1,42 @@
 // The loopback test bridge: the launcher's core without a window, reachable
 // over HTTP on 127.0.0.1 for browser tests and black-box checks. Never shipped.
 //
-//   POST /invoke   {"cmd": NAME, "args": {...}}   -> {"ok": true, "value": ...} | {"ok": false,
-//   "error": TEXT} GET  /events   server-sent events: "event: NAME" / "data: JSON" POST /dialog
-//   queues one answer for the next native dialog GET  /...      the embedded page
+//   POST /invoke   {"cmd": NAME, "args": {...}}
+//                  -> {"ok": true, "value": ...} | {"ok": false, "error": TEXT}
+//   GET  /events   server-sent events: "event: NAME" / "data: JSON"
+//   POST /dialog   queues one answer for the next native dialog
+//   GET  /...      the embedded page
 //
 // Every request needs the token printed at start: header X-Bridge-Token,
 // query parameter token, or the cookie set when the page is loaded with it.
+// Every refusal, whatever its HTTP status, has the body of a failed call:
+// {"ok": false, "error": TEXT}.
 #include "app/app.hpp"
 #include "app/page.hpp"
 #include "app/thread_pool.hpp"
+#include "bridge_shell.hpp"
+#include "event_hub.hpp"
+#include "growing_queue.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
+#include "shell/page_call.hpp"
 
 #include <httplib.h>
 
-#include <condition_variable>
 #include <csignal>
-#include <cstdio>
-#include <deque>
 #include <future>
 #include <iostream>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <random>
 
 namespace {
+
+// A listener hears at least this often, so a closed stream is noticed soon.
+constexpr std::chrono::seconds kKeepAlive{2};
+// Room for every listener and, beside them, for commands and idle connections.
+constexpr std::size_t kMaxThreads = EventHub::kMaxListeners + 64;
 
 std::string random_token() {
     std::random_device device;
@@ -37,74 +47,16 @@ std::string random_token() {
     return token;
 }
 
-// One queue per listening page; events go to every queue.
-class EventHub final : public EventSink {
-  public:
-    struct Client {
-        std::deque<std::string> pending;
-    };
-
-    void emit(std::string_view event, const Json& payload) override {
-        std::string frame = "event: " + std::string(event) + "\ndata: " +
-                            payload.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
-        std::lock_guard guard(m_mutex);
-        for (auto& client : m_clients)
-            client.pending.push_back(frame);
-        m_wake.notify_all();
-    }
-
-    /// A new listener; its stream opens with a comment, so the listener
-    /// knows it is connected before any event is sent.
-    std::list<Client>::iterator join() {
-        std::lock_guard guard(m_mutex);
-        auto client = m_clients.emplace(m_clients.end());
-        client->pending.push_back(": connected\n\n");
-        return client;
-    }
-
-    void leave(std::list<Client>::iterator client) {
-        std::lock_guard guard(m_mutex);
-        m_clients.erase(client);
-    }
-
-    /// Waits up to a while for frames; gives what is pending (maybe nothing).
-    std::string take(std::list<Client>::iterator client) {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, std::chrono::seconds(10),
-                        [&] { return m_stopping || !client->pending.empty(); });
-        std::string out;
-        for (auto& frame : client->pending)
-            out += frame;
-        client->pending.clear();
-        return out;
-    }
-
-    void stop() {
-        std::lock_guard guard(m_mutex);
-        m_stopping = true;
-        m_wake.notify_all();
-    }
-
-    bool stopping() {
-        std::lock_guard guard(m_mutex);
-        return m_stopping;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::list<Client> m_clients;
-    bool m_stopping = false;
-};
-
 // Ending the bridge on the application's request; a request that comes after
 // the server has gone does nothing.
 class BridgeLifecycle final : public Lifecycle {
   public:
-    explicit BridgeLifecycle(httplib::Server& server) : m_server(&server) {}
+    BridgeLifecycle(httplib::Server& server, std::shared_ptr<EventHub> events)
+        : m_server(&server), m_events(std::move(events)) {}
     void exit_app(int code) override {
         std::lock_guard guard(m_mutex);
         m_code = code;
+        m_events->stop();
         if (m_server != nullptr)
             m_server->stop();
     }
@@ -121,28 +73,8 @@ class BridgeLifecycle final : public Lifecycle {
   private:
     std::mutex m_mutex;
     httplib::Server* m_server;
+    std::shared_ptr<EventHub> m_events;
     int m_code = 0;
-};
-
-// Answers queued by tests for the native dialogs, taken in order.
-class DialogQueue {
-  public:
-    void push(Json answer) {
-        std::lock_guard guard(m_mutex);
-        m_answers.push_back(std::move(answer));
-    }
-    Json pop() {
-        std::lock_guard guard(m_mutex);
-        if (m_answers.empty())
-            return nullptr;
-        Json answer = std::move(m_answers.front());
-        m_answers.pop_front();
-        return answer;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::deque<Json> m_answers;
 };
 
 bool authorised(const httplib::Request& req, const std::string& token) {
@@ -155,9 +87,76 @@ bool authorised(const httplib::Request& req, const std::string& token) {
 }
 
 void answer(httplib::Response& res, const Result<Json>& result) {
-    Json body = result ? Json{{"ok", true}, {"value", *result}}
-                       : Json{{"ok", false}, {"error", result.error()}};
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    const Json body = result ? Json{{"ok", true}, {"value", *result}}
+                             : Json{{"ok", false}, {"error", result.error()}};
+    res.set_content(json_text(body), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& error) {
+    res.status = status;
+    answer(res, fail(error));
+}
+
+// The text of a refusal made by the HTTP layer before any handler ran.
+std::string refusal_text(int status) {
+    switch (status) {
+    case 400:
+        return "the request is not valid HTTP";
+    case 404:
+        return "nothing is served at this address";
+    case 413:
+        return "the call is larger than " + std::to_string(shell::kMaxCallBytes) + " bytes";
+    default:
+        return "the bridge refused the request (HTTP " + std::to_string(status) + ")";
+    }
+}
+
+// Runs one call by the shell or the core and waits for its one answer.
+Result<Json> run_call(const std::string& body, shell::ShellCommands& shell,
+                      Dispatcher& dispatcher) {
+    const Json call = TRY(shell::parse_call_text(body));
+    shell::PageCall read = TRY(shell::read_page_call(call));
+    std::promise<Result<Json>> done;
+    auto result = done.get_future();
+    shell::Reply reply = [&done](Result<Json> r) { done.set_value(std::move(r)); };
+    if (!shell::dispatch_shell_command(shell, read.cmd, read.args, reply))
+        dispatcher.call(read.cmd, std::move(read.args), std::move(reply));
+    return result.get();
+}
+
+void serve_events(EventHub& events, httplib::Response& res) {
+    auto client = events.join();
+    if (!client) {
+        refuse(res, 503,
+               "too many event listeners (at most " + std::to_string(EventHub::kMaxListeners) +
+                   ")");
+        return;
+    }
+    res.set_header("Cache-Control", "no-cache");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [&events, client = *client](size_t, httplib::DataSink& sink) {
+            if (events.stopping())
+                return false;
+            std::string frames = events.take(client, kKeepAlive);
+            if (frames.empty())
+                frames = ": keep-alive\n\n";
+            return sink.write(frames.data(), frames.size());
+        },
+        [&events, client = *client](bool) { events.leave(client); });
+}
+
+void serve_page(const httplib::Request& req, httplib::Response& res, const std::string& token) {
+    auto file = page::find(req.path);
+    if (!file) {
+        refuse(res, 404, "not found: " + req.path);
+        return;
+    }
+    if (req.has_param("token"))
+        res.set_header("Set-Cookie",
+                       "bridge_token=" + token + "; Path=/; SameSite=Strict; HttpOnly");
+    res.set_content(reinterpret_cast<const char*>(file->data.data()), file->data.size(),
+                    std::string(page::mime_type(file->path)));
 }
 
 } // namespace
@@ -169,96 +168,68 @@ int main(int argc, char** argv) {
     const StartRequest start = accept_game_arg(mode);
 
     httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+    server.new_task_queue = [] { return new GrowingTaskQueue(kMaxThreads); };
+    server.set_payload_max_length(shell::kMaxCallBytes);
     const auto hub = std::make_shared<EventHub>();
     EventHub& events = *hub;
-    const auto lifecycle = std::make_shared<BridgeLifecycle>(server);
+    const auto lifecycle = std::make_shared<BridgeLifecycle>(server, hub);
     ThreadPool main_thread(1), workers(4), blocking(8);
     const AppPtr app = AppHandle::create(hub, lifecycle);
     const CommandTable table = build_command_table();
     Dispatcher dispatcher(table, app, main_thread, workers, blocking);
-    DialogQueue dialogs;
-    std::mutex clipboard_mutex;
-    std::string clipboard;
+    BridgeShell shell;
     const std::string token = random_token();
     main_thread.post([&] { setup_step(app->state, args, start); });
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (authorised(req, token))
             return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 403;
-        res.set_content("forbidden", "text/plain");
+        refuse(res, 403, "forbidden: the bridge token is missing or wrong");
         return httplib::Server::HandlerResponse::Handled;
     });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty())
+            answer(res, fail(refusal_text(res.status)));
+    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            refuse(res, 500, "the bridge failed: " + what);
+        });
 
     server.Post("/invoke", [&](const httplib::Request& req, httplib::Response& res) {
-        Json call = Json::parse(req.body, nullptr, false);
-        if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-            answer(res, fail("the call must be a JSON object with a text member \"cmd\""));
-            return;
-        }
-        const std::string cmd = call["cmd"];
-        Json call_args = call.value("args", Json::object());
-        if (cmd == "dialog_open" || cmd == "dialog_save" || cmd == "dialog_message") {
-            answer(res, dialogs.pop());
-            return;
-        }
-        if (cmd == "clipboard_write") {
-            std::lock_guard guard(clipboard_mutex);
-            clipboard = call_args.value("text", "");
-            answer(res, Json(nullptr));
-            return;
-        }
-        if (cmd == "clipboard_read") {
-            std::lock_guard guard(clipboard_mutex);
-            answer(res, Json(clipboard));
-            return;
-        }
-        std::promise<Result<Json>> done;
-        auto result = done.get_future();
-        dispatcher.call(cmd, std::move(call_args),
-                        [&done](Result<Json> r) { done.set_value(std::move(r)); });
-        answer(res, result.get());
+        answer(res, run_call(req.body, shell, dispatcher));
     });
+    const auto wrong_method = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Allow", "POST");
+        refuse(res, 405, req.method + " /invoke: calls are sent with POST");
+    };
+    server.Get("/invoke", wrong_method);
+    server.Put("/invoke", wrong_method);
+    server.Patch("/invoke", wrong_method);
+    server.Delete("/invoke", wrong_method);
+    server.Options("/invoke", wrong_method);
 
     server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
-        Json queued = Json::parse(req.body, nullptr, false);
-        if (queued.is_discarded()) {
-            res.status = 400;
+        auto queued = parse_json(req.body);
+        if (!queued) {
+            refuse(res, 400, "the dialog answer is not JSON: " + queued.error());
             return;
         }
-        dialogs.push(std::move(queued));
-        res.set_content("{\"ok\": true}", "application/json");
+        shell.queue_dialog_answer(std::move(*queued));
+        answer(res, Json());
     });
 
-    server.Get("/events", [&](const httplib::Request&, httplib::Response& res) {
-        auto client = events.join();
-        res.set_header("Cache-Control", "no-cache");
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [&, client](size_t, httplib::DataSink& sink) {
-                if (events.stopping())
-                    return false;
-                std::string frames = events.take(client);
-                if (frames.empty())
-                    frames = ": keep-alive\n\n";
-                return sink.write(frames.data(), frames.size());
-            },
-            [&, client](bool) { events.leave(client); });
-    });
-
+    server.Get("/events",
+               [&](const httplib::Request&, httplib::Response& res) { serve_events(events, res); });
     server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-        auto file = page::find(req.path);
-        if (!file) {
-            res.status = 404;
-            res.set_content("not found", "text/plain");
-            return;
-        }
-        if (req.has_param("token"))
-            res.set_header("Set-Cookie",
-                           "bridge_token=" + token + "; Path=/; SameSite=Strict; HttpOnly");
-        res.set_content(reinterpret_cast<const char*>(file->data.data()), file->data.size(),
-                        std::string(page::mime_type(file->path)));
+        serve_page(req, res, token);
     });
 
     const int port = server.bind_to_any_port("127.0.0.1");

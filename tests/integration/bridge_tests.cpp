@@ -1,9 +1,14 @@
 // Black-box checks of the core through the loopback test bridge, with HOME at
 // a temporary folder.
+#include "shell/page_call.hpp"
 #include "support/support.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -90,4 +95,182 @@ TEST(Bridge, ServesThePageWithItsTypeAndA404) {
     auto anonymous = client.Get("/");
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->status, 403);
+}
+
+namespace {
+
+struct RawAnswer {
+    int status = -1;
+    std::string content_type;
+    Json body;
+};
+
+// Sends one request as any client might, however malformed.
+RawAnswer send_raw(const Bridge& bridge, const std::string& method, const std::string& path,
+                   const std::string& body) {
+    httplib::Client client("127.0.0.1", bridge.port());
+    client.set_read_timeout(60);
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    request.headers = {{"X-Bridge-Token", bridge.token()}};
+    request.body = body;
+    auto response = client.send(request);
+    if (!response)
+        return {};
+    return {response->status, response->get_header_value("Content-Type"),
+            Json::parse(response->body, nullptr, false)};
+}
+
+// An event stream on a plain socket: the bridge has taken it in once the
+// head of its answer has arrived.
+struct RawStream {
+    platform::Fd socket;
+    int status = -1;
+    std::string rest; // what arrived after the head
+};
+
+RawStream open_stream(const Bridge& bridge) {
+    RawStream stream;
+    stream.socket = platform::Fd(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(bridge.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(stream.socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return stream;
+    // A starved bridge fails the test instead of hanging it.
+    const timeval patience{30, 0};
+    ::setsockopt(stream.socket.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Connection: close\r\nX-Bridge-Token: " +
+                                bridge.token() + "\r\n\r\n";
+    if (::write(stream.socket.get(), request.data(), request.size()) !=
+        static_cast<ssize_t>(request.size()))
+        return stream;
+    std::string received;
+    char buffer[4096];
+    size_t head_end;
+    while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::read(stream.socket.get(), buffer, sizeof buffer);
+        if (n <= 0)
+            return stream;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    stream.status = std::stoi(received.substr(received.find(' ') + 1, 3));
+    stream.rest = received.substr(head_end + 4);
+    return stream;
+}
+
+// The rest of a refusal: its body, up to the end of the connection.
+std::string read_to_end(RawStream& stream) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(stream.socket.get(), buffer, sizeof buffer)) > 0)
+        stream.rest.append(buffer, static_cast<size_t>(n));
+    return stream.rest;
+}
+
+} // namespace
+
+TEST(Bridge, MalformedCallsGetTheAnswerShape) {
+    TempDir home;
+    Bridge bridge(home.path());
+    struct Case {
+        const char* what;
+        std::string method, path, body;
+        int status;
+        std::string error; // a part of the error text
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "POST", "/invoke", "nope", 200, "the call is not JSON"},
+        {"no body", "POST", "/invoke", "", 200, "the call is not JSON"},
+        {"a list", "POST", "/invoke", "[1]", 200, "the call must be a JSON object"},
+        {"no cmd", "POST", "/invoke", R"({"args": {}})", 200, R"(text member "cmd")"},
+        {"cmd a number", "POST", "/invoke", R"({"cmd": 5})", 200, R"(text member "cmd")"},
+        {"cmd null", "POST", "/invoke", R"({"cmd": null})", 200, R"(text member "cmd")"},
+        {"args a list", "POST", "/invoke", R"({"cmd": "get_settings", "args": [1]})", 200,
+         R"("args" must be a JSON object)"},
+        {"args text", "POST", "/invoke", R"({"cmd": "clipboard_write", "args": "x"})", 200,
+         R"("args" must be a JSON object)"},
+        {"shell argument mistyped", "POST", "/invoke",
+         R"({"cmd": "clipboard_write", "args": {"text": 5}})", 200,
+         R"(invalid argument "text" for command clipboard_write: expected text)"},
+        {"shell argument missing", "POST", "/invoke", R"({"cmd": "dialog_message"})", 200,
+         R"(invalid argument "message" for command dialog_message: missing)"},
+        {"dialog filter malformed", "POST", "/invoke",
+         R"({"cmd": "dialog_open", "args": {"filters": [{"name": "Zip", "extensions": "zip"}]}})",
+         200, R"(invalid argument "filters" for command dialog_open)"},
+        {"unknown command", "POST", "/invoke", R"({"cmd": "no_such"})", 200,
+         "unknown command: no_such"},
+        {"body over the limit", "POST", "/invoke", std::string(shell::kMaxCallBytes + 1, ' '), 413,
+         "the call is larger than"},
+        {"GET on the call address", "GET", "/invoke", "", 405, "calls are sent with POST"},
+        {"PUT on the call address", "PUT", "/invoke", "{}", 405, "calls are sent with POST"},
+        {"DELETE on the call address", "DELETE", "/invoke", "", 405, "calls are sent with POST"},
+        {"POST elsewhere", "POST", "/invoke/more", R"({"cmd": "get_settings"})", 404,
+         "nothing is served"},
+        {"dialog answer not JSON", "POST", "/dialog", "{", 400, "the dialog answer is not JSON"},
+    };
+    for (const auto& c : cases) {
+        const RawAnswer answer = send_raw(bridge, c.method, c.path, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.content_type, "application/json") << c.what;
+        ASSERT_TRUE(answer.body.is_object()) << c.what;
+        EXPECT_EQ(answer.body.value("ok", true), false) << c.what;
+        EXPECT_NE(answer.body.value("error", "").find(c.error), std::string::npos)
+            << c.what << ": " << answer.body.dump();
+    }
+    // None of them queued a dialog answer or upset the core.
+    EXPECT_EQ(bridge.value("dialog_save"), Json());
+    EXPECT_EQ(bridge.value("get_settings")["uiLang"], "pt-BR");
+}
+
+TEST(Bridge, ShellCommandsAreAnsweredByTheBridge) {
+    TempDir home;
+    Bridge bridge(home.path());
+    EXPECT_EQ(bridge.value("page_started"), Json());
+    EXPECT_EQ(bridge.value("clipboard_read"), Json());
+    EXPECT_EQ(bridge.value("clipboard_write", {{"text", "line one\nlínea dos"}}), Json());
+    EXPECT_EQ(bridge.value("clipboard_read"), "line one\nlínea dos");
+
+    bridge.queue_dialog("/games/a.zip");
+    bridge.queue_dialog("Yes");
+    EXPECT_EQ(
+        bridge.value("dialog_open", {{"filters", {{{"name", "Zip"}, {"extensions", {"zip"}}}}}}),
+        "/games/a.zip");
+    EXPECT_EQ(bridge.value("dialog_message", {{"message", "Go?"}, {"buttons", {"Yes", "No"}}}),
+              "Yes");
+    EXPECT_EQ(bridge.value("dialog_save"), Json()) << "nothing queued: cancelled";
+}
+
+TEST(Bridge, CommandsAnswerWhileManyEventStreamsAreOpen) {
+    TempDir home;
+    Bridge bridge(home.path());
+    std::vector<RawStream> streams;
+    for (int i = 0; i < 64; ++i) {
+        streams.push_back(open_stream(bridge));
+        ASSERT_EQ(streams.back().status, 200) << "stream " << i;
+    }
+    EXPECT_EQ(bridge.value("take_play_request"), false);
+
+    // Beyond its bound the bridge refuses a listener in the shape of a failed
+    // call, and commands still find a thread.
+    std::optional<RawStream> refused;
+    for (int i = 0; i < 1000 && !refused; ++i) {
+        RawStream stream = open_stream(bridge);
+        ASSERT_NE(stream.status, -1) << "stream " << streams.size() << " got no answer";
+        if (stream.status == 200)
+            streams.push_back(std::move(stream));
+        else
+            refused = std::move(stream);
+    }
+    ASSERT_TRUE(refused) << "no bound on listeners";
+    EXPECT_EQ(refused->status, 503);
+    const Json body = Json::parse(read_to_end(*refused), nullptr, false);
+    EXPECT_EQ(body.value("ok", true), false);
+    EXPECT_NE(body.value("error", "").find("too many event listeners"), std::string::npos)
+        << body.dump();
+    EXPECT_EQ(bridge.value("take_play_request"), false);
+    EXPECT_EQ(bridge.value("get_settings")["uiLang"], "pt-BR");
 }

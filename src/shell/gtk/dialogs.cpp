@@ -1,34 +1,45 @@
-// Native dialogs and the clipboard, called by the page like commands.
+// The native dialogs of the window shell, shown without a loop of their own.
 #include "shell/gtk/shell.hpp"
 
+#include <utility>
 #include <vector>
 
 namespace shell {
 namespace {
 
-std::string text_arg(const Json& args, const char* name) {
-    auto it = args.find(name);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+// A dialog's call, kept on the dialog object: answered once, by the response,
+// or with null when the dialog object goes away without one.
+struct PendingAnswer {
+    Reply reply;
+    bool multiple = false;           // a file dialog answers a list of paths
+    std::vector<std::string> labels; // a message dialog's buttons, by response id
+
+    PendingAnswer(Reply reply, bool multiple, std::vector<std::string> labels)
+        : reply(std::move(reply)), multiple(multiple), labels(std::move(labels)) {}
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+    ~PendingAnswer() { answer(Json()); }
+
+    void answer(Result<Json> result) {
+        if (reply)
+            std::exchange(reply, nullptr)(std::move(result));
+    }
+};
+
+PendingAnswer* attach_answer(gpointer dialog, Reply reply, bool multiple,
+                             std::vector<std::string> labels = {}) {
+    auto* kept = new PendingAnswer(std::move(reply), multiple, std::move(labels));
+    g_object_set_data_full(G_OBJECT(dialog), "vesperun-answer", kept,
+                           [](gpointer data) { delete static_cast<PendingAnswer*>(data); });
+    return kept;
 }
 
-bool bool_arg(const Json& args, const char* name) {
-    auto it = args.find(name);
-    return it != args.end() && it->is_boolean() && it->get<bool>();
-}
-
-void add_filters(GtkFileChooser* chooser, const Json& args) {
-    auto it = args.find("filters");
-    if (it == args.end() || !it->is_array())
-        return;
-    for (const auto& f : *it) {
-        if (!f.is_object())
-            continue;
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+    for (const auto& each : filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, f.value("name", "").c_str());
-        for (const auto& ext : f.value("extensions", Json::array())) {
-            if (ext.is_string())
-                gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
-        }
+        gtk_file_filter_set_name(filter, each.name.c_str());
+        for (const auto& extension : each.extensions)
+            gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
         gtk_file_chooser_add_filter(chooser, filter);
     }
 }
@@ -70,84 +81,80 @@ Json chosen_files(GtkFileChooser* chooser, bool multiple) {
     return out;
 }
 
-Json open_dialog(GtkWindow* parent, const Json& args) {
-    const bool directory = bool_arg(args, "directory");
-    const bool multiple = bool_arg(args, "multiple");
-    std::string title = text_arg(args, "title");
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.empty() ? nullptr : title.c_str(), parent,
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
-        nullptr);
-    auto* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_select_multiple(chooser, multiple);
-    add_filters(chooser, args);
-    apply_default_path(chooser, text_arg(args, "defaultPath"), false);
-    Json out;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
-        out = chosen_files(chooser, multiple);
+void on_file_response(GtkNativeDialog* dialog, gint response, PendingAnswer* pending) {
+    pending->answer(response == GTK_RESPONSE_ACCEPT
+                        ? chosen_files(GTK_FILE_CHOOSER(dialog), pending->multiple)
+                        : Json());
+    // The reference taken when the dialog was made; the signal holds its own
+    // until the handlers have run.
     g_object_unref(dialog);
-    return out;
 }
 
-Json save_dialog(GtkWindow* parent, const Json& args) {
-    std::string title = text_arg(args, "title");
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(), parent,
-                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    auto* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    add_filters(chooser, args);
-    apply_default_path(chooser, text_arg(args, "defaultPath"), true);
-    Json out;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
-        out = chosen_files(chooser, false);
-    g_object_unref(dialog);
-    return out;
+// Shows a file dialog and returns at once; the response answers the call.
+void show_file_dialog(GtkFileChooserNative* dialog, bool multiple, Reply reply) {
+    PendingAnswer* pending = attach_answer(dialog, std::move(reply), multiple);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), pending);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-// A message box with the page's own button labels; answers the label pressed,
-// or null when the box was closed without a button.
-Json message_dialog(GtkWindow* parent, const Json& args) {
-    const bool warning = text_arg(args, "kind") == "warning";
-    GtkWidget* dialog = gtk_message_dialog_new(
-        parent, GTK_DIALOG_MODAL, warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
-        GTK_BUTTONS_NONE, "%s", text_arg(args, "message").c_str());
-    const std::string title = text_arg(args, "title");
-    if (!title.empty())
-        gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-    std::vector<std::string> labels;
-    for (const auto& b : args.value("buttons", Json::array())) {
-        if (b.is_string())
-            labels.push_back(b.get<std::string>());
-    }
-    if (labels.empty())
-        labels.push_back("OK");
-    for (size_t i = 0; i < labels.size(); ++i)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), labels[i].c_str(), static_cast<gint>(i));
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    if (response < 0 || static_cast<size_t>(response) >= labels.size())
-        return nullptr;
-    return labels[static_cast<size_t>(response)];
+void on_message_response(GtkDialog* dialog, gint response, PendingAnswer* pending) {
+    const bool pressed = response >= 0 && static_cast<size_t>(response) < pending->labels.size();
+    pending->answer(pressed ? Json(pending->labels[static_cast<size_t>(response)]) : Json());
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+const char* title_or_null(const std::string& title) {
+    return title.empty() ? nullptr : title.c_str();
 }
 
 } // namespace
 
-std::optional<Result<Json>> shell_command(GtkWindow* parent, const std::string& cmd,
-                                          const Json& args) {
-    if (cmd == "dialog_open")
-        return open_dialog(parent, args);
-    if (cmd == "dialog_save")
-        return save_dialog(parent, args);
-    if (cmd == "dialog_message")
-        return message_dialog(parent, args);
-    if (cmd == "clipboard_write") {
-        const std::string text = text_arg(args, "text");
-        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
-                               static_cast<gint>(text.size()));
-        return Json();
-    }
-    return std::nullopt;
+void GtkShellCommands::page_started(Reply reply) {
+    reply(Json());
+    m_started();
+}
+
+void GtkShellCommands::open_dialog(const OpenDialogArgs& args, Reply reply) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title_or_null(args.title), m_window(),
+        args.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, args.multiple);
+    add_filters(chooser, args.filters);
+    apply_default_path(chooser, args.default_path, false);
+    show_file_dialog(dialog, args.multiple, std::move(reply));
+}
+
+void GtkShellCommands::save_dialog(const SaveDialogArgs& args, Reply reply) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title_or_null(args.title), m_window(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    add_filters(chooser, args.filters);
+    apply_default_path(chooser, args.default_path, true);
+    show_file_dialog(dialog, false, std::move(reply));
+}
+
+// A message box with the page's own button labels; answers the label pressed,
+// or null when the box was closed without a button.
+void GtkShellCommands::message_dialog(const MessageDialogArgs& args, Reply reply) {
+    GtkWidget* dialog = gtk_message_dialog_new(
+        m_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        args.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
+        GTK_BUTTONS_NONE, "%s", args.message.c_str());
+    if (!args.title.empty())
+        gtk_window_set_title(GTK_WINDOW(dialog), args.title.c_str());
+    for (size_t i = 0; i < args.buttons.size(); ++i)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), args.buttons[i].c_str(), static_cast<gint>(i));
+    PendingAnswer* pending = attach_answer(dialog, std::move(reply), false, args.buttons);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
+    // Destroyed with its window, or by anyone else, before a button: no label.
+    g_signal_connect(
+        dialog, "destroy",
+        G_CALLBACK(+[](GtkWidget*, PendingAnswer* pending) { pending->answer(Json()); }), pending);
+    gtk_widget_show(dialog);
 }
 
 } // namespace shell

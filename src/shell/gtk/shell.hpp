@@ -3,6 +3,7 @@
 #include "app/executor.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
+#include "shell/shell_commands.hpp"
 
 #include <functional>
 #include <gtk/gtk.h>
@@ -24,8 +25,27 @@ public:
 void register_page_scheme(WebKitWebContext* context);
 inline constexpr const char* kPageUrl = "vesperun://app/index.html";
 
-/// The window shell's own commands (dialogs, clipboard); nothing when `cmd`
-/// is not one of them.
-std::optional<Result<Json>> shell_command(GtkWindow* parent, const std::string& cmd, const Json& args);
+/// The shell commands in the window: native dialogs over the window and the
+/// system clipboard. Dialogs are shown without a loop of their own; their
+/// call is answered from the dialog's response, or with null when the dialog
+/// goes away without one.
+class GtkShellCommands final : public ShellCommands {
+  public:
+    /// `window` gives the dialogs' parent (may be null); `started` runs once
+    /// the page has been told its start was seen.
+    GtkShellCommands(std::function<GtkWindow*()> window, std::function<void()> started)
+        : m_window(std::move(window)), m_started(std::move(started)) {}
+
+    void page_started(Reply reply) override;
+    void open_dialog(const OpenDialogArgs& args, Reply reply) override;
+    void save_dialog(const SaveDialogArgs& args, Reply reply) override;
+    void message_dialog(const MessageDialogArgs& args, Reply reply) override;
+    void clipboard_write(const std::string& text, Reply reply) override;
+    void clipboard_read(Reply reply) override;
+
+  private:
+    std::function<GtkWindow*()> m_window;
+    std::function<void()> m_started;
+};
 
 } // namespace shell

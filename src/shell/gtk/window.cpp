@@ -6,6 +6,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
 #include "shell/gtk/shell.hpp"
+#include "shell/page_call.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,36 +134,28 @@ class Shell final {
         gtk_widget_show_all(GTK_WIDGET(m_window));
     }
 
-    // A call from the page: {id, cmd, args}. Every call gets exactly one reply.
+    // A call from the page: {id, cmd, args}. Every call with an id gets
+    // exactly one reply, on the main loop.
     void on_message(WebKitJavascriptResult* message) {
-        JSCValue* value = webkit_javascript_result_get_js_value(message);
-        gchar* text = jsc_value_to_string(value);
-        Json call = Json::parse(text ? text : "", nullptr, false);
+        gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+        auto call = parse_call_text(text ? text : "");
         g_free(text);
-        if (!call.is_object() || !call.contains("id")) {
-            std::cerr << "[launcher] the page sent a call without an id\n";
+        if (!call || !call->contains("id")) {
+            std::cerr << "[launcher] dropped a call from the page: "
+                      << (call ? "it has no id" : call.error()) << "\n";
             return;
         }
-        const Json id = call["id"];
-        const Json cmd_value = call.value("cmd", Json());
-        if (!cmd_value.is_string()) {
-            reply(id, fail("the call has no command name"));
-            return;
-        }
-        const std::string cmd = cmd_value.get<std::string>();
-        Json args = call.value("args", Json::object());
-        if (cmd == "page_started") {
-            reply(id, Json());
-            page_started();
-            return;
-        }
-        if (auto answer = shell_command(m_window, cmd, args)) {
-            reply(id, *answer);
-            return;
-        }
-        m_dispatcher.call(cmd, std::move(args), [this, id](Result<Json> result) {
+        Reply answer = [this, id = (*call)["id"]](Result<Json> result) {
             post_to_main([this, id, result = std::move(result)] { reply(id, result); });
-        });
+        };
+        auto read = read_page_call(*call);
+        if (!read) {
+            answer(fail(read.error()));
+            return;
+        }
+        if (dispatch_shell_command(m_commands, read->cmd, read->args, answer))
+            return;
+        m_dispatcher.call(read->cmd, std::move(read->args), std::move(answer));
     }
 
     void reply(const Json& id, const Result<Json>& result) {
@@ -227,6 +220,7 @@ class Shell final {
     ThreadPool m_blocking;
     CommandTable m_table;
     Dispatcher m_dispatcher;
+    GtkShellCommands m_commands{[this] { return m_window; }, [this] { page_started(); }};
     GtkApplication* m_app = nullptr;
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
