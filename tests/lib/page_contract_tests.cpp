@@ -4,6 +4,7 @@
 #include "content/languages.hpp"
 #include "lib/command_table.hpp"
 #include "prepare/tracker.hpp"
+#include "shell/shell_commands.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@
 using namespace testing_support;
 
 namespace {
-
-// The shell's own commands (dialogs, clipboard, the start-up report), answered
-// by the window shells and the test bridge rather than the core's table.
-// TODO: take them from src/shell/shell_commands.hpp once that table is on main.
-const std::set<std::string> kShellCommands = {
-    "page_started",   "dialog_open",     "dialog_save",
-    "dialog_message", "clipboard_write", "clipboard_read",
-};
 
 // Commands of features still being built: the page already calls them and
 // copes with "unknown command". A name leaves this list in the change that
@@ -78,12 +71,12 @@ TEST(PageContract, EveryCommandThePageCallsIsAnswered) {
     const CommandTable table = build_command_table();
     std::set<std::string> unanswered, answered_but_listed, listed_but_not_called;
     for (const auto& name : called) {
-        const bool answered = table.find(name) != nullptr || kShellCommands.contains(name);
+        const bool answered = table.find(name) != nullptr || shell::is_shell_command(name);
         if (!answered && !kStillBeingBuilt.contains(name))
             unanswered.insert(name);
     }
     for (const auto& name : kStillBeingBuilt) {
-        if (table.find(name) != nullptr || kShellCommands.contains(name))
+        if (table.find(name) != nullptr || shell::is_shell_command(name))
             answered_but_listed.insert(name);
         if (!called.contains(name))
             listed_but_not_called.insert(name);
@@ -97,7 +90,7 @@ TEST(PageContract, EveryCommandThePageCallsIsAnswered) {
 
 TEST(PageContract, ShellCommandsAreNotTheCores) {
     const CommandTable table = build_command_table();
-    for (const auto& name : kShellCommands)
+    for (const auto name : shell::kShellCommandNames)
         EXPECT_EQ(table.find(name), nullptr) << name << " is answered twice";
 }
 

@@ -90,6 +90,11 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   await page.click('#dry-run');
   await waitForMessage(page);
   const dry = await stopRecording(page);
+  // The end of a run asks for the status and draws the card again with it: let that settle first.
+  await page.waitForFunction(() => {
+    const run = window.__calls.findLast((call) => call.cmd === 'start_rebuild');
+    return window.__calls.some((call) => call.cmd === 'get_status' && call.seq > run.seq && call.answer);
+  });
   assert.equal(await text(page, '#install-msg'), 'Everything needed is in place. Nothing was changed.');
   assert.deepEqual(dry.filter((sample) => sample.progress !== ''), []);
   assert.equal(await page.$eval('#bar', (bar) => parseFloat(bar.style.width)), 100);
@@ -114,10 +119,12 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   assert.equal(await visible(page, '#cancel'), false);
   assert.equal(await text(page, '#progress-text'), '');
 
-  // The bar only grows; the percentage follows it; the estimate comes after a
-  // percentage alone and never reads under a minute. (When the estimate may
-  // show is the tracker's clock logic, covered in tests/ui/unit.)
-  const bars = states.map((state) => state.bar);
+  // Once a step runs (the plan is all in: while it arrives, the total still
+  // grows), the bar only grows; the percentage follows it; the estimate comes
+  // after a percentage alone and never reads under a minute. (When the
+  // estimate may show is the tracker's clock logic, covered in tests/ui/unit.)
+  const bars = states.slice(states.findIndex((state) => state.running > 0)).map((state) => state.bar);
+  assert.ok(bars.length > 0);
   assert.deepEqual(bars, [...bars].sort((a, b) => a - b));
   const firstPercent = states.findIndex((state) => /^\d+%$/.test(state.progress) && state.bar > 0);
   const estimates = states.filter((state) => state.progress.includes('left'));
