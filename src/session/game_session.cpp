@@ -103,9 +103,10 @@ Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
     auto launch = prepare_launch(mode, now_secs());
     if (!launch)
         return fail(launch.error().text);
-    PlayStarted started{.log = path_text(launch->log),
-                        .backup = launch->backup,
-                        .backupError = launch->backupError};
+    PlayStarted started;
+    started.log = path_text(launch->log);
+    started.backup = launch->backup;
+    started.backupError = launch->backupError;
     GameCommand& game = launch->game;
     game.command.group = platform::ProcessGroup::New;
     auto child = platform::spawn(game.command);

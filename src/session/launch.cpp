@@ -62,7 +62,10 @@ std::expected<Launch, LaunchFailure> prepare_launch(PlayMode mode, uint64_t now)
     if (auto created = truncate_log(log->path); !created)
         return refused(LaunchProblem::LauncherProblem, created.error());
 
-    Launch launch{.install = std::move(*install), .log = log->path, .report = log->report};
+    Launch launch;
+    launch.install = std::move(*install);
+    launch.log = log->path;
+    launch.report = log->report;
     // The game starts whatever the backup's outcome; the caller tells the user.
     if (auto backup = backup_before_play(save_locations(settings), settings.saveBackupsKeep, now);
         !backup)
