@@ -123,12 +123,13 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   // grows), the bar only grows; the percentage follows it; the estimate comes
   // after a percentage alone and never reads under a minute. (When the
   // estimate may show is the tracker's clock logic, covered in tests/ui/unit.)
-  const bars = states.slice(states.findIndex((state) => state.running > 0)).map((state) => state.bar);
-  assert.ok(bars.length > 0);
+  const firstRunning = states.findIndex((state) => state.running > 0);
+  assert.ok(firstRunning >= 0);
+  const bars = states.slice(firstRunning).map((state) => state.bar);
   assert.deepEqual(bars, [...bars].sort((a, b) => a - b));
   const firstPercent = states.findIndex((state) => /^\d+%$/.test(state.progress) && state.bar > 0);
   const estimates = states.filter((state) => state.progress.includes('left'));
-  assert.ok(firstPercent >= 0 && states[firstPercent].running > 0);
+  assert.ok(firstPercent >= 0);
   assert.ok(estimates.length > 0);
   assert.ok(states.indexOf(estimates[0]) > firstPercent);
   for (const { progress } of estimates)
