@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
         if (!item.is_regular_file())
             continue;
         const auto mtime = std::chrono::file_clock::to_sys(item.last_write_time());
-        entries.push_back(
-            {fs::relative(item.path(), work).generic_string(), read_file(item.path()).value(),
-             static_cast<uint64_t>(
-                 std::chrono::duration_cast<std::chrono::seconds>(mtime.time_since_epoch())
-                     .count())});
+        entries.push_back({fs::relative(item.path(), work).generic_string(),
+                           read_file(item.path(), 1ull << 30).value(),
+                           static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                     mtime.time_since_epoch())
+                                                     .count())});
     }
     const double ours_gather = seconds_since(start);
     const auto write_start = std::chrono::steady_clock::now();

@@ -26,9 +26,9 @@ std::string base64(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::optional<std::string> data_url(const std::filesystem::path& file,
-                                    std::string_view media_type) {
-    auto bytes = read_file(file);
+std::optional<std::string> data_url(const std::filesystem::path& file, std::string_view media_type,
+                                    uint64_t max_bytes) {
+    auto bytes = read_file(file, max_bytes);
     if (!bytes)
         return std::nullopt;
     return "data:" + std::string(media_type) + ";base64," + base64(*bytes);

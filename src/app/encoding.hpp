@@ -11,5 +11,7 @@ std::string base64(std::span<const uint8_t> bytes);
 inline std::string base64(std::string_view bytes) {
     return base64({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
-/// "data:" + media type + ";base64," + the file; nothing when it can't be read.
-std::optional<std::string> data_url(const std::filesystem::path& file, std::string_view media_type);
+/// "data:" + media type + ";base64," + the file; nothing when it can't be
+/// read or holds more than `max_bytes`, so no picture swells an answer.
+std::optional<std::string> data_url(const std::filesystem::path& file, std::string_view media_type,
+                                    uint64_t max_bytes);

@@ -2,9 +2,181 @@
 
 #include "app/text.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kTooLarge = ": larger than ";
+
+std::string too_large(const std::filesystem::path& path, uint64_t max_bytes) {
+    return path_text(path) + std::string(kTooLarge) + std::to_string(max_bytes) + " bytes";
+}
+
+// A name beside `temp` that no other writer picks: this process's id and a
+// number no other thread of it takes.
+std::filesystem::path unique_temp(const std::filesystem::path& temp) {
+    static std::atomic<uint64_t> counter{0};
+    return temp.native() + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Creates a fresh temporary file; a leftover of the same name is never reused.
+int create_temp(const std::filesystem::path& temp, std::filesystem::path& created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = unique_temp(temp);
+        const int fd =
+            ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool is_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_modified(other.m_modified),
+      m_path(std::move(other.m_path)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
+        m_modified = other.m_modified;
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Result<std::string> InputFile::read_up_to(uint64_t max_bytes) {
+    std::string out;
+    // The size at opening is only a hint: the file may have changed since.
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(m_size, max_bytes)));
+    char buf[65536];
+    while (out.size() < max_bytes) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(sizeof buf, max_bytes - out.size()));
+        const ssize_t n = ::read(m_fd, buf, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(file_error(m_path, errno));
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+Result<std::string> InputFile::read_tail(uint64_t max_bytes) {
+    const uint64_t offset = m_size > max_bytes ? m_size - max_bytes : 0;
+    std::string out(static_cast<size_t>(m_size - offset), '\0');
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n =
+            ::pread(m_fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(file_error(m_path, errno));
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
+Result<InputFile> open_input(const std::filesystem::path& path, Links links) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        // A link refused, or a socket (which can't be opened at all).
+        if ((errno == ELOOP && links == Links::Refuse) || errno == ENXIO)
+            return fail(path_text(path) + ": not a regular file");
+        return fail(file_error(path, errno));
+    }
+    InputFile file(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(file_error(path, errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(path_text(path) + ": not a regular file");
+    // Reads of a regular file never wait anyway; clear the flag so that none
+    // reports EAGAIN on the odd file system that honours it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.m_size = static_cast<uint64_t>(st.st_size);
+    file.m_modified = st.st_mtime < 0 ? 0 : static_cast<uint64_t>(st.st_mtime);
+    return file;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, uint64_t max_bytes, Links links) {
+    InputFile file = TRY(open_input(path, links));
+    if (file.size() > max_bytes)
+        return fail(too_large(path, max_bytes));
+    // One byte past the limit tells a file that grew since it was opened.
+    std::string bytes = TRY(file.read_up_to(max_bytes + 1));
+    if (bytes.size() > max_bytes)
+        return fail(too_large(path, max_bytes));
+    return bytes;
+}
+
+Result<std::string> read_file_prefix(const std::filesystem::path& path, uint64_t max_bytes) {
+    InputFile file = TRY(open_input(path));
+    return file.read_up_to(max_bytes);
+}
+
+bool is_too_large_error(std::string_view error) {
+    return error.find(kTooLarge) != std::string_view::npos && error.ends_with(" bytes");
+}
+
+Result<std::optional<FileLock>> FileLock::take(const std::filesystem::path& file,
+                                               std::chrono::milliseconds wait) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(file_error(file, errno));
+    FileLock lock(fd);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return std::optional<FileLock>(std::move(lock));
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return fail(file_error(file, errno));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+FileLock::~FileLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
     while (!bytes.empty()) {
@@ -27,43 +199,12 @@ void sync_folder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-bool is_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-bool is_folder(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
-Result<std::string> read_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(file_error(path, errno));
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return fail(file_error(path, err));
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp, std::string_view bytes,
                                Durability durability) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::filesystem::path created;
+    const int fd = create_temp(temp, created);
+    // Errors name the temporary file as its writer knows it, without the suffix.
     if (fd < 0)
         return fail(file_error(temp, errno));
     auto written = write_all(fd, bytes, temp);
@@ -72,12 +213,12 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
     if (::close(fd) != 0 && written)
         written = fail(file_error(temp, errno));
     if (!written) {
-        ::unlink(temp.c_str());
+        ::unlink(created.c_str());
         return written;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(created.c_str(), target.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::unlink(created.c_str());
         return fail(file_error(target, err));
     }
     if (durability == Durability::Flushed)

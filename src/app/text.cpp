@@ -80,6 +80,16 @@ std::string path_text(const std::filesystem::path& path) {
     return lossy_utf8(path.native());
 }
 
+std::string_view cut_utf8(std::string_view text, size_t max_bytes) {
+    if (text.size() <= max_bytes)
+        return text;
+    size_t n = max_bytes;
+    // Back off over continuation bytes to the start of the character cut.
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
 std::string_view trim(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\f\v";
     const size_t first = text.find_first_not_of(space);

@@ -10,6 +10,8 @@ std::string lossy_utf8(std::string_view bytes);
 bool valid_utf8(std::string_view bytes);
 /// A path as UTF-8 text, invalid bytes replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+/// At most the first `max_bytes` of UTF-8 text, never cut inside a character.
+std::string_view cut_utf8(std::string_view text, size_t max_bytes);
 /// The pieces between separators, empty ones included ("a::b" gives "a", "", "b").
 std::vector<std::string_view> split(std::string_view text, char separator);
 /// The lines of a text without their line breaks; a break at the very end

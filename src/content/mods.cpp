@@ -1,11 +1,11 @@
 #include "content/mods.hpp"
 
+#include "app/files.hpp"
 #include "app/text.hpp"
 
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
-#include <fstream>
 #include <locale.h>
 #include <system_error>
 #include <wctype.h>
@@ -37,6 +37,13 @@ namespace {
 
 constexpr int kMaxDepth = 6;
 constexpr size_t kMaxDescription = 200;
+// The description is the first non-blank line; it is looked for in this much
+// of info.txt, so a huge one-line file costs no more than a small one.
+constexpr uint64_t kInfoPrefix = 64u << 10;
+constexpr uint64_t kListingEntries = 200000;
+constexpr std::chrono::seconds kListingTime{3};
+// Far more packs than anyone enables; each costs a read of its info.txt.
+constexpr size_t kMaxPacks = 1000;
 
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -113,11 +120,16 @@ std::string unicode_lower(std::string_view text) {
 }
 
 std::string description_of(const fs::path& info) {
-    std::ifstream in(info, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    const auto prefix = read_file_prefix(info, kInfoPrefix);
+    if (!prefix)
+        return {};
+    std::string_view rest = *prefix;
+    while (!rest.empty()) {
+        const size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
         const std::string_view text = trim(line);
         if (text.empty())
             continue;
@@ -136,11 +148,27 @@ std::string description_of(const fs::path& info) {
     return {};
 }
 
+// Whether a link found in a pack names a regular file inside the pack.
+bool texture_link(const fs::path& pack, const fs::path& link) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    if (ec || !fs::is_regular_file(target, ec))
+        return false;
+    const fs::path root = fs::canonical(pack, ec);
+    if (ec)
+        return false;
+    const auto [root_end, _] =
+        std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return root_end == root.end();
+}
+
 } // namespace
 
 Json to_json(const ModPack& pack) {
-    return Json{
-        {"name", pack.name}, {"textures", pack.textures}, {"description", pack.description}};
+    return Json{{"name", pack.name},
+                {"textures", pack.textures},
+                {"description", pack.description},
+                {"partial", pack.partial}};
 }
 
 Json to_json(const ModsInfo& info) {
@@ -156,38 +184,50 @@ bool is_texture_name(std::string_view name) {
     return std::all_of(name.begin(), name.begin() + 16, is_hex) && !is_hex(name[16]);
 }
 
-uint64_t count_textures(const fs::path& folder, int level) {
+uint64_t count_textures(const fs::path& pack, const fs::path& folder, int level, WalkLimit& limit) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     uint64_t count = 0;
-    for (; !ec && it != end; it.increment(ec)) {
+    for (; !ec && it != end && limit.take(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with('.'))
             continue;
         std::error_code type_ec;
-        if (it->is_directory(type_ec)) {
+        const fs::file_status status = it->symlink_status(type_ec);
+        if (type_ec)
+            continue;
+        if (fs::is_directory(status)) {
             if (level < kMaxDepth)
-                count += count_textures(it->path(), level + 1);
+                count += count_textures(pack, it->path(), level + 1, limit);
             continue;
         }
-        if (it->is_regular_file(type_ec) && is_texture_name(name))
+        if (!is_texture_name(name))
+            continue;
+        if (fs::is_regular_file(status) ||
+            (fs::is_symlink(status) && texture_link(pack, it->path())))
             ++count;
     }
     return count;
 }
 
-std::vector<ModPack> list(const fs::path& mods_dir) {
+WalkLimit listing_limit() {
+    return WalkLimit(kListingEntries, kListingTime);
+}
+
+std::vector<ModPack> list(const fs::path& mods_dir, WalkLimit limit) {
     std::error_code ec;
     fs::create_directories(mods_dir, ec);
     std::vector<ModPack> packs;
     fs::directory_iterator it(mods_dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
+    for (; !ec && it != end && packs.size() < kMaxPacks; it.increment(ec)) {
         std::error_code type_ec;
         const std::string raw = it->path().filename().string();
         if (!it->is_directory(type_ec) || !is_pack_name(raw))
             continue;
-        packs.push_back({path_text(it->path().filename()), count_textures(it->path(), 0),
-                         description_of(it->path() / "info.txt")});
+        ModPack pack{path_text(it->path().filename()), 0, description_of(it->path() / "info.txt")};
+        pack.textures = count_textures(it->path(), it->path(), 0, limit);
+        pack.partial = limit.exhausted();
+        packs.push_back(std::move(pack));
     }
     std::vector<std::pair<std::string, ModPack>> keyed;
     for (auto& pack : packs)

@@ -2,6 +2,7 @@
 // Texture packs: the packs in the mods folder, and the mods setting as the one
 // text value the game reads.
 #include "app/json.hpp"
+#include "app/walk_limit.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@ struct ModPack {
     std::string name; ///< the folder's name as it is
     uint64_t textures = 0;
     std::string description; ///< first non-blank line of info.txt, at most 200 characters
+    bool partial = false;    ///< the walk stopped at its limit: `textures` is a lower bound
 };
 
 struct ModsInfo {
@@ -35,10 +37,19 @@ bool is_texture_name(std::string_view name);
 
 /// The texture files in `folder` and its subfolders down to six levels below
 /// a pack (`level` 0); hidden entries are skipped, an unreadable folder counts 0.
-uint64_t count_textures(const std::filesystem::path& folder, int level);
+/// Links are never walked into; a link counts as a texture only when it
+/// names a regular file inside the pack folder `pack`. Every entry seen
+/// takes one from `limit`; once it runs out the count stops.
+uint64_t count_textures(const std::filesystem::path& pack, const std::filesystem::path& folder,
+                        int level, WalkLimit& limit);
 
-/// The packs in the mods folder, sorted by lower-cased name; the folder is
-/// created first, and an unreadable one gives no packs.
-std::vector<ModPack> list(const std::filesystem::path& mods_dir);
+/// The limit of one listing: plenty for the largest real packs, and short
+/// enough that a hostile tree costs a few seconds of one worker at most.
+WalkLimit listing_limit();
+
+/// The packs in the mods folder (the first 1000 found), sorted by lower-cased
+/// name; the folder is created first, and an unreadable one gives no packs.
+/// Packs walked after the limit ran out are `partial`.
+std::vector<ModPack> list(const std::filesystem::path& mods_dir, WalkLimit limit = listing_limit());
 
 } // namespace mods

@@ -13,6 +13,10 @@
 inline constexpr std::string_view kCacheGameRunningText =
     "the game is running: close it before clearing the shader cache";
 
+/// Whether a file name is one the game writes in its shader cache folder:
+/// "vesperun1-" … ".bin" (its pipeline cache), or Finder's ".DS_Store".
+bool is_cache_file_name(std::string_view name);
+
 struct ShaderCacheInfo {
     std::optional<std::string> path; ///< nothing when the cache is turned off
     uint64_t bytes = 0;
@@ -27,7 +31,8 @@ struct DirUsage {
 };
 
 /// Bytes and non-folder entries below `folder`, links not followed; what
-/// can't be read is left out.
+/// can't be read is left out. The walk is bounded (entries, time and depth):
+/// a cache pointed at a huge tree gives the sums of what was seen.
 DirUsage dir_usage(const std::filesystem::path& folder);
 
 /// The cache folder for these extra environment lines: `PS3_SHADER_CACHE`
@@ -45,4 +50,9 @@ ShaderCacheInfo shader_cache_info(const std::optional<std::filesystem::path>& fo
 ShaderCacheInfo shader_cache_info_now();
 
 /// Removes the cache folder under the game lock; refused while the game runs.
+/// Only a folder that is recognisably the game's cache is removed: a real
+/// folder (not a link) holding nothing but cache files
+/// (`is_cache_file_name`), and none of the home, data root, install, port or
+/// game data folders (nor a folder holding one). Anything else is refused with
+/// a message and nothing is removed.
 Result<ShaderCacheInfo> shader_cache_clear(AppState& state);

@@ -23,6 +23,16 @@ constexpr size_t kHeaderSize = 64;
 constexpr size_t kEntryFields = 48; // name (32), data start (8), data length (8)
 constexpr uint64_t kMaxEntries = 4096;
 constexpr std::string_view kNoText = "TROPHY.TRP has no TROP.SFM";
+// What is kept of a package, bounded so that a small hostile file can't
+// become a huge answer: real games have a few dozen trophies with icons of a
+// few tens of kilobytes, in a package of a few megabytes.
+constexpr uint64_t kMaxPackageBytes = 64u << 20;
+constexpr uint64_t kMaxRecordBytes = 1u << 20;
+constexpr size_t kMaxTrophies = 512;
+constexpr size_t kMaxNameBytes = 256;
+constexpr size_t kMaxDetailBytes = 1024;
+constexpr size_t kMaxIconBytes = 512u << 10;
+constexpr size_t kIconBudget = 16u << 20;
 
 uint64_t big_endian(std::span<const uint8_t> bytes) {
     uint64_t value = 0;
@@ -48,12 +58,6 @@ const TrpEntry* find_entry(const std::vector<TrpEntry>& entries, std::string_vie
 
 std::string_view as_text(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
 }
 
 // The pieces after each occurrence of `separator`, without the text before the first.
@@ -111,22 +115,11 @@ std::string comm_id_of(std::string folder) {
     return folder;
 }
 
-// (id, timestamp) pairs of the unlock record, in file order.
 std::vector<std::pair<uint32_t, uint64_t>> unlock_times(const fs::path& record) {
-    std::vector<std::pair<uint32_t, uint64_t>> pairs;
-    const auto text = read_file(record);
-    if (!text || !valid_utf8(*text))
-        return pairs;
-    // The record's outer object (or list) is the first piece; each unlock
-    // object follows its own "{".
-    const auto pieces = pieces_after(*text, "{");
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        const auto id = parse_unlocked(pieces[i], "id");
-        const auto timestamp = parse_unlocked(pieces[i], "timestamp");
-        if (id && timestamp)
-            pairs.emplace_back(static_cast<uint32_t>(*id), *timestamp);
-    }
-    return pairs;
+    const auto text = read_file(record, kMaxRecordBytes);
+    if (!text)
+        return {};
+    return unlock_record(*text);
 }
 
 std::string picture_name(uint32_t id) {
@@ -224,12 +217,23 @@ std::optional<std::string_view> attr(std::string_view text, std::string_view nam
 }
 
 std::string unescape(std::string_view text) {
-    std::string out(text);
-    replace_all(out, "&quot;", "\"");
-    replace_all(out, "&apos;", "'");
-    replace_all(out, "&lt;", "<");
-    replace_all(out, "&gt;", ">");
-    replace_all(out, "&amp;", "&");
+    static constexpr std::pair<std::string_view, char> kReferences[] = {
+        {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    // One pass: what a reference turns into is never read again, which is
+    // what replacing "&amp;" last gives, in time linear in the text.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto* match =
+            std::find_if(std::begin(kReferences), std::end(kReferences),
+                         [&](const auto& r) { return text.substr(i).starts_with(r.first); });
+        if (match == std::end(kReferences)) {
+            out += text[i++];
+            continue;
+        }
+        out += match->second;
+        i += match->first.size();
+    }
     return out;
 }
 
@@ -256,10 +260,28 @@ std::optional<uint64_t> parse_unlocked(std::string_view piece, std::string_view 
     return value;
 }
 
+std::vector<std::pair<uint32_t, uint64_t>> unlock_record(std::string_view text) {
+    std::vector<std::pair<uint32_t, uint64_t>> pairs;
+    if (!valid_utf8(text))
+        return pairs;
+    // The record's outer object (or list) is the first piece; each unlock
+    // object follows its own "{".
+    const auto pieces = pieces_after(text, "{");
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const auto id = parse_unlocked(pieces[i], "id");
+        const auto timestamp = parse_unlocked(pieces[i], "timestamp");
+        if (id && timestamp)
+            pairs.emplace_back(static_cast<uint32_t>(*id), *timestamp);
+    }
+    return pairs;
+}
+
 TrophyList parse_text(std::string_view text) {
     TrophyList list;
-    list.title = unescape(tag(text, "title-name").value_or(""));
+    list.title = cut_utf8(unescape(tag(text, "title-name").value_or("")), kMaxNameBytes);
     for (const std::string_view piece : pieces_after(text, "<trophy ")) {
+        if (list.trophies.size() == kMaxTrophies)
+            break;
         const std::string_view head = piece.substr(0, piece.find('>'));
         const std::string_view body = piece.substr(0, piece.find("</trophy>"));
         const auto id = trophy_id(attr(head, "id").value_or(""));
@@ -267,21 +289,22 @@ TrophyList parse_text(std::string_view text) {
             continue;
         Trophy trophy;
         trophy.id = *id;
-        trophy.grade = std::string(attr(head, "ttype").value_or(""));
+        trophy.grade = cut_utf8(attr(head, "ttype").value_or(""), kMaxNameBytes);
         trophy.hidden = attr(head, "hidden") == std::optional<std::string_view>("yes");
-        trophy.name = unescape(tag(body, "name").value_or(""));
-        trophy.detail = unescape(tag(body, "detail").value_or(""));
+        trophy.name = cut_utf8(unescape(tag(body, "name").value_or("")), kMaxNameBytes);
+        trophy.detail = cut_utf8(unescape(tag(body, "detail").value_or("")), kMaxDetailBytes);
         list.trophies.push_back(std::move(trophy));
     }
     return list;
 }
 
-Result<TrophyList> list(const fs::path& vfs, const fs::path& gamedata, std::string_view lang) {
+Result<TrophyList> list(const fs::path& vfs, const std::optional<fs::path>& gamedata,
+                        std::string_view lang) {
     const auto found = find_package(vfs);
     if (!found)
         return fail("no TROPHY.TRP in the installed game");
     const auto& [package_path, folder] = *found;
-    const std::string package = TRY(read_file(package_path));
+    const std::string package = TRY(read_file(package_path, kMaxPackageBytes));
     const auto entries = trp_entries(byte_span(package));
     const TrpEntry* text = find_entry(entries, text_file_for(lang));
     if (text == nullptr)
@@ -291,14 +314,20 @@ Result<TrophyList> list(const fs::path& vfs, const fs::path& gamedata, std::stri
 
     TrophyList result = parse_text(lossy_utf8(as_text(text->data)));
     result.commId = comm_id_of(folder);
-    const auto unlocks = unlock_times(gamedata / "trophies" / (result.commId + ".json"));
+    const auto unlocks = gamedata ? unlock_times(*gamedata / "trophies" / (result.commId + ".json"))
+                                  : std::vector<std::pair<uint32_t, uint64_t>>{};
+    size_t icon_bytes = 0;
     for (auto& trophy : result.trophies) {
         const auto unlock = std::find_if(unlocks.begin(), unlocks.end(),
                                          [&](const auto& pair) { return pair.first == trophy.id; });
         if (unlock != unlocks.end())
             trophy.unlockedAt = unlock->second;
-        if (const TrpEntry* picture = find_entry(entries, picture_name(trophy.id)))
-            trophy.icon = "data:image/png;base64," + base64(picture->data);
+        const TrpEntry* picture = find_entry(entries, picture_name(trophy.id));
+        if (picture == nullptr || picture->data.size() > kMaxIconBytes ||
+            picture->data.size() > kIconBudget - icon_bytes)
+            continue;
+        icon_bytes += picture->data.size();
+        trophy.icon = "data:image/png;base64," + base64(picture->data);
     }
     return result;
 }

@@ -55,12 +55,19 @@ std::string unescape(std::string_view text);
 /// The decimal number after the quoted member name and a colon.
 std::optional<uint64_t> parse_unlocked(std::string_view piece, std::string_view name);
 
+/// The (id, timestamp) pairs of the port's unlock record, in file order: each
+/// object after the outer one that has both as plain decimal members; none
+/// when the text is not valid UTF-8.
+std::vector<std::pair<uint32_t, uint64_t>> unlock_record(std::string_view text);
+
 /// The title and trophies of a trophy text file, in file order, without
 /// unlock times or icons.
 TrophyList parse_text(std::string_view text);
 
-/// The trophies of the copy whose file system folder is `vfs`.
-Result<TrophyList> list(const std::filesystem::path& vfs, const std::filesystem::path& gamedata,
+/// The trophies of the copy whose file system folder is `vfs`, with the
+/// unlock times recorded below the game data root (none without one).
+Result<TrophyList> list(const std::filesystem::path& vfs,
+                        const std::optional<std::filesystem::path>& gamedata,
                         std::string_view lang);
 
 } // namespace trophies

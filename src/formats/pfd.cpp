@@ -39,7 +39,7 @@ std::string pfd_text(const std::vector<std::string>& names) {
 }
 
 std::optional<std::vector<std::string>> previous_port_pfd(const std::filesystem::path& folder) {
-    const auto bytes = read_file(folder / "PARAM.PFD");
+    const auto bytes = read_file(folder / "PARAM.PFD", kMaxPfdBytes);
     if (!bytes)
         return std::nullopt;
     return text_pfd(byte_span(*bytes));

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+/// The most bytes of a PARAM.PFD read: real ones hold a few kilobytes.
+inline constexpr uint64_t kMaxPfdBytes = 1 << 20;
+
 /// The names in file order; nothing when the bytes are not valid UTF-8 or any
 /// line is not a safe name shorter than 64 bytes (so RPCS3's binary file fails).
 std::optional<std::vector<std::string>> text_pfd(std::span<const uint8_t> bytes);

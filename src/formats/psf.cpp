@@ -15,6 +15,9 @@ constexpr size_t kRecordSize = 16;
 // Real tables hold a few dozen entries; the cap keeps a hostile count from
 // costing more than a bounded amount of work.
 constexpr uint32_t kMaxEntries = 512;
+// Keys are short names ("SAVEDATA_LIST_PARAM", "*" and a file name); a longer
+// one is damage, and looking for its end must not scan the whole file.
+constexpr size_t kMaxKeyBytes = 255;
 
 std::string as_text(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -56,8 +59,8 @@ std::optional<PsfEntry> read_entry(std::span<const uint8_t> bytes, uint32_t key_
     const uint64_t key_pos = uint64_t{key_start} + key_offset;
     if (key_pos >= bytes.size())
         return std::nullopt;
-    ByteReader keys(bytes);
-    keys.seek(static_cast<size_t>(key_pos));
+    const size_t key_room = std::min(kMaxKeyBytes + 1, bytes.size() - static_cast<size_t>(key_pos));
+    ByteReader keys(*whole.at(static_cast<size_t>(key_pos), key_room));
     const auto key = keys.until(0);
     if (!key)
         return std::nullopt;
@@ -114,9 +117,16 @@ std::optional<std::vector<PsfEntry>> psf_parse(std::span<const uint8_t> bytes) {
 
     std::vector<PsfEntry> entries;
     entries.reserve(count);
+    // Values and their slots never overlap in a real file, so together they
+    // fit in it; entries sharing bytes would let a small file claim (and a
+    // rewrite pad out) hundreds of times its size.
+    uint64_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
         auto entry = read_entry(bytes, key_start, data_start, i);
         if (!entry)
+            return std::nullopt;
+        kept += std::max<uint64_t>(entry->max, entry->data.size());
+        if (kept > bytes.size())
             return std::nullopt;
         entries.push_back(std::move(*entry));
     }

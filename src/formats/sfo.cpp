@@ -144,7 +144,7 @@ SfoValues sfo_values(std::span<const uint8_t> bytes) {
 }
 
 std::optional<SfoValues> read_sfo(const std::filesystem::path& path) {
-    const auto bytes = read_file(path);
+    const auto bytes = read_file(path, kMaxSfoBytes);
     if (!bytes)
         return std::nullopt;
     return sfo_values(byte_span(*bytes));

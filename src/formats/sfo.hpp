@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+/// The most bytes of a PARAM.SFO read: real ones hold a few kilobytes.
+inline constexpr uint64_t kMaxSfoBytes = 1 << 20;
+
 /// Key → text; integer entries appear in decimal.
 using SfoValues = std::map<std::string, std::string>;
 
@@ -20,7 +23,8 @@ using SfoValues = std::map<std::string, std::string>;
 /// text form. Never fails: unreadable bytes give what the text reading finds.
 SfoValues sfo_values(std::span<const uint8_t> bytes);
 
-/// `sfo_values` of the whole file; nothing when it cannot be read.
+/// `sfo_values` of the whole file; nothing when it cannot be read or is
+/// larger than kMaxSfoBytes.
 std::optional<SfoValues> read_sfo(const std::filesystem::path& path);
 
 /// The binary PARAM.SFO an export writes into RPCS3.

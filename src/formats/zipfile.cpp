@@ -340,40 +340,13 @@ Result<std::string> extract(const Record& record, libdeflate_decompressor* decom
     return data;
 }
 
-struct OpenFile {
-    int fd;
-    ~OpenFile() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // The whole file, refused as soon as it is known to exceed `limit` bytes:
 // first by its size, then while reading, in case it grows in between.
 Result<std::string> read_bounded(const fs::path& path, uint64_t limit) {
-    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        return fail(file_error(path, errno));
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        return fail(file_error(path, errno));
-    if (static_cast<uint64_t>(st.st_size) > limit)
+    auto bytes = read_file(path, limit);
+    if (!bytes && is_too_large_error(bytes.error()))
         return fail(too_large(path_text(path)));
-    std::string out;
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(file_error(path, errno));
-        if (n == 0)
-            return out;
-        if (static_cast<uint64_t>(n) > limit - out.size())
-            return fail(too_large(path_text(path)));
-        out.append(buf, static_cast<size_t>(n));
-    }
+    return bytes;
 }
 
 } // namespace

@@ -21,24 +21,27 @@ Result<Json> list_mods(AppHandle&, const Args&) {
 Result<Json> list_trophies(AppHandle&, const Args&) {
     const Settings settings = load_settings_file();
     const InstallInfo install = TRY(resolve_install(settings.installDir));
-    const auto gamedata = gamedata_root(settings.extraEnv);
+    // Without a game data root there are no unlock times, only the trophies.
+    const auto root = gamedata_root(settings);
+    const auto gamedata = root ? std::optional(*root) : std::nullopt;
     return trophies::to_json(TRY(trophies::list(install.vfs, gamedata, settings.gameLang)));
 }
 
 } // namespace
 
 void add_content_commands(CommandTable& table) {
-    table.add({"list_mods", Runs::Main, list_mods});
+    // The walks of outside folders run on the worker pool, never on the main thread.
+    table.add({"list_mods", Runs::Worker, list_mods});
     table.add({"list_trophies", Runs::Worker, list_trophies});
     table.add({"game_languages", Runs::Worker,
                [](AppHandle&, const Args&) -> Result<Json> { return to_json(game_languages()); }});
     table.add({"list_outputs", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
                    return platform::to_json(platform::list_outputs_host());
                }});
-    table.add({"shader_cache_info", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+    table.add({"shader_cache_info", Runs::Worker, [](AppHandle&, const Args&) -> Result<Json> {
                    return to_json(shader_cache_info_now());
                }});
-    table.add({"shader_cache_clear", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
+    table.add({"shader_cache_clear", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
                    return to_json(TRY(shader_cache_clear(app.state)));
                }});
 }

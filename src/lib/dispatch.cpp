@@ -7,6 +7,17 @@ std::string unknown_command_text(std::string_view name) {
     return "unknown command: " + std::string(name);
 }
 
+std::string answer_text(const Result<Json>& result) {
+    const Json body = result ? Json{{"ok", true}, {"value", *result}}
+                             : Json{{"ok", false}, {"error", result.error()}};
+    std::string text = json_text(body);
+    if (text.size() <= kMaxAnswerBytes)
+        return text;
+    return json_text(
+        Json{{"ok", false},
+             {"error", "the answer is too large (" + std::to_string(text.size()) + " bytes)"}});
+}
+
 Result<Json> run_command(const CommandDef& command, AppHandle& app, const Json& args) {
     try {
         return command.run(app, Args(command.name, args));

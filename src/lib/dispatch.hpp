@@ -30,6 +30,14 @@ class Dispatcher {
     Executor& m_blocking;
 };
 
+/// The most bytes one answer to the page may take. Every reader bounds what it
+/// gives; this catches what slips past them, so the page never has to hold
+/// a runaway answer.
+inline constexpr size_t kMaxAnswerBytes = 32u << 20;
+/// The answer to a call as compact JSON text: {"ok": true, "value": ...} or
+/// {"ok": false, "error": ...}; one over kMaxAnswerBytes becomes an error.
+std::string answer_text(const Result<Json>& result);
+
 /// The bridge's answer to a name outside the table.
 std::string unknown_command_text(std::string_view name);
 /// Runs a handler, turning an escaped exception into an error text.

@@ -37,6 +37,8 @@ Result<void> open_url(std::string_view url) {
 
 Result<void> reveal(std::string_view path_text_in) {
     const std::filesystem::path path{std::string(path_text_in)};
+    if (!path.is_absolute())
+        return fail("\"" + lossy_utf8(path_text_in) + "\": not an absolute path");
     std::error_code ec;
     std::filesystem::path target = path;
     if (!std::filesystem::exists(path, ec) && path.has_parent_path())

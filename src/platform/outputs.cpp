@@ -42,7 +42,7 @@ std::vector<std::string> screens_from_xrandr(std::string_view text) {
 
 std::vector<std::string> audio_from_pactl(std::string_view text) {
     std::vector<std::string> outputs;
-    const auto parsed = parse_json(text);
+    const auto parsed = parse_json(text, JsonKind::ProgramOutput);
     if (!parsed || !parsed->is_array())
         return outputs;
     for (const auto& sink : *parsed) {
@@ -57,7 +57,7 @@ std::vector<std::string> audio_from_pactl(std::string_view text) {
 
 std::vector<std::string> screens_from_json_list(std::string_view text) {
     std::vector<std::string> screens;
-    const auto parsed = parse_json(trim(text));
+    const auto parsed = parse_json(trim(text), JsonKind::ProgramOutput);
     if (!parsed || !parsed->is_array() ||
         !std::all_of(parsed->begin(), parsed->end(), [](const Json& v) { return v.is_string(); }))
         return screens;
@@ -68,7 +68,7 @@ std::vector<std::string> screens_from_json_list(std::string_view text) {
 
 std::vector<std::string> audio_from_system_profiler(std::string_view text) {
     std::vector<std::string> outputs;
-    const auto parsed = parse_json(text);
+    const auto parsed = parse_json(text, JsonKind::ProgramOutput);
     if (!parsed || !parsed->is_object())
         return outputs;
     const auto groups = parsed->find("SPAudioDataType");

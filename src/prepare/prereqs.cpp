@@ -44,7 +44,7 @@ Result<CheckItem> check_item(const Json& item) {
 }
 
 Result<std::vector<CheckItem>> parse_check_report(std::string_view text) {
-    const Json report = TRY(parse_json(text));
+    const Json report = TRY(parse_json(text, JsonKind::ProgramOutput));
     if (!report.is_object() || !report.contains("checks") || !report["checks"].is_array())
         return fail("the report has no list \"checks\"");
     std::vector<CheckItem> items;

@@ -18,36 +18,14 @@ namespace report {
 namespace {
 
 constexpr off_t kLogTail = 524288;
+// A frame of the largest window the game draws (RGB, 8 bits each) fits.
+constexpr uint64_t kMaxFrameBytes = 64u << 20;
+// One short line per capture; a session makes a few dozen.
+constexpr uint64_t kMaxCapturesBytes = 1u << 20;
 constexpr std::string_view kCapturedFrame = "] captured frame ";
 
 std::string errno_text(int err) {
     return std::strerror(err);
-}
-
-// The last `limit` bytes of the file (all of it when shorter).
-std::optional<std::string> read_tail(const fs::path& path, off_t limit) {
-    const platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return std::nullopt;
-    const off_t offset = st.st_size > limit ? st.st_size - limit : 0;
-    std::string bytes(static_cast<size_t>(st.st_size - offset), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), bytes.data() + got, bytes.size() - got,
-                                  offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
 }
 
 Result<void> append(const fs::path& path, std::string_view bytes) {
@@ -65,7 +43,7 @@ Result<void> append(const fs::path& path, std::string_view bytes) {
 } // namespace
 
 uint32_t count_captures(const fs::path& folder) {
-    const auto text = read_file(folder / "captures.txt");
+    const auto text = read_file(folder / "captures.txt", kMaxCapturesBytes);
     if (!text || !valid_utf8(*text))
         return 0;
     uint32_t count = 0;
@@ -75,7 +53,8 @@ uint32_t count_captures(const fs::path& folder) {
 }
 
 std::optional<uint64_t> last_captured_frame(const fs::path& log) {
-    const auto tail = read_tail(log, kLogTail);
+    auto file = open_input(log);
+    const auto tail = file ? file->read_tail(kLogTail) : Result<std::string>(fail(file.error()));
     if (!tail)
         return std::nullopt;
     const std::string text = lossy_utf8(*tail);
@@ -97,10 +76,11 @@ Result<void> capture(const fs::path& folder, std::string_view utc, uint64_t ms) 
 
     // The game leaves its last whole frame in frame.ppm; the trigger only
     // asks for the next one, so this capture keeps the frame already there.
-    std::error_code ec;
-    fs::copy_file(folder / "frame.ppm", folder / "shots" / ("shot" + number + ".ppm"),
-                  fs::copy_options::overwrite_existing, ec);
-    const std::string shot = ec ? "-" : "shots/shot" + number + ".png";
+    const fs::path copy = folder / "shots" / ("shot" + number + ".ppm");
+    const auto frame_bytes = read_file(folder / "frame.ppm", kMaxFrameBytes);
+    const bool copied =
+        frame_bytes && write_file_atomic(copy, copy.native() + ".tmp", *frame_bytes);
+    const std::string shot = copied ? "shots/shot" + number + ".png" : "-";
 
     const auto frame = last_captured_frame(folder / "game.log");
     const std::string frame_text = frame ? ", frame ~" + std::to_string(*frame) : "";

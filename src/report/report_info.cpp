@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 namespace report {
 namespace {
 
+// A session writes a few dozen lines of events.
+constexpr uint64_t kMaxEventsBytes = 4u << 20;
+
 std::vector<std::string_view> split(std::string_view line, char separator) {
     std::vector<std::string_view> out;
     for (;;) {
@@ -107,7 +110,8 @@ Info info(const fs::path& folder, bool live) {
         out.zip = path_text(zip);
         out.zipBytes = *bytes;
     }
-    if (const auto events = read_file(folder / "events.tsv"); events && valid_utf8(*events)) {
+    if (const auto events = read_file(folder / "events.tsv", kMaxEventsBytes);
+        events && valid_utf8(*events)) {
         out.debug = true;
         RunEvents run = read_events(*events);
         out.duration = run.duration;

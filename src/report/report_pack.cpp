@@ -74,6 +74,9 @@ void convert(zipfile::Entry& entry, std::string_view home) {
         entry.data = replace_all(lossy_utf8(entry.data), home, "~");
 }
 
+// Larger files (a runaway log) are left out rather than held in memory whole.
+constexpr uint64_t kMaxPackedFile = 256u << 20;
+
 } // namespace
 
 Result<uint64_t> pack(const fs::path& folder, const fs::path& zip, std::string_view home) {
@@ -84,7 +87,7 @@ Result<uint64_t> pack(const fs::path& folder, const fs::path& zip, std::string_v
         if (left_out(entry.name))
             continue;
         entry.mtime = mtime_secs(file);
-        auto data = read_file(file);
+        auto data = read_file(file, kMaxPackedFile);
         if (!data)
             continue;
         entry.data = std::move(*data);

@@ -39,6 +39,10 @@ struct Triage {
 Json to_json(const Issue& issue);
 Json to_json(const Triage& triage);
 
+/// The analysis a triage.json holds (without `stale` and `md`). Members that
+/// don't have the expected form read as defaults; the lists and texts are cut
+/// to what the page shows (100 top issues, 64 categories, 512-byte texts).
+Triage triage_from_json(const Json& json);
 /// The analysis in the folder's triage.json; nothing when that file is missing
 /// or not JSON. Members that don't have the expected form read as defaults.
 std::optional<Triage> read_triage(const std::filesystem::path& folder);

@@ -88,18 +88,15 @@ Result<void> build_backup(const fs::path& staging, const fs::path& final_folder,
 // "{folder}: {error}" for a backup.json that cannot be read or parsed.
 Result<BackupMeta> read_meta(const fs::path& folder) {
     const fs::path file = folder / kMetaFile;
-    auto text = read_file(file);
-    if (!text) {
-        // read_file names the file; the backup is named by its folder.
+    auto json = read_json_file(file, JsonKind::BackupRecord);
+    if (!json) {
+        // The reader names the file; the backup is named by its folder.
         const std::string prefix = path_text(file) + ": ";
-        std::string reason = text.error();
+        std::string reason = json.error();
         if (reason.starts_with(prefix))
             reason.erase(0, prefix.size());
         return fail(path_text(folder) + ": " + reason);
     }
-    auto json = parse_json(*text);
-    if (!json)
-        return fail(path_text(folder) + ": " + json.error());
     if (!json->is_object())
         return fail(path_text(folder) + ": expected a JSON object");
     BackupMeta meta = backup_meta_from_json(*json);
@@ -328,9 +325,12 @@ Result<std::optional<BackupMeta>> backup_before_play(const Locations& locations,
 
     auto made = TRY(create_backup(locations, Side::Port, kPortUser, std::nullopt, Trophies::With,
                                   "before-play", now));
-    uint32_t kept = 0;
+    // The backup just made is the newest whatever the others' records say (a
+    // clock that was wrong once, a copied folder), so it is the first kept and
+    // never removed by its own retention pass.
+    uint32_t kept = made ? 1 : 0;
     for (const auto& meta : list_backups(locations)) {
-        if (meta.reason != "before-play")
+        if (meta.reason != "before-play" || (made && meta.id == made->id))
             continue;
         if (kept < keep) {
             ++kept;

@@ -1,15 +1,43 @@
 #include "saves/guard.hpp"
 
 #include "app/clock.hpp"
+#include "app/text.hpp"
+#include "platform/folders.hpp"
 #include "platform/processes.hpp"
 #include "settings/settings_file.hpp"
 
+namespace {
+
+// Long enough for another launcher's backup or restore of a few saves.
+constexpr std::chrono::seconds kSavesWait{5};
+
+} // namespace
+
+Result<FileLock> lock_saves() {
+    const auto root = platform::data_root();
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec)
+        return fail(file_error(root, ec));
+    auto lock = TRY(FileLock::take(root / "saves.lock", kSavesWait));
+    if (!lock)
+        return fail(std::string(kSavesBusyText));
+    return std::move(*lock);
+}
+
 Result<Json> with_saves(AppState& state, const SaveOperation& operation) {
     // Held to the end: a Play waits for the operation, and two operations
-    // never overlap.
+    // never overlap, in this launcher or another.
     auto game = state.game_pid.lock();
     if (game->has_value() || platform::game_process_running())
         return fail(std::string(kGameRunningText));
-    const Locations locations = save_locations(load_settings_file());
+    const FileLock saves = TRY(lock_saves());
+    const Locations locations = TRY(save_locations(load_settings_file()));
     return operation(locations, now_secs());
+}
+
+Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now) {
+    const FileLock saves = TRY(lock_saves());
+    const Locations locations = TRY(save_locations(settings));
+    return backup_before_play(locations, settings.saveBackupsKeep, now);
 }

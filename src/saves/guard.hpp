@@ -1,9 +1,13 @@
 #pragma once
 // The one way into changing saves: under the game lock, and never while the
-// game runs, so the launcher never copies a save the game may be writing.
+// game runs, so the launcher never copies a save the game may be writing; and
+// under a lock file in the data root, so two launchers never change saves at
+// the same time either.
 #include "app/app_state.hpp"
+#include "app/files.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
+#include "saves/backups.hpp"
 #include "saves/slots.hpp"
 
 #include <cstdint>
@@ -12,6 +16,18 @@
 
 inline constexpr std::string_view kGameRunningText =
     "the game is running: close it before changing saves";
+inline constexpr std::string_view kSavesBusyText =
+    "the saves are busy: another launcher is changing them; try again in a moment";
+
+/// The save guard across processes: an exclusive lock on data root +
+/// "saves.lock", waiting a few seconds for another launcher's operation;
+/// kSavesBusyText when that one takes longer.
+Result<FileLock> lock_saves();
+
+/// The automatic backup before a Play (`backup_before_play`) with the
+/// locations and `saveBackupsKeep` of these settings, under `lock_saves`. The
+/// caller holds the game lock.
+Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now);
 
 /// A save operation, given the current locations and time.
 using SaveOperation = std::function<Result<Json>(const Locations& locations, uint64_t now)>;

@@ -25,14 +25,17 @@ Json to_json(const SavesOverview& o) {
 }
 
 SavesOverview saves_overview(AppState& state) {
-    const Locations locations = save_locations(load_settings_file());
+    const auto found = save_locations(load_settings_file());
+    // Without a port folder for a relative game data root the port has no
+    // saves to show; RPCS3's and the backups still do.
+    const Locations locations = found.value_or(locations_without_port());
     const bool recorded = state.game_pid.get().has_value();
     return {
-        .port = list_slots(locations, Side::Port, Icons::With),
+        .port = found ? list_slots(locations, Side::Port, Icons::With) : std::vector<Slot>{},
         .rpcs3 = list_slots(locations, Side::Rpcs3, Icons::With),
         .rpcs3Users = rpcs3_users(locations),
         .backups = list_backups(locations),
-        .portDir = path_text(locations.port_savedata()),
+        .portDir = found ? path_text(locations.port_savedata()) : std::string(),
         .rpcs3Dir = path_text(locations.rpcs3_home),
         .backupsDir = path_text(locations.backups),
         .gameRunning = recorded || platform::game_process_running(),

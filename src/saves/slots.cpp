@@ -26,11 +26,17 @@ bool is_slot_char(char c) {
            c == '_';
 }
 
-std::string value_or_empty(const std::optional<SfoValues>& values, const std::string& key) {
+// A save's icon is 320x176 pixels; a larger file is not sent to the page.
+constexpr uint64_t kMaxIconBytes = 1 << 20;
+
+// The value, cut to the room the game gives it in PARAM.SFO (TITLE and
+// SUB_TITLE 128 bytes, DETAIL 1024), so no damaged file swells an answer.
+std::string shown_value(const std::optional<SfoValues>& values, const std::string& key,
+                        size_t room) {
     if (!values)
         return {};
     const auto it = values->find(key);
-    return it == values->end() ? std::string() : it->second;
+    return it == values->end() ? std::string() : std::string(cut_utf8(it->second, room));
 }
 
 // The slot's time: its STATE file, else its PARAM.SFO, else its newest file.
@@ -48,15 +54,16 @@ uint64_t slot_modified(const fs::path& folder, const std::vector<WalkedFile>& fi
 Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::string name,
                Icons icons) {
     const auto files = walk(folder);
-    const auto values = read_sfo(folder / "PARAM.SFO");
+    const auto sfo = read_file(folder / "PARAM.SFO", kMaxSfoBytes);
+    const auto values = sfo ? std::optional(sfo_values(byte_span(*sfo))) : std::nullopt;
     Slot slot;
     slot.side = side;
     slot.user = user;
     slot.name = std::move(name);
     slot.path = path_text(folder);
-    slot.title = value_or_empty(values, "TITLE");
-    slot.subtitle = value_or_empty(values, "SUB_TITLE");
-    slot.detail = value_or_empty(values, "DETAIL");
+    slot.title = shown_value(values, "TITLE", 128);
+    slot.subtitle = shown_value(values, "SUB_TITLE", 128);
+    slot.detail = shown_value(values, "DETAIL", 1024);
     slot.modified = slot_modified(folder, files);
     for (const auto& file : files) {
         std::error_code ec;
@@ -65,10 +72,9 @@ Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::st
     }
     slot.files = static_cast<uint32_t>(files.size());
     if (icons == Icons::With)
-        slot.icon = data_url(folder / "ICON0.PNG", "image/png");
-    if (const auto state = read_file(folder / "STATE"))
-        slot.stateHash = hash_text(fnv1a64(*state));
-    const auto sfo = read_file(folder / "PARAM.SFO");
+        slot.icon = data_url(folder / "ICON0.PNG", "image/png", kMaxIconBytes);
+    if (const auto state = hash_file(folder / "STATE"))
+        slot.stateHash = hash_text(*state);
     slot.sfo = !sfo ? "none" : psf_parse(byte_span(*sfo)) ? "binary" : "text";
     return slot;
 }
@@ -99,9 +105,14 @@ fs::path Locations::port_trophies() const {
     return port / "trophies";
 }
 
-Locations save_locations(const Settings& settings) {
-    return {gamedata_root(settings.extraEnv), rpcs3_dir() / "dev_hdd0/home",
-            platform::data_root() / "save-backups"};
+Result<Locations> save_locations(const Settings& settings) {
+    Locations locations = locations_without_port();
+    locations.port = TRY(gamedata_root(settings));
+    return locations;
+}
+
+Locations locations_without_port() {
+    return {{}, rpcs3_dir() / "dev_hdd0/home", platform::data_root() / "save-backups"};
 }
 
 bool valid_slot(std::string_view name) {
@@ -230,8 +241,11 @@ std::vector<Slot> list_slots(const Locations& locations, Side side, Icons icons)
 
 std::optional<Slot> last_save(const Settings& settings) {
     std::optional<Slot> newest;
+    const auto locations = save_locations(settings);
+    if (!locations)
+        return std::nullopt;
     // Slots come in name order, so `>=` lets the later name win a tie.
-    for (auto& slot : list_slots(save_locations(settings), Side::Port, Icons::Without)) {
+    for (auto& slot : list_slots(*locations, Side::Port, Icons::Without)) {
         if (!newest || slot.modified >= newest->modified)
             newest = std::move(slot);
     }

@@ -34,7 +34,11 @@ struct Locations {
     std::filesystem::path port_trophies() const;
 };
 
-Locations save_locations(const Settings& settings);
+/// The locations of these settings; an error when the port's game data root
+/// can't be found (`gamedata_root`).
+Result<Locations> save_locations(const Settings& settings);
+/// RPCS3's and the backups' locations, which need no port; `port` is empty.
+Locations locations_without_port();
 
 /// A slot folder name: 10 to 64 ASCII letters, digits, '-' and '_', beginning
 /// with NPQR47213 (digital release) or BCQR47212 (disc release).

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_optional(const fs::path& path) {
-    auto bytes = read_file(path);
+std::optional<std::string> read_optional(const fs::path& path, uint64_t max_bytes) {
+    auto bytes = read_file(path, max_bytes);
     return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
 }
 
@@ -37,7 +37,7 @@ Result<fs::path> source_slot(const fs::path& folder) {
 // when the source names none itself).
 Result<std::optional<std::vector<std::string>>> install_sfo(const fs::path& source,
                                                             const fs::path& destination) {
-    const auto bytes = read_file(source);
+    const auto bytes = read_file(source, kMaxSfoBytes);
     if (!bytes)
         return std::nullopt;
     const auto entries = psf_parse(byte_span(*bytes));
@@ -70,13 +70,14 @@ Result<Report> export_to_rpcs3(const Locations& locations, std::string_view slot
         .slots = {std::string(slot)}};
     // RPCS3's own files are read before the slot is replaced: its PARAM.SFO is
     // kept and updated, its PARAM.PFD kept as it is.
-    const auto template_sfo = read_optional(destination / "PARAM.SFO");
-    const auto rpcs3_pfd = read_optional(destination / "PARAM.PFD");
+    const auto template_sfo = read_optional(destination / "PARAM.SFO", kMaxSfoBytes);
+    const auto rpcs3_pfd = read_optional(destination / "PARAM.PFD", kMaxPfdBytes);
 
     TRY(replace_dir(destination, [&](const fs::path& staging) -> Result<void> {
         TRY(copy_tree(source, staging, {"PARAM.SFO", "PARAM.PFD"}));
-        const std::string source_sfo = read_optional(source / "PARAM.SFO").value_or("");
-        const auto source_pfd_bytes = read_optional(source / "PARAM.PFD");
+        const std::string source_sfo =
+            read_optional(source / "PARAM.SFO", kMaxSfoBytes).value_or("");
+        const auto source_pfd_bytes = read_optional(source / "PARAM.PFD", kMaxPfdBytes);
         const auto source_pfd =
             source_pfd_bytes ? text_pfd(byte_span(*source_pfd_bytes)) : std::nullopt;
         const auto files = relative_names(staging);
@@ -120,7 +121,7 @@ Result<void> install_port_slot(const fs::path& source, const fs::path& destinati
     const auto starred = TRY(install_sfo(source / "PARAM.SFO", destination / "PARAM.SFO"));
 
     std::optional<std::vector<std::string>> listed;
-    if (const auto bytes = read_optional(source / "PARAM.PFD"))
+    if (const auto bytes = read_optional(source / "PARAM.PFD", kMaxPfdBytes))
         listed = text_pfd(byte_span(*bytes));
     // Whoever names the protected files first wins: RPCS3's `*` entries, a
     // port list in the source, the list the slot had before, else every file.

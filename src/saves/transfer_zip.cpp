@@ -136,7 +136,8 @@ Result<size_t> export_zip(const Locations& locations,
     std::vector<zipfile::Entry> entries{{std::string(kZipManifest), manifest(names, now), now}};
     for (const auto& slot : names) {
         for (const auto& file : walk(savedata / slot)) {
-            std::string data = TRY(read_file(file.path));
+            // The importer refuses larger files, so an export never makes one.
+            std::string data = TRY(read_file(file.path, zipfile::kSaveArchiveLimits.max_file_size));
             entries.push_back({slot + "/" + file.name, std::move(data), mtime(file.path)});
         }
     }

@@ -15,7 +15,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void walk_into(const fs::path& folder, const std::string& prefix, std::vector<WalkedFile>& out) {
+// Saves nest a few folders deep. The cap keeps a hostile tree from costing a
+// recursion as deep as the longest path allows (thousands of levels, more
+// than a thread's stack holds on some systems).
+constexpr int kMaxTreeDepth = 64;
+
+std::string too_deep(const fs::path& folder) {
+    return path_text(folder) + ": folders nested more than " + std::to_string(kMaxTreeDepth) +
+           " levels deep";
+}
+
+void walk_into(const fs::path& folder, const std::string& prefix, std::vector<WalkedFile>& out,
+               int depth) {
+    if (depth > kMaxTreeDepth)
+        return;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -25,7 +38,7 @@ void walk_into(const fs::path& folder, const std::string& prefix, std::vector<Wa
             continue;
         const std::string name = prefix + lossy_utf8(it->path().filename().native());
         if (fs::is_directory(status))
-            walk_into(it->path(), name + "/", out);
+            walk_into(it->path(), name + "/", out, depth + 1);
         else if (fs::is_regular_file(status))
             out.push_back({name, it->path()});
     }
@@ -97,17 +110,63 @@ Result<void> publish_by_renames(const fs::path& incoming, const fs::path& destin
     return {};
 }
 
+Result<void> copy_tree_at(const fs::path& source, const fs::path& destination,
+                          std::initializer_list<std::string_view> skip, int depth) {
+    if (depth > kMaxTreeDepth)
+        return fail(too_deep(source));
+    std::error_code ec;
+    fs::create_directories(destination, ec);
+    if (ec)
+        return fail(file_error(destination, ec));
+    fs::directory_iterator it(source, ec);
+    if (ec)
+        return fail(file_error(source, ec));
+    // Entries that cannot be read are left out.
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        if (std::ranges::find(skip, std::string_view(name.native())) != skip.end())
+            continue;
+        std::error_code type_error;
+        const fs::file_status status = it->symlink_status(type_error);
+        if (type_error)
+            continue;
+        if (fs::is_directory(status))
+            TRY(copy_tree_at(it->path(), destination / name, {}, depth + 1));
+        else if (fs::is_regular_file(status))
+            TRY(::copy_file(it->path(), destination / name));
+    }
+    return {};
+}
+
+Result<void> sync_tree_at(const fs::path& folder, int depth) {
+    if (depth > kMaxTreeDepth)
+        return fail(too_deep(folder));
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return fail(file_error(folder, ec));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            return fail(file_error(it->path(), ec));
+        if (fs::is_directory(status))
+            TRY(sync_tree_at(it->path(), depth + 1));
+        else if (fs::is_regular_file(status))
+            TRY(sync_file(it->path()));
+    }
+    return sync_file(folder);
+}
+
 } // namespace
 
 std::vector<WalkedFile> walk(const fs::path& folder) {
     std::vector<WalkedFile> out;
-    walk_into(folder, "", out);
+    walk_into(folder, "", out, 0);
     std::ranges::sort(out, {}, &WalkedFile::name);
     return out;
 }
 
-uint64_t fnv1a64(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
+uint64_t fnv1a64(std::string_view bytes, uint64_t hash) {
     for (const char c : bytes) {
         hash ^= static_cast<uint8_t>(c);
         hash *= 0x100000001b3ull;
@@ -123,12 +182,25 @@ std::string hash_text(uint64_t hash) {
     return out;
 }
 
+std::optional<uint64_t> hash_file(const fs::path& path) {
+    auto file = open_input(path);
+    if (!file)
+        return std::nullopt;
+    uint64_t hash = fnv1a64({});
+    for (;;) {
+        const auto piece = file->read_up_to(1 << 20);
+        if (!piece)
+            return std::nullopt;
+        if (piece->empty())
+            return hash;
+        hash = fnv1a64(*piece, hash);
+    }
+}
+
 std::vector<FileDigest> digest(const fs::path& folder, std::string_view prefix) {
     std::vector<FileDigest> out;
-    for (const auto& file : walk(folder)) {
-        const auto bytes = read_file(file.path);
-        out.push_back({std::string(prefix) + "/" + file.name, bytes ? fnv1a64(*bytes) : 0});
-    }
+    for (const auto& file : walk(folder))
+        out.push_back({std::string(prefix) + "/" + file.name, hash_file(file.path).value_or(0)});
     return out;
 }
 
@@ -147,10 +219,9 @@ void set_mtime(const fs::path& path, uint64_t seconds) {
 }
 
 Result<void> copy_file(const fs::path& source, const fs::path& destination) {
-    const int in_fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in_fd < 0)
-        return fail(file_error(source, errno));
-    const platform::Fd in(in_fd);
+    // A FIFO or device swapped in for a save file is refused, never waited on.
+    const InputFile in = TRY(open_input(source, Links::Refuse));
+    const int in_fd = in.fd();
     return write_new_file(destination, [&](int out_fd) -> Result<void> {
         char buffer[65536];
         for (;;) {
@@ -174,28 +245,7 @@ Result<void> copy_file(const fs::path& source, const fs::path& destination) {
 
 Result<void> copy_tree(const fs::path& source, const fs::path& destination,
                        std::initializer_list<std::string_view> skip) {
-    std::error_code ec;
-    fs::create_directories(destination, ec);
-    if (ec)
-        return fail(file_error(destination, ec));
-    fs::directory_iterator it(source, ec);
-    if (ec)
-        return fail(file_error(source, ec));
-    // Entries that cannot be read are left out.
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path name = it->path().filename();
-        if (std::ranges::find(skip, std::string_view(name.native())) != skip.end())
-            continue;
-        std::error_code type_error;
-        const fs::file_status status = it->symlink_status(type_error);
-        if (type_error)
-            continue;
-        if (fs::is_directory(status))
-            TRY(copy_tree(it->path(), destination / name));
-        else if (fs::is_regular_file(status))
-            TRY(::copy_file(it->path(), destination / name));
-    }
-    return {};
+    return copy_tree_at(source, destination, skip, 0);
 }
 
 Result<void> write_file(const fs::path& path, std::string_view bytes) {
@@ -203,20 +253,7 @@ Result<void> write_file(const fs::path& path, std::string_view bytes) {
 }
 
 Result<void> sync_tree(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return fail(file_error(folder, ec));
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec)
-            return fail(file_error(it->path(), ec));
-        if (fs::is_directory(status))
-            TRY(sync_tree(it->path()));
-        else if (fs::is_regular_file(status))
-            TRY(sync_file(it->path()));
-    }
-    return sync_file(folder);
+    return sync_tree_at(folder, 0);
 }
 
 Result<void> remove_folder(const fs::path& folder, std::string_view hidden_suffix) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,10 @@ struct FileDigest {
     bool operator==(const FileDigest&) const = default;
 };
 
-/// FNV-1a 64 of the bytes.
-uint64_t fnv1a64(std::string_view bytes);
+/// FNV-1a 64 of the bytes; `hash` continues an earlier piece's hash.
+uint64_t fnv1a64(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ull);
+/// FNV-1a 64 of a regular file, read piece by piece; nothing when it can't be read.
+std::optional<uint64_t> hash_file(const std::filesystem::path& path);
 /// The hash as 16 lowercase hexadecimal digits.
 std::string hash_text(uint64_t hash);
 /// (prefix + "/" + relative name, hash) for every file `walk` finds, in walk

@@ -2,11 +2,12 @@
 
 #include "app/activity.hpp"
 #include "app/clock.hpp"
+#include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
 #include "report/report.hpp"
-#include "saves/backups.hpp"
+#include "saves/guard.hpp"
 #include "session/launch_env.hpp"
 #include "session/system_info.hpp"
 #include "settings/locations.hpp"
@@ -25,6 +26,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Crash reports are text of a few hundred kilobytes at most.
+constexpr uint64_t kMaxCrashReportBytes = 16u << 20;
 
 void write_event(const fs::path& folder, std::string_view kind, std::string_view detail) {
     const uint64_t ms = report::now_ms();
@@ -159,8 +163,7 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
         detail = "signal=" + std::to_string(status.value);
     write_event(folder, "exit", detail);
 
-    std::ifstream events(folder / "events.tsv", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(events), {}};
+    const std::string text = read_file(folder / "events.tsv", 4u << 20).value_or(std::string());
     const bool stopped = text.find("\tstop\t") != std::string::npos;
     const bool crashed =
         (status.kind == Kind::Signaled) || (status.kind == Kind::Exited && status.value != 0);
@@ -171,9 +174,9 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (auto found =
                 report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
-            std::error_code ec;
-            fs::copy_file(*found, folder / "crash.ips", fs::copy_options::overwrite_existing, ec);
-            if (!ec)
+            const fs::path copy = folder / "crash.ips";
+            const auto report = read_file(*found, kMaxCrashReportBytes);
+            if (report && write_file_atomic(copy, copy.native() + ".tmp", *report))
                 write_event(folder, "crash-report", "file=" + path_text(found->filename()));
             return;
         }
@@ -189,7 +192,7 @@ fs::path game_log_path(AppState& state) {
 
 Json log_paths(AppState& state) {
     return Json{{"game", path_text(game_log_path(state))},
-                {"saves", path_text(gamedata_root(load_settings_file().extraEnv))}};
+                {"saves", path_text(gamedata_root(load_settings_file()).value_or(fs::path()))}};
 }
 
 Json to_json(const GameLog& l) {
@@ -204,31 +207,15 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) 
     const fs::path path = game_log_path(state);
     GameLog log;
     log.path = path_text(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // A log that is missing, or not a regular file, reads as no log.
+    auto file = open_input(path);
+    if (!file)
         return log;
-    platform::Fd file(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail(std::strerror(errno));
     log.exists = true;
-    log.size = static_cast<uint64_t>(st.st_size);
-    log.modified = st.st_mtime < 0 ? 0 : static_cast<uint64_t>(st.st_mtime);
+    log.size = file->size();
+    log.modified = file->modified();
     const uint64_t offset = log.size > limit ? log.size - limit : 0;
-    std::string bytes(static_cast<size_t>(log.size - offset), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(std::strerror(errno));
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
+    std::string bytes = TRY(file->read_tail(limit));
     if (offset > 0) {
         log.truncated = true;
         const size_t nl = bytes.find('\n');

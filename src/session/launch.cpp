@@ -5,7 +5,7 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "report/report.hpp"
-#include "saves/backups.hpp"
+#include "saves/guard.hpp"
 #include "settings/settings_file.hpp"
 
 #include <cerrno>
@@ -67,8 +67,7 @@ std::expected<Launch, LaunchFailure> prepare_launch(PlayMode mode, uint64_t now)
     launch.log = log->path;
     launch.report = log->report;
     // The game starts whatever the backup's outcome; the caller tells the user.
-    if (auto backup = backup_before_play(save_locations(settings), settings.saveBackupsKeep, now);
-        !backup)
+    if (auto backup = backup_before_play(settings, now); !backup)
         launch.backupError = backup.error();
     else if (*backup)
         launch.backup = (*backup)->id;

@@ -128,7 +128,8 @@ bool has_mouse_section(std::string_view toml) {
 
 InputEnv input_env() {
     const auto path = platform::data_root() / "input.toml";
-    auto text = read_file(path);
+    // The game reads at most 1 MiB of it.
+    auto text = read_file(path, 1u << 20);
     if (!text || !valid_utf8(*text))
         return {};
     return {path_text(path), has_mouse_section(*text)};

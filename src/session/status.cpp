@@ -13,10 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The port's pictures are an icon and a 1920x1080 background; a file larger
+// than this is damage or a mistake and is not sent.
+constexpr uint64_t kMaxPictureBytes = 8u << 20;
+
 Json picture(const std::string& path) {
     if (path.empty())
         return nullptr;
-    auto url = data_url(fs::path(path), "image/png");
+    auto url = data_url(fs::path(path), "image/png", kMaxPictureBytes);
     return url ? Json(*url) : Json();
 }
 

@@ -18,32 +18,11 @@ std::string join(const fs::path& base, std::string_view rest) {
 }
 
 Result<InstallInfo> from_install_json(const fs::path& file) {
-    const std::string text = TRY(read_file(file));
-    auto parsed = parse_json(text);
-    if (!parsed)
-        return fail(path_text(file) + ": " + parsed.error());
-    const Json& json = *parsed;
-    if (!json.is_object())
-        return fail(path_text(file) + ": expected a JSON object");
-    auto member = [&](const char* name) {
-        auto it = json.find(name);
-        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    return InstallInfo{
-        .layout = "install",
-        .title = member("title"),
-        .appVer = member("app_ver"),
-        .portDir = member("port_dir"),
-        .runSh = member("run_sh"),
-        .executable = member("executable"),
-        .vfs = member("vfs"),
-        .devFlash = member("dev_flash"),
-        .icon = member("icon"),
-        .background = member("background"),
-        .builtAt = member("built_at"),
-        .portCommit = member("port_commit"),
-        .toolkitCommit = member("toolkit_commit"),
-    };
+    const Json json = TRY(read_json_file(file, JsonKind::InstallRecord));
+    auto info = install_from_json(json);
+    if (!info)
+        return fail(path_text(file) + ": " + info.error());
+    return info;
 }
 
 Result<InstallInfo> from_dev_tree(const fs::path& root) {
@@ -82,12 +61,46 @@ fs::path rpcs3_dir() {
     return platform::rpcs3_default_dir();
 }
 
-fs::path gamedata_root(std::string_view extra_env) {
-    for (const auto& [name, value] : parse_extra_env(extra_env)) {
-        if (name == "PS3_GAMEDATA_ROOT")
-            return value;
+Result<fs::path> game_path(const fs::path& name, const Settings& settings) {
+    if (name.is_absolute())
+        return name;
+    const auto install = resolve_install(settings.installDir);
+    if (!install)
+        return fail(path_text(name) + ": relative to the port folder, but " + install.error());
+    return fs::path(install->portDir) / name;
+}
+
+Result<fs::path> gamedata_root(const Settings& settings) {
+    for (const auto& [name, value] : parse_extra_env(settings.extraEnv)) {
+        // The game takes an empty value as unset.
+        if (name == "PS3_GAMEDATA_ROOT" && !value.empty())
+            return game_path(value, settings);
     }
     return platform::data_root() / "gamedata";
+}
+
+Result<InstallInfo> install_from_json(const Json& json) {
+    if (!json.is_object())
+        return fail("expected a JSON object");
+    auto member = [&](const char* name) {
+        auto it = json.find(name);
+        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    return InstallInfo{
+        .layout = "install",
+        .title = member("title"),
+        .appVer = member("app_ver"),
+        .portDir = member("port_dir"),
+        .runSh = member("run_sh"),
+        .executable = member("executable"),
+        .vfs = member("vfs"),
+        .devFlash = member("dev_flash"),
+        .icon = member("icon"),
+        .background = member("background"),
+        .builtAt = member("built_at"),
+        .portCommit = member("port_commit"),
+        .toolkitCommit = member("toolkit_commit"),
+    };
 }
 
 Json to_json(const InstallInfo& i) {

@@ -3,6 +3,7 @@
 // installed port is described.
 #include "app/json.hpp"
 #include "app/result.hpp"
+#include "settings/settings.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -11,8 +12,15 @@
 
 /// RPCS3's folder on this host.
 std::filesystem::path rpcs3_dir();
-/// `PS3_GAMEDATA_ROOT` from the extra environment lines, else data root + "gamedata".
-std::filesystem::path gamedata_root(std::string_view extra_env);
+/// A folder named in the game's environment, as the game finds it: the game
+/// runs in the port folder, so a relative name lies below that folder. An
+/// error when the name is relative and no port is installed.
+Result<std::filesystem::path> game_path(const std::filesystem::path& name,
+                                        const Settings& settings);
+/// The game data root: `PS3_GAMEDATA_ROOT` from the extra environment lines
+/// (the first one; through `game_path`) when it is not empty, else data root
+/// + "gamedata", as the game decides it.
+Result<std::filesystem::path> gamedata_root(const Settings& settings);
 
 /// The installed port, from install.json or worked out from a development tree.
 struct InstallInfo {
@@ -32,6 +40,9 @@ struct InstallInfo {
 };
 
 Json to_json(const InstallInfo& info);
+/// The install record of install.json's parsed text; missing or mistyped
+/// members are empty.
+Result<InstallInfo> install_from_json(const Json& json);
 
 /// Describes the port installed in `dir`, or says why there is none.
 Result<InstallInfo> resolve_install(const std::filesystem::path& dir);

@@ -102,12 +102,7 @@ Result<Settings> parse_settings(std::string_view text) {
             duplicate = parsed.get<std::string>();
         return true;
     };
-    Json object;
-    try {
-        object = Json::parse(text, watch);
-    } catch (const Json::exception& e) {
-        return fail(json_error_text(e));
-    }
+    const Json object = TRY(parse_json(text, JsonKind::Settings, watch));
     if (!duplicate.empty())
         return fail("duplicate member \"" + duplicate + "\"");
     return settings_from_json(object);

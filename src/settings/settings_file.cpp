@@ -25,7 +25,7 @@ Result<Settings> load_settings_strict(const std::filesystem::path& root) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
         return default_settings();
-    auto text = read_file(path);
+    auto text = read_file(path, json_size_limit(JsonKind::Settings));
     if (!text)
         return fail(text.error());
     if (!valid_utf8(*text))
@@ -45,6 +45,10 @@ Result<void> write_settings_file(const Settings& settings, const std::filesystem
     std::filesystem::create_directories(root, ec);
     if (ec)
         return fail(file_error(root, ec));
-    const auto path = settings_path(root);
-    return write_file_atomic(path, root / "launcher.json.tmp", settings_text(settings));
+    const std::string text = settings_text(settings);
+    // Never write a file the next start would refuse to read.
+    if (text.size() > json_size_limit(JsonKind::Settings))
+        return fail("the settings are too large to save (over " +
+                    std::to_string(json_size_limit(JsonKind::Settings)) + " bytes)");
+    return write_file_atomic(settings_path(root), root / "launcher.json.tmp", text);
 }

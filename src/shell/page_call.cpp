@@ -5,7 +5,7 @@ namespace shell {
 Result<Json> parse_call_text(std::string_view text) {
     if (text.size() > kMaxCallBytes)
         return fail("the call is larger than " + std::to_string(kMaxCallBytes) + " bytes");
-    auto call = parse_json(text);
+    auto call = parse_json(text, JsonKind::Call);
     if (!call)
         return fail("the call is not JSON: " + call.error());
     if (!call->is_object())

@@ -1,6 +1,7 @@
 #include "app/clock.hpp"
 #include "app/encoding.hpp"
 #include "app/files.hpp"
+#include "app/json.hpp"
 #include "app/text.hpp"
 #include "app/thread_pool.hpp"
 #include "support/support.hpp"
@@ -9,7 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -45,9 +51,10 @@ TEST(Encoding, Base64) {
 TEST(Encoding, DataUrlOfAFileOrNothing) {
     TempDir dir;
     write_text(dir / "a.png", "abc");
-    EXPECT_EQ(data_url(dir / "a.png", "image/png"), "data:image/png;base64,YWJj");
-    EXPECT_EQ(data_url(dir / "missing.png", "image/png"), std::nullopt);
-    EXPECT_EQ(data_url(dir.path(), "image/png"), std::nullopt);
+    EXPECT_EQ(data_url(dir / "a.png", "image/png", 3), "data:image/png;base64,YWJj");
+    EXPECT_EQ(data_url(dir / "a.png", "image/png", 2), std::nullopt);
+    EXPECT_EQ(data_url(dir / "missing.png", "image/png", 3), std::nullopt);
+    EXPECT_EQ(data_url(dir.path(), "image/png", 3), std::nullopt);
 }
 
 TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
@@ -93,20 +100,138 @@ TEST(Text, SplitKeepsEmptyPiecesAndLinesDropOneFinalBreak) {
     EXPECT_EQ(split_lines(""), V{});
 }
 
-TEST(Files, AtomicWriteReplacesOrKeepsTheOldFile) {
+TEST(Files, AtomicWriteReplacesOrKeepsTheOldFileAndLeavesNoTemporaryFile) {
     TempDir dir;
     const auto target = dir / "f.txt";
+    // A leftover under the temporary name of another writer is never reused.
+    write_text(dir / "f.tmp", "someone else's");
     ASSERT_TRUE(write_file_atomic(target, dir / "f.tmp", "one", Durability::Flushed));
     EXPECT_EQ(read_text(target), "one");
-    std::filesystem::create_directory(dir / "blocked.tmp");
-    auto failed = write_file_atomic(target, dir / "blocked.tmp", "two");
+    EXPECT_EQ(read_text(dir / "f.tmp"), "someone else's");
+    std::filesystem::remove(dir / "f.tmp");
+
+    // A folder in the target's place makes the rename fail.
+    const auto blocked = dir / "blocked";
+    write_text(blocked / "inside", "x");
+    auto failed = write_file_atomic(blocked, dir / "f.tmp", "two");
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().starts_with((dir / "blocked.tmp").string() + ": "))
-        << failed.error();
+    EXPECT_TRUE(failed.error().starts_with(blocked.string() + ": ")) << failed.error();
     EXPECT_EQ(read_text(target), "one");
-    auto missing = read_file(dir / "nope");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), (dir / "nope").string() + ": No such file or directory");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::ranges::sort(left);
+    EXPECT_EQ(left, (std::vector<std::string>{"blocked", "f.txt"}));
+}
+
+// Whatever stands where a file from outside is expected, a read answers at
+// once: a regular file within its limit is read, anything else is refused
+// with a clear error, and nothing ever waits for a writer.
+TEST(Files, OutsideReadsRefuseWhatIsNotARegularFileAndWhatIsTooLarge) {
+    TempDir dir;
+    const auto at = [&](const char* name) { return dir / name; };
+    write_text(at("small"), "12345");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(at("fifo"), at("link-to-fifo"));
+    std::filesystem::create_symlink("/dev/zero", at("link-to-device"));
+    std::filesystem::create_symlink(at("small"), at("link-to-small"));
+    std::filesystem::create_directory(at("folder"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", at("socket").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    write_text(at("huge"), "{");
+    std::filesystem::resize_file(at("huge"), 100u << 20); // mostly a hole: quick to make
+
+    const std::string not_regular = ": not a regular file";
+    const struct {
+        const char* name;
+        uint64_t max;
+        Links links;
+        std::string want; // the bytes, or the error after the path
+    } cases[] = {
+        {"small", 5, Links::Follow, "12345"},
+        {"small", 4, Links::Follow, ": larger than 4 bytes"},
+        {"huge", 1u << 20, Links::Follow, ": larger than 1048576 bytes"},
+        {"fifo", 100, Links::Follow, not_regular},
+        {"link-to-fifo", 100, Links::Follow, not_regular},
+        {"link-to-device", 100, Links::Follow, not_regular},
+        {"folder", 100, Links::Follow, not_regular},
+        {"socket", 100, Links::Follow, not_regular},
+        {"link-to-small", 100, Links::Follow, "12345"},
+        {"link-to-small", 100, Links::Refuse, not_regular},
+        {"missing", 100, Links::Follow, ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const auto read = read_file(at(c.name), c.max, c.links);
+        const std::string got = read ? *read : read.error();
+        const std::string want = c.want.starts_with(": ") ? at(c.name).string() + c.want : c.want;
+        EXPECT_EQ(got, want) << c.name;
+    }
+    EXPECT_TRUE(is_too_large_error(read_file(at("huge"), 10).error()));
+    EXPECT_FALSE(is_too_large_error(read_file(at("fifo"), 10).error()));
+    EXPECT_EQ(read_file_prefix(at("huge"), 3), std::string("{\0\0", 3));
+    EXPECT_EQ(read_file_prefix(at("fifo"), 3).error(), at("fifo").string() + not_regular);
+    ::close(sock);
+}
+
+TEST(Files, FileLockKeepsOtherHoldersOutUntilReleased) {
+    TempDir dir;
+    auto first = FileLock::take(dir / "x.lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(first && *first);
+    // flock locks belong to the open file, so a second opening in this process
+    // is kept out as another process would be.
+    auto second = FileLock::take(dir / "x.lock", std::chrono::milliseconds(50));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->has_value());
+    first->reset();
+    auto third = FileLock::take(dir / "x.lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->has_value());
+}
+
+// Every JSON text goes through one reader that refuses, before parsing,
+// what nests too deep or is too large for its kind.
+TEST(Json, ReaderRefusesDeepNestingAndOversizeTextsOfEveryShape) {
+    auto repeat = [](std::string_view piece, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    const std::string deep = "nested more than 256 levels deep";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string error; // empty: parses
+    } cases[] = {
+        {"100000 open lists", repeat("[", 100000), deep},
+        {"100000 open objects", repeat("{\"a\":", 100000), deep},
+        {"lists and objects mixed", repeat("[{\"k\":", 50000), deep},
+        {"257 closed lists", repeat("[", 257) + repeat("]", 257), deep},
+        {"256 closed lists", repeat("[", 256) + repeat("]", 256), ""},
+        {"brackets inside a string", "[\"" + repeat("[", 1000) + "\"]", ""},
+        {"an escaped quote does not end the string", "[\"\\\"" + repeat("{", 1000) + "\"]", ""},
+        {"closers never go below zero", repeat("]", 1000) + repeat("[", 10), "syntax error"},
+        {"one byte over the size", "\"" + std::string(1024 * 1024 - 1, 'x') + "\"", "larger than"},
+        {"just the size", "\"" + std::string(1024 * 1024 - 2, 'x') + "\"", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_json(c.text, JsonKind::Settings);
+        if (c.error.empty()) {
+            EXPECT_TRUE(parsed) << c.what << ": " << parsed.error();
+            continue;
+        }
+        ASSERT_FALSE(parsed) << c.what;
+        EXPECT_NE(parsed.error().find(c.error), std::string::npos)
+            << c.what << ": " << parsed.error();
+    }
+
+    TempDir dir;
+    write_text(dir / "deep.json", repeat("[", 100000));
+    EXPECT_EQ(read_json_file(dir / "deep.json", JsonKind::Triage).error(),
+              (dir / "deep.json").string() + ": " + deep);
 }
 
 TEST(ThreadPool, RunsEverythingAndInlineWithoutThreads) {

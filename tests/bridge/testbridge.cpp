@@ -87,9 +87,7 @@ bool authorised(const httplib::Request& req, const std::string& token) {
 }
 
 void answer(httplib::Response& res, const Result<Json>& result) {
-    const Json body = result ? Json{{"ok", true}, {"value", *result}}
-                             : Json{{"ok", false}, {"error", result.error()}};
-    res.set_content(json_text(body), "application/json");
+    res.set_content(answer_text(result), "application/json");
 }
 
 void refuse(httplib::Response& res, int status, const std::string& error) {
@@ -217,7 +215,7 @@ int main(int argc, char** argv) {
     server.Options("/invoke", wrong_method);
 
     server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
-        auto queued = parse_json(req.body);
+        auto queued = parse_json(req.body, JsonKind::Call);
         if (!queued) {
             refuse(res, 400, "the dialog answer is not JSON: " + queued.error());
             return;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 using namespace testing_support;
 
 namespace {
@@ -15,6 +18,21 @@ std::vector<std::string> names(const std::vector<mods::ModPack>& packs) {
 }
 
 const std::string kTexture = "0123456789abcdef.png";
+
+uint64_t count(const fs::path& pack, WalkLimit& limit) {
+    return mods::count_textures(pack, pack, 0, limit);
+}
+
+uint64_t count(const fs::path& pack) {
+    WalkLimit limit = mods::listing_limit();
+    return count(pack, limit);
+}
+
+std::string texture(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%016x.png", i);
+    return name;
+}
 
 } // namespace
 
@@ -45,13 +63,13 @@ TEST(TexturePacks, counts_textures_in_subfolders_down_to_six_levels_and_skips_hi
     write_text(pack / ".0123456789abcdef.png", "");
     // A folder named like a texture is a folder, not a texture.
     std::filesystem::create_directories(pack / "fedcba9876543210.png");
-    EXPECT_EQ(mods::count_textures(pack, 0), 2u);
+    EXPECT_EQ(count(pack), 2u);
 
     const auto six = pack / "1/2/3/4/5/6";
     write_text(six / kTexture, "");
     write_text(six / "7" / kTexture, "");
-    EXPECT_EQ(mods::count_textures(pack, 0), 3u);
-    EXPECT_EQ(mods::count_textures(dir / "missing", 0), 0u);
+    EXPECT_EQ(count(pack), 3u);
+    EXPECT_EQ(count(dir / "missing"), 0u);
 }
 
 TEST(TexturePacks, lists_pack_folders_in_case_insensitive_order) {
@@ -97,6 +115,75 @@ TEST(TexturePacks, list_mods_creates_the_missing_folder_and_answers_no_packs) {
     EXPECT_TRUE(std::filesystem::is_directory(mods_dir));
 
     write_text(mods_dir / "Pack" / "info.txt", "Hi\n");
-    EXPECT_EQ(run_table_command("list_mods", Json::object())->at("packs"),
-              (Json::parse(R"([{"name":"Pack","textures":0,"description":"Hi"}])")));
+    EXPECT_EQ(
+        run_table_command("list_mods", Json::object())->at("packs"),
+        (Json::parse(R"([{"name":"Pack","textures":0,"description":"Hi","partial":false}])")));
+}
+
+TEST(TexturePacks, walks_never_follow_links_out_of_the_pack_and_stop_at_their_limit) {
+    TempDir dir;
+    const auto pack = dir / "mods/pack";
+    write_text(pack / kTexture, "");
+    write_text(dir / "elsewhere" / texture(1), "");
+    write_text(dir / "elsewhere" / texture(2), "");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        uint64_t textures;
+    };
+    const std::vector<Case> cases = {
+        {"a loop back to the pack", [&] { fs::create_directory_symlink(pack, pack / "loop"); }, 1},
+        {"a loop to the root",
+         [&] {
+             fs::create_directories(pack / "sub");
+             fs::create_directory_symlink("/", pack / "sub/0000000000000001.png");
+         },
+         1},
+        {"a folder outside",
+         [&] { fs::create_directory_symlink(dir / "elsewhere", pack / "outside"); }, 1},
+        {"a texture outside",
+         [&] { fs::create_symlink(dir / "elsewhere" / texture(1), pack / texture(3)); }, 1},
+        {"a link escaping through ..",
+         [&] { fs::create_symlink("../../elsewhere/" + texture(2), pack / texture(4)); }, 1},
+        {"a dangling link", [&] { fs::create_symlink(dir / "gone", pack / texture(5)); }, 1},
+        {"a texture inside, linked twice",
+         [&] {
+             fs::create_symlink(pack / kTexture, pack / texture(6));
+             fs::create_symlink("../" + kTexture, pack / "sub" / texture(7));
+         },
+         3},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        EXPECT_EQ(count(pack), c.textures) << c.what;
+    }
+
+    // A huge pack: the count stops at the limit and says it is only a lower bound.
+    for (int i = 100; i < 150; ++i)
+        write_text(dir / "mods/big" / texture(i), "");
+    WalkLimit entries(10, std::chrono::seconds(10));
+    EXPECT_EQ(count(dir / "mods/big", entries), 10u);
+    EXPECT_TRUE(entries.exhausted());
+    WalkLimit time(1000, std::chrono::seconds(0));
+    EXPECT_EQ(count(dir / "mods/big", time), 0u);
+    EXPECT_TRUE(time.exhausted());
+
+    const auto packs = mods::list(dir / "mods", WalkLimit(20, std::chrono::seconds(10)));
+    ASSERT_EQ(names(packs), (std::vector<std::string>{"big", "pack"}));
+    EXPECT_TRUE(packs[0].partial || packs[1].partial);
+    for (const auto& listed : packs)
+        EXPECT_LE(listed.textures, 20u) << listed.name;
+    EXPECT_FALSE(mods::list(dir / "mods").at(0).partial);
+    EXPECT_EQ(mods::list(dir / "mods").at(0).textures, 50u);
+}
+
+TEST(TexturePacks, description_reads_only_the_start_of_a_huge_info_file) {
+    TempDir dir;
+    const auto pack = dir / "mods/pack";
+    // One line of 64 MiB, most of it a hole: only its start is ever read.
+    write_text(pack / "info.txt", std::string(300, 'd'));
+    fs::resize_file(pack / "info.txt", 64u << 20);
+    const auto packs = mods::list(dir / "mods");
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(packs[0].description, std::string(200, 'd'));
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 using namespace testing_support;
 using namespace trophies;
 namespace fs = std::filesystem;
@@ -296,4 +300,49 @@ TEST(TrophyList, list_trophies_reads_the_installed_copy_named_by_the_settings) {
     EXPECT_EQ(*answer, Json::parse(R"({"commId": "NPWR1", "title": "pt", "trophies": [
         {"id": 1, "grade": "B", "name": "Um", "detail": "D", "hidden": false,
          "unlockedAt": 42, "icon": ""}]})"));
+}
+
+// A small package can't become a huge answer: entries may share one picture,
+// and the text may list thousands of trophies with endless names. What is
+// kept is bounded: 512 trophies, names of 256 bytes, details of 1024, icons of
+// at most 512 KiB and 16 MiB together.
+TEST(TrophyList, a_hostile_package_gives_a_bounded_answer) {
+    const auto shared_package = [](const std::string& text, size_t picture_bytes, int pictures) {
+        const size_t entries = 1 + static_cast<size_t>(pictures);
+        std::string out(64 + 64 * entries, '\0');
+        out.replace(0, 4, "\xDC\xA2\x4D\x00", 4);
+        put_be(out, 16, entries, 4);
+        put_be(out, 20, 64, 4);
+        const size_t text_at = out.size(), picture_at = text_at + text.size();
+        out.replace(64, 8, "TROP.SFM");
+        put_be(out, 64 + 32, text_at, 8);
+        put_be(out, 64 + 40, text.size(), 8);
+        for (int id = 0; id < pictures; ++id) {
+            char name[32];
+            std::snprintf(name, sizeof name, "TROP%03d.PNG", id);
+            const size_t entry = 64 + 64 * (1 + static_cast<size_t>(id));
+            out.replace(entry, std::strlen(name), name);
+            put_be(out, entry + 32, picture_at, 8); // every picture is the same bytes
+            put_be(out, entry + 40, picture_bytes, 8);
+        }
+        return out + text + std::string(picture_bytes, 'p');
+    };
+    std::string trophies;
+    for (int id = 0; id < 1000; ++id)
+        trophies += one_trophy(std::to_string(id), std::string(10000, 'n'));
+    const std::string text = trophy_text(std::string(5000, 't'), trophies);
+
+    TempDir dir;
+    for (const auto& [picture, with_icons] : {std::pair{400u << 10, 40u}, {600u << 10, 0u}}) {
+        const auto vfs = disc_copy(dir, "SET", shared_package(text, picture, 1000));
+        const auto result = list(vfs, std::nullopt, "en");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->title.size(), 256u);
+        ASSERT_EQ(result->trophies.size(), 512u);
+        EXPECT_EQ(result->trophies[0].name.size(), 256u);
+        const auto icons = std::ranges::count_if(result->trophies,
+                                                 [](const Trophy& t) { return !t.icon.empty(); });
+        EXPECT_EQ(static_cast<uint32_t>(icons), with_icons) << picture;
+        EXPECT_LT(json_text(to_json(*result)).size(), 24u << 20);
+    }
 }

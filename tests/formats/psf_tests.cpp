@@ -428,3 +428,51 @@ TEST(PortSfo, AttributeIsAnUnsigned32BitDecimalOrZero) {
         EXPECT_EQ(sfo_values(byte_span(text)).at("ATTRIBUTE"), out) << in;
     }
 }
+
+// A small file must not claim more than it holds: keys that never end, and
+// entries sharing one huge value, are refused before they cost memory (the
+// key search stops after 255 bytes; the values kept never exceed the file).
+TEST(Psf, CraftedTablesThatWouldCostMoreThanTheFileAreRefused) {
+    constexpr uint32_t kCount = 512;
+    constexpr uint32_t kBlob = 1u << 20;
+    // Header, 512 records, then one region serving as key and data table.
+    const auto crafted = [&](uint32_t key_offset_step, uint32_t length, char fill) {
+        std::string s = bytes_of({0x00, 'P', 'S', 'F', 0x01, 0x01, 0x00, 0x00});
+        const uint32_t table = 20 + 16 * kCount;
+        s.resize(20 + 16 * kCount, '\0');
+        put_u32(s, 8, table);  // key table start
+        put_u32(s, 12, table); // data table start
+        put_u32(s, 16, kCount);
+        for (uint32_t i = 0; i < kCount; ++i) {
+            const size_t at = 20 + 16 * i;
+            s[at] = static_cast<char>((i * key_offset_step) & 0xFF); // key offset
+            s[at + 1] = static_cast<char>((i * key_offset_step) >> 8);
+            s[at + 2] = 0x04; // UTF-8 text
+            s[at + 3] = 0x02;
+            put_u32(s, at + 4, length); // length in use
+            put_u32(s, at + 8, length); // reserved
+            put_u32(s, at + 12, 0);     // every value at the same offset
+        }
+        s.append(kBlob, fill);
+        return s;
+    };
+    // Keys that end only with the file: each would scan and keep about all of it.
+    std::string long_keys = crafted(1, 4, 'A');
+    long_keys.back() = '\0';
+    EXPECT_FALSE(parse(long_keys));
+    // Short keys ("A" then NUL, again and again), each value the whole region.
+    std::string shared = crafted(2, kBlob - 16, '\0');
+    for (size_t i = 20 + 16 * kCount; i < shared.size(); i += 2)
+        shared[i] = 'A';
+    EXPECT_FALSE(parse(shared));
+    // The same keys with values side by side fit the file and are read.
+    std::string fitting = shared;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        put_u32(fitting, 20 + 16 * i + 4, 16);
+        put_u32(fitting, 20 + 16 * i + 8, 16);
+        put_u32(fitting, 20 + 16 * i + 12, 16 * i);
+    }
+    const auto entries = parse(fitting);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), kCount);
+}

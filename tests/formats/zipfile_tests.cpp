@@ -238,18 +238,21 @@ TEST(ZipWrite, FailuresLeaveNothingAtTheDestination) {
     EXPECT_EQ(zipfile::write(dir / "missing" / "save", std::vector<Entry>{}).error(),
               (dir / "missing" / "save.zip.partial").string() + ": No such file or directory");
 
-    // The partial file cannot be created: the old archive stays as it was.
+    // A leftover under the partial file's name, even a folder, is another
+    // writer's: this one writes under a name of its own and leaves it be.
     write_text(dir / "old.zip", "old");
     fs::create_directory(dir / "old.zip.partial");
-    EXPECT_EQ(zipfile::write(dir / "old.zip", std::vector<Entry>{}).error(),
-              (dir / "old.zip.partial").string() + ": Is a directory");
-    EXPECT_EQ(read_text(dir / "old.zip"), "old");
+    EXPECT_TRUE(zipfile::write(dir / "old.zip", std::vector<Entry>{}));
+    EXPECT_NE(read_text(dir / "old.zip"), "old");
+    EXPECT_TRUE(fs::is_directory(dir / "old.zip.partial"));
 
     // The rename fails: the partial file goes away.
     fs::create_directories(dir / "folder.zip" / "inside");
     EXPECT_EQ(zipfile::write(dir / "folder.zip", std::vector<Entry>{}).error(),
               (dir / "folder.zip").string() + ": Is a directory");
-    EXPECT_FALSE(fs::exists(dir / "folder.zip.partial"));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("folder.zip.partial"))
+            << entry.path();
 }
 
 TEST(ZipWrite, EveryOffsetAndSizeFitsItsThirtyTwoBitField) {

@@ -161,6 +161,29 @@ TEST_F(GameTest, PlayBacksUpTheSavesTheGameWrote) {
     EXPECT_TRUE(listed) << overview.dump();
 }
 
+// The game runs in the port folder, so a relative PS3_GAMEDATA_ROOT lies below
+// it; the launcher lists, and reveals, the saves where the game put them.
+TEST_F(GameTest, RelativeGameDataRootIsFoundWhereTheGameWritesIt) {
+    Bridge bridge(s_home->path(), {}, {{"STANDIN_RUN_SECONDS", "0.3"}});
+    const Json before = bridge.value("get_settings");
+    Json settings = before;
+    settings["extraEnv"] = "PS3_GAMEDATA_ROOT=relative-saves";
+    bridge.value("save_settings", {{"settings", settings}});
+    const fs::path port = bridge.value("get_status")["install"]["portDir"].get<std::string>();
+    const fs::path root = port / "relative-saves";
+
+    bridge.value("play", {{"diagnostic", false}});
+    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    const fs::path slot = root / "dev_hdd0/home/00000001/savedata/NPQR47213-SLOT00";
+    EXPECT_TRUE(fs::exists(slot / "PARAM.SFO")) << "the game wrote no save in " << root;
+    const Json overview = bridge.value("saves_overview");
+    ASSERT_EQ(overview["port"].size(), 1u) << overview.dump();
+    EXPECT_EQ(overview["port"][0]["path"], slot.string());
+    EXPECT_EQ(overview["portDir"], slot.parent_path().string());
+    EXPECT_EQ(bridge.value("log_paths")["saves"], root.string());
+    bridge.value("save_settings", {{"settings", before}});
+}
+
 TEST_F(GameTest, ExitWithGameQuitsOnlyAfterACleanExit) {
     {
         Bridge bridge(s_home->path(), {"--play", "--exit-with-game"},

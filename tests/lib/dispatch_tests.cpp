@@ -123,3 +123,15 @@ TEST(CommandTable, EveryNameIsLowerCaseAndFourToTwentyCharacters) {
     }
     EXPECT_NE(table.find("get_settings"), nullptr);
 }
+
+TEST(Dispatch, AnswersKeepTheirShapeAndNeverExceedTheLimit) {
+    EXPECT_EQ(answer_text(Json{{"a", 1}}), R"({"ok":true,"value":{"a":1}})");
+    EXPECT_EQ(answer_text(fail("no")), R"({"ok":false,"error":"no"})");
+    // Invalid UTF-8 from a file name is replaced, never thrown.
+    EXPECT_EQ(answer_text(Json("a\xff")), "{\"ok\":true,\"value\":\"a\xEF\xBF\xBD\"}");
+    const std::string huge(kMaxAnswerBytes, 'x');
+    EXPECT_EQ(Json::parse(answer_text(Json(huge))),
+              (Json{{"ok", false},
+                    {"error", "the answer is too large (" + std::to_string(huge.size() + 22) +
+                                  " bytes)"}}));
+}

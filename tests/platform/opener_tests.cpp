@@ -77,6 +77,18 @@ TEST_F(OpenTest, RevealOfADeletedFileOpensItsFolder) {
     EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
 }
 
+TEST_F(OpenTest, RevealRefusesWhatIsNotAnAbsolutePath) {
+    // Each of these would reach the opener as an option or a relative name.
+    for (const std::string path : {"-aTerminal", "--help", "-", "", "relative/file", "./-x", "~"}) {
+        const auto revealed = platform::reveal(path);
+        ASSERT_FALSE(revealed) << path;
+        EXPECT_EQ(revealed.error(), "\"" + path + "\": not an absolute path");
+    }
+    TempDir dir;
+    ASSERT_TRUE(platform::reveal((dir / "-x").string()));
+    EXPECT_EQ(opened(1), dir.path().string() + "\n");
+}
+
 TEST(CommandOutput, OutputOnlyFromASuccessfulRun) {
     EXPECT_EQ(platform::command_output("/bin/sh", {"-c", "echo '  hello  '"}), "hello");
     EXPECT_EQ(platform::command_output("/bin/sh", {"-c", "echo printed; exit 1"}), "");

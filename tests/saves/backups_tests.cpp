@@ -236,3 +236,49 @@ TEST(Backups, AutomaticBackupsOnlyWhenSavesChangedAndKeepTheNewest) {
     EXPECT_EQ(play(2, 6000), "");
     EXPECT_EQ(list_backups(at).size(), 4u);
 }
+
+// Retention keeps the newest automatic backups by the time their records
+// give, names only breaking ties; the backup a Play has just made is never
+// the one it removes, whatever the others' records claim.
+TEST(Backups, RetentionKeepsTheBackupJustMadeAndOrdersByRecordedTime) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, uint64_t>> earlier; // id, created
+        std::vector<std::string> kept;                         // besides the new one, newest first
+    } cases[] = {
+        {"a clock that was wrong once",
+         {{"29990101-000000-port-before-play", 32503680000},
+          {"29990102-000000-port-before-play", 32503766400}},
+         {"29990102-000000-port-before-play"}},
+        {"a copied folder whose name sorts last",
+         {{"20231101-000000-port-before-play", 1698796800}, {"zz-copy", 1000}},
+         {"20231101-000000-port-before-play"}},
+        {"equal times: the later name wins",
+         {{"20231101-000000-port-before-play-a", 1698796800},
+          {"20231101-000000-port-before-play-b", 1698796800}},
+         {"20231101-000000-port-before-play-b"}},
+        {"a record without a time is the oldest",
+         {{"29990101-000000-port-before-play", 0},
+          {"20231101-000000-port-before-play", 1698796800}},
+         {"20231101-000000-port-before-play"}},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        const Locations at = locations_in(temp.path());
+        write_files(at.port_savedata() / kSlotA, {{"DATA", "now"}});
+        for (const auto& [id, created] : c.earlier)
+            write_text(at.backups / id / "backup.json",
+                       Json{{"created", created}, {"reason", "before-play"}}.dump());
+
+        const auto made = backup_before_play(at, 2, kNow);
+        ASSERT_TRUE(made && *made) << c.what;
+        std::vector<std::string> expected = c.kept;
+        const auto left = ids_with_reason(at, "before-play");
+        EXPECT_NE(std::ranges::find(left, (*made)->id), left.end()) << c.what;
+        std::erase(expected, (*made)->id);
+        std::vector<std::string> others = left;
+        std::erase(others, (*made)->id);
+        EXPECT_EQ(others, expected) << c.what;
+        EXPECT_TRUE(fs::exists(at.backups / (*made)->id / "savedata" / kSlotA / "DATA")) << c.what;
+    }
+}

@@ -27,12 +27,45 @@ TEST(ExtraEnv, LinesAreParsedAndBadOnesSkipped) {
     EXPECT_EQ(parse_extra_env(text), expected);
 }
 
-TEST(Locations, GameDataRootFollowsTheExtraEnvironment) {
-    ScopedEnv home("HOME", "/h");
+// The game runs in the port folder and takes an empty value as unset; the
+// launcher finds the game data where the game puts it.
+TEST(Locations, GameDataRootIsWhereTheGameLooks) {
+    TempDir dir;
+    ScopedEnv home("HOME", dir.path().string());
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    EXPECT_EQ(gamedata_root(""), "/h/.local/share/vesperun1-recomp/gamedata");
-    EXPECT_EQ(gamedata_root("export PS3_GAMEDATA_ROOT=\"/games/saves\"\nPS3_GAMEDATA_ROOT=/second"),
-              "/games/saves");
+    const auto tree = dir / "tree";
+    write_text(tree / "vesperun1-lle/build/Vesperun1Recomp", "");
+    const auto port = tree / "vesperun1-lle";
+    const auto data = dir / ".local/share/vesperun1-recomp";
+    const struct {
+        std::string extra_env;
+        fs::path install;
+        std::optional<fs::path> root; // nothing: an error
+    } cases[] = {
+        {"", tree, data / "gamedata"},
+        {"PS3_GAMEDATA_ROOT=", tree, data / "gamedata"},
+        {"export PS3_GAMEDATA_ROOT=\"/games/saves\"\nPS3_GAMEDATA_ROOT=/second", tree,
+         fs::path("/games/saves")},
+        {"PS3_GAMEDATA_ROOT=saves", tree, port / "saves"},
+        {"PS3_GAMEDATA_ROOT=./a/../b", tree, port / "./a/../b"},
+        {"PS3_GAMEDATA_ROOT=../outside", tree, port / "../outside"},
+        {"PS3_GAMEDATA_ROOT=saves", dir / "no-port", std::nullopt},
+        {"PS3_GAMEDATA_ROOT=/absolute", dir / "no-port", fs::path("/absolute")},
+    };
+    for (const auto& c : cases) {
+        Settings settings = default_settings();
+        settings.extraEnv = c.extra_env;
+        settings.installDir = c.install.string();
+        const auto root = gamedata_root(settings);
+        if (!c.root) {
+            ASSERT_FALSE(root) << c.extra_env;
+            EXPECT_EQ(root.error(), "saves: relative to the port folder, but " +
+                                        (dir / "no-port").string() + ": no install.json");
+            continue;
+        }
+        ASSERT_TRUE(root) << c.extra_env << ": " << root.error();
+        EXPECT_EQ(*root, *c.root) << c.extra_env;
+    }
 }
 
 class InstallTest : public ::testing::Test {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 // The order the settings file is written in, and the page receives them.
@@ -176,11 +181,79 @@ TEST(SettingsFile, FailedWriteKeepsThePreviousFile) {
     Settings s = default_settings();
     ASSERT_TRUE(write_settings_file(s, root.path()));
     const std::string before = read_text(root / "launcher.json");
-    // A folder where the temporary file should go makes the write fail.
-    std::filesystem::create_directory(root / "launcher.json.tmp");
-    s.uiLang = "en";
+    // Settings the next start could not read are never written.
+    s.extraEnv = std::string(2u << 20, 'x');
     auto written = write_settings_file(s, root.path());
     ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find("launcher.json.tmp"), std::string::npos);
+    EXPECT_EQ(written.error(), "the settings are too large to save (over 1048576 bytes)");
     EXPECT_EQ(read_text(root / "launcher.json"), before);
+}
+
+TEST(SettingsFile, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
+    TempDir root;
+    Settings mine = default_settings(), theirs = default_settings();
+    mine.extraEnv = std::string(200000, 'm');
+    theirs.extraEnv = std::string(100000, 't');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = true;
+        for (int i = 0; i < 200; ++i)
+            ok = write_settings_file(theirs, root.path()) && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(write_settings_file(mine, root.path()));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A shared temporary name would let the two writes mix into a file that
+    // is neither; each writer has its own, and none is left behind.
+    const auto loaded = load_settings_strict(root.path());
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(*loaded == mine || *loaded == theirs);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path()), {}), 1);
+}
+
+// Whatever stands as launcher.json, the launcher starts with its defaults and
+// the strict reader says what is wrong, at once.
+TEST(SettingsFile, UnreadableFilesOfEveryShapeLoadAsDefaults) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string error; // after "PATH: "
+    } cases[] = {
+        {"100000 levels deep", [](const fs::path& f) { write_text(f, std::string(100000, '[')); },
+         "nested more than 256 levels deep"},
+        {"objects 300 deep",
+         [](const fs::path& f) {
+             std::string text;
+             for (int i = 0; i < 300; ++i)
+                 text += "{\"uiLang\":";
+             write_text(f, text);
+         },
+         "nested more than 256 levels deep"},
+        {"a valid file of 100 MB",
+         [](const fs::path& f) {
+             write_text(f, "{\"extraEnv\": \"");
+             std::filesystem::resize_file(f, 100u << 20);
+         },
+         "larger than 1048576 bytes"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a link to a device",
+         [](const fs::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a regular file"},
+        {"a folder", [](const fs::path& f) { std::filesystem::create_directory(f); },
+         "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        const auto file = root / "launcher.json";
+        c.make(file);
+        EXPECT_EQ(load_settings_file(root.path()), default_settings()) << c.what;
+        const auto strict = load_settings_strict(root.path());
+        ASSERT_FALSE(strict) << c.what;
+        EXPECT_EQ(strict.error(), file.string() + ": " + c.error) << c.what;
+    }
 }

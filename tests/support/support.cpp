@@ -315,6 +315,15 @@ Json Bridge::call(const std::string& cmd, Json args) {
     return Json::parse(res->body);
 }
 
+Json Bridge::post(const std::string& body) {
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(120);
+    auto res = client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body, "application/json");
+    if (!res)
+        throw std::runtime_error("no answer from the test bridge");
+    return Json::parse(res->body);
+}
+
 Json Bridge::value(const std::string& cmd, Json args) {
     Json answer = call(cmd, std::move(args));
     EXPECT_TRUE(answer["ok"].get<bool>()) << cmd << ": " << answer.dump();

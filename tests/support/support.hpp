@@ -122,6 +122,9 @@ class Bridge {
     Json value(const std::string& cmd, Json args = Json::object());
     /// The error text of a call that must fail.
     std::string error(const std::string& cmd, Json args = Json::object());
+    /// The bridge's answer to a call body sent as it is, for bodies no Json
+    /// value could hold (too deep, not JSON at all).
+    Json post(const std::string& body);
     /// A request with an arbitrary token; gives the HTTP status.
     int status_with_token(const std::string& token);
     /// Queues an answer for the next native dialog.

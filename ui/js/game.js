@@ -203,8 +203,13 @@ function fillPatches(page) {
     byId(id).checked = (page.settings?.patches ?? []).includes(name);
 }
 
-function modLine(pack) {
-  return [pack.description, t('mods.textures', { n: pack.textures })].filter(Boolean).join(' · ');
+/**
+ * A pack's line under its name: the description and the texture count, which
+ * is a lower bound ("at least") when the core stopped walking a huge pack.
+ */
+export function modLine(pack, tr = t) {
+  const count = tr(pack.partial ? 'mods.texturesAtLeast' : 'mods.textures', { n: pack.textures });
+  return [pack.description, count].filter(Boolean).join(' · ');
 }
 
 function changePack(page, name, change) {

@@ -27,7 +27,7 @@ std::string field(std::string_view text, std::string_view key, char sep) {
 }
 
 std::string file_text(const char* path) {
-    return read_file(path).value_or(std::string());
+    return read_file(path, 64 * 1024).value_or(std::string());
 }
 
 std::string os_version() {

@@ -24,7 +24,8 @@ std::string memory() {
 
 std::string gpu() {
     auto json =
-        parse_json(command_output(programs().system_profiler, {"SPDisplaysDataType", "-json"}));
+        parse_json(command_output(programs().system_profiler, {"SPDisplaysDataType", "-json"}),
+                   JsonKind::ProgramOutput);
     if (!json || !json->is_object())
         return {};
     std::string out;

@@ -159,10 +159,8 @@ class Shell final {
     }
 
     void reply(const Json& id, const Result<Json>& result) {
-        const Json body = result ? Json{{"ok", true}, {"value", *result}}
-                                 : Json{{"ok", false}, {"error", result.error()}};
-        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " + dump(body) +
-                 ");");
+        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " +
+                 answer_text(result) + ");");
     }
 
     // The smoke test's end: the page has started; record the window and leave.

@@ -6,6 +6,7 @@ import {
   fileLanguageOptions,
   gameLanguageOptions,
   gradeText,
+  modLine,
   modRows,
   restartWanted,
   sortTrophies,
@@ -77,6 +78,15 @@ describe('texture packs', () => {
     ['down on the last changes nothing', ['A', 'B'], 'B', 'down', ['A', 'B']],
   ])('%s', (_, mods, name, change, want) => {
     expect(changeMods(mods, packs, name, change)).toEqual(want);
+  });
+
+  test.each([
+    [{ description: 'HD menus', textures: 3, partial: false }, 'HD menus · 3 texture(s)'],
+    [{ description: '', textures: 0 }, '0 texture(s)'],
+    // The core stopped walking a huge pack: its count is a lower bound.
+    [{ description: '', textures: 200000, partial: true }, 'at least 200000 texture(s)'],
+  ])('pack line %#', (pack, want) => {
+    expect(modLine(pack, en)).toBe(want);
   });
 });
 
