@@ -2,6 +2,7 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "content/languages.hpp"
 #include "content/mods.hpp"
 #include "icons/app_icon.hpp"
 #include "platform/folders.hpp"
@@ -14,40 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// The word the game uses for its own language, to tell whether a voice or
-// text language setting differs from it.
-std::optional<std::string_view> language_word(std::string code) {
-    std::transform(code.begin(), code.end(), code.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kWords{{
-        {"pt", "brazilian"},
-        {"pt-br", "brazilian"},
-        {"pt-pt", "portuguese"},
-        {"en", "english"},
-        {"en-us", "english"},
-        {"en-gb", "british"},
-        {"es", "latino"},
-        {"es-419", "latino"},
-        {"es-es", "spanish"},
-        {"fr", "french"},
-        {"de", "german"},
-        {"it", "italian"},
-        {"nl", "dutch"},
-        {"pl", "polish"},
-        {"ru", "russian"},
-        {"tr", "turkish"},
-        {"ja", "japanese"},
-        {"ko", "korean"},
-    }};
-    if (code == "zh-t")
-        return "chinese";
-    for (const auto& [key, word] : kWords) {
-        if (key == code)
-            return word;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> language_override(std::string_view setting,
                                              std::optional<std::string_view> word) {
