@@ -24,4 +24,6 @@ struct AppState {
     Guarded<bool> exit_with_game;
     Guarded<bool> updating;
     Guarded<std::optional<std::string>> updated_to;
+    /// What the application icon shows now ("path@nanoseconds", "" for the default).
+    Guarded<std::string> app_icon_key;
 };

@@ -6,6 +6,9 @@
 #ifndef VESPERUN_REPO_URL
 #define VESPERUN_REPO_URL "https://github.com/vesperun-recomp/vesperun1-recomp"
 #endif
+#ifndef VESPERUN_APP_ID
+#define VESPERUN_APP_ID "io.github.vesperun-recomp.launcher"
+#endif
 #ifndef VESPERUN_VERSION
 #define VESPERUN_VERSION "0.0.0"
 #endif
@@ -15,6 +18,9 @@ std::string_view dev_checkout() {
 }
 std::string_view repo_url() {
     return VESPERUN_REPO_URL;
+}
+std::string_view app_id() {
+    return VESPERUN_APP_ID;
 }
 std::string_view app_version() {
     return VESPERUN_VERSION;

@@ -6,5 +6,7 @@
 std::string_view dev_checkout();
 /// The project's repository on GitHub, without a trailing slash.
 std::string_view repo_url();
+/// The launcher's identifier (reverse-DNS), as its package names it.
+std::string_view app_id();
 /// The launcher's own version.
 std::string_view app_version();

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/json.hpp"
 
+#include <string>
 #include <string_view>
 
 /// Where events for the page go. Any thread may emit; an event nobody listens
@@ -19,4 +20,8 @@ class Lifecycle {
     virtual void exit_app(int code) = 0;
     /// Starts a fresh copy of the launcher and ends this one.
     virtual void restart_app() = 0;
+    /// Shows the PNG as the application's own icon, or the default icon when
+    /// the bytes are empty. May be called from any thread; without a window
+    /// there is nothing to change.
+    virtual void show_app_icon(std::string png) { (void)png; }
 };

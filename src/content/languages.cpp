@@ -6,6 +6,8 @@
 #include "settings/settings_file.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -21,7 +23,30 @@ bool is_language(std::string_view name) {
                        [](char c) { return c == '_' || (c >= 'a' && c <= 'z'); });
 }
 
+constexpr std::array<LanguageCode, 19> kCodes{{
+    {"pt", "brazilian"},  {"pt-br", "brazilian"}, {"pt-pt", "portuguese"}, {"en", "english"},
+    {"en-us", "english"}, {"en-gb", "british"},   {"es", "latino"},        {"es-419", "latino"},
+    {"es-es", "spanish"}, {"fr", "french"},       {"de", "german"},        {"it", "italian"},
+    {"nl", "dutch"},      {"pl", "polish"},       {"ru", "russian"},       {"tr", "turkish"},
+    {"ja", "japanese"},   {"ko", "korean"},       {"zh-t", "chinese"},
+}};
+
 } // namespace
+
+std::span<const LanguageCode> language_codes() {
+    return kCodes;
+}
+
+std::optional<std::string_view> language_word(std::string_view code) {
+    std::string lower(code);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [key, word] : kCodes) {
+        if (key == lower)
+            return word;
+    }
+    return std::nullopt;
+}
 
 Json to_json(const LanguageLists& lists) {
     return Json{{"voice", lists.voice}, {"text", lists.text}};

@@ -3,8 +3,24 @@
 #include "app/json.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+/// A language code of the settings (`gameLang`) and the game's own word for
+/// that language, which also names its archives.
+struct LanguageCode {
+    std::string_view code;
+    std::string_view word;
+};
+
+/// Every code the launcher knows, aliases included, in lower case.
+std::span<const LanguageCode> language_codes();
+/// The game's word for a settings code (compared without regard to case), or
+/// nothing for a code the table doesn't know.
+std::optional<std::string_view> language_word(std::string_view code);
 
 struct LanguageLists {
     std::vector<std::string> voice; ///< languages with L.psarc and L_text.psarc

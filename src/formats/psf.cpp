@@ -149,6 +149,10 @@ Result<std::string> psf_write(std::vector<PsfEntry> entries) {
         // with a few thousand files gets there through its `*NAME` entries.
         if (keys.size() > std::numeric_limits<uint16_t>::max())
             return fail("PARAM.SFO: too many entries to write (key table over 65535 bytes)");
+        // The reader refuses longer keys as damage; never write what it would refuse.
+        if (entry.key.size() > kMaxKeyBytes)
+            return fail("PARAM.SFO: a key is longer than " + std::to_string(kMaxKeyBytes) +
+                        " bytes");
         const auto length = static_cast<uint32_t>(entry.data.size());
         const uint32_t reserved = std::max(entry.max, length);
 

@@ -26,5 +26,6 @@ CommandTable build_command_table() {
     add_copy_commands(table);
     add_report_commands(table);
     add_content_commands(table);
+    add_icons_commands(table);
     return table;
 }

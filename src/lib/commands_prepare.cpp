@@ -2,6 +2,7 @@
 #include "lib/command_table.hpp"
 #include "prepare/prereqs.hpp"
 #include "prepare/rebuild.hpp"
+#include "prepare/tracker.hpp"
 
 void add_prepare_commands(CommandTable& table) {
     table.add({"check_prereqs", Runs::Worker, [](AppHandle&, const Args& args) -> Result<Json> {
@@ -22,6 +23,13 @@ void add_prepare_commands(CommandTable& table) {
     table.add({"start_rebuild", Runs::Main, [](AppHandle& app, const Args& args) -> Result<Json> {
                    TRY(start_rebuild(app, TRY(args.record("req", rebuild_request_from_json))));
                    return nullptr;
+               }});
+    // The build card's bar weighs the stages as the headless tracker does.
+    table.add({"stage_weights", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+                   Json weights = Json::object();
+                   for (const auto& [id, weight] : stage_weights())
+                       weights[std::string(id)] = weight;
+                   return weights;
                }});
     table.add({"cancel_rebuild", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
                    cancel_rebuild(app.state);

@@ -1,12 +1,16 @@
 // Commands of the installed port and the game session.
+#include "icons/app_icon.hpp"
 #include "lib/command_table.hpp"
 #include "session/game_session.hpp"
 #include "session/launch_env.hpp"
 #include "session/status.hpp"
 
 void add_session_commands(CommandTable& table) {
-    table.add({"get_status", Runs::Worker,
-               [](AppHandle& app, const Args&) -> Result<Json> { return get_status(app.state); }});
+    table.add({"get_status", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
+                   Json status = get_status(app.state);
+                   sync_app_icon(app.shared_from_this());
+                   return status;
+               }});
     table.add({"detect_rpcs3", Runs::Main,
                [](AppHandle&, const Args&) -> Result<Json> { return detect_rpcs3(); }});
     table.add({"launch_preview", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {

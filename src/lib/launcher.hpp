@@ -2,12 +2,15 @@
 // The three modes of the program. Each gives the process's exit code.
 #include "lib/mode.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 int run_prepare_mode(const std::vector<std::string>& args, const Mode& mode);
 int run_play_mode(const std::vector<std::string>& args, const Mode& mode);
 int run_window_mode(const std::vector<std::string>& args, const Mode& mode);
+/// Prints the status as one line of JSON on standard output.
+int run_status_mode();
 
 /// What the setup step of a window needs to know from the command line.
 struct StartRequest {
@@ -19,7 +22,13 @@ struct StartRequest {
 StartRequest accept_game_arg(const Mode& mode);
 
 struct AppState;
+class AppHandle;
 
-/// The window's one-time setup step: records the Play request and whether to
-/// quit with the game.
-void setup_step(AppState& state, const std::vector<std::string>& args, const StartRequest& start);
+/// Records the Play request and whether to quit with the game.
+void record_start_request(AppState& state, const std::vector<std::string>& args,
+                          const StartRequest& start);
+
+/// The window's one-time setup step: brings the application icon up to date
+/// and records the start request.
+void setup_step(const std::shared_ptr<AppHandle>& app, const std::vector<std::string>& args,
+                const StartRequest& start);

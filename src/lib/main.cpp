@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
         return run_prepare_mode(args, mode);
     case ModeKind::Play:
         return run_play_mode(args, mode);
+    case ModeKind::Status:
+        return run_status_mode();
     case ModeKind::Window:
         return run_window_mode(args, mode);
     }

@@ -36,6 +36,8 @@ bool has_flag(std::span<const std::string> args, std::string_view flag) {
 
 Mode decide_mode(std::span<const std::string> args,
                  std::optional<std::string_view> recomplauncher) {
+    if (has_flag(args, "--status"))
+        return {ModeKind::Status, std::nullopt};
     if (has_flag(args, "--prepare"))
         return {ModeKind::Prepare, game_folder(args)};
     if (recomplauncher && trim(*recomplauncher) == "1" && has_flag(args, "--play"))

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-enum class ModeKind { Window, Prepare, Play };
+/// Status prints what the Home page would show as JSON and ends: a way for
+/// scripts and tests to ask an installed launcher about itself.
+enum class ModeKind { Window, Prepare, Play, Status };
 
 struct Mode {
     ModeKind kind = ModeKind::Window;

@@ -1,13 +1,15 @@
 #include "lib/launcher.hpp"
 
-#include "app/app_state.hpp"
+#include "app/app.hpp"
 #include "app/clock.hpp"
 #include "app/text.hpp"
+#include "icons/app_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
 #include "session/launch.hpp"
+#include "session/status.hpp"
 
 #include <iostream>
 
@@ -69,8 +71,21 @@ StartRequest accept_game_arg(const Mode& mode) {
     return {};
 }
 
-void setup_step(AppState& state, const std::vector<std::string>& args, const StartRequest& start) {
+int run_status_mode() {
+    AppState state;
+    std::cout << get_status(state).dump() << "\n";
+    return 0;
+}
+
+void record_start_request(AppState& state, const std::vector<std::string>& args,
+                          const StartRequest& start) {
     const bool play = has_flag(args, "--play");
     state.play_request.set(start.play_allowed && play);
     state.exit_with_game.set(play && has_flag(args, "--exit-with-game"));
+}
+
+void setup_step(const AppPtr& app, const std::vector<std::string>& args,
+                const StartRequest& start) {
+    sync_app_icon(app);
+    record_start_request(app->state, args, start);
 }

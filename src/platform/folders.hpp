@@ -7,6 +7,8 @@ namespace platform {
 
 /// HOME, else USERPROFILE, else ".".
 std::filesystem::path home_dir();
+/// The user's desktop folder.
+std::filesystem::path desktop_dir();
 /// Where the launcher keeps its own files.
 std::filesystem::path data_root();
 /// The development checkout in canonical form when it exists here, else data root + "install".

@@ -86,6 +86,13 @@ double weight(std::string_view id) {
     return s ? s->weight : 1.0;
 }
 
+std::vector<std::pair<std::string_view, double>> stage_weights() {
+    std::vector<std::pair<std::string_view, double>> out;
+    for (const auto& s : kStages)
+        out.emplace_back(s.id, s.weight);
+    return out;
+}
+
 std::string stage_text(std::optional<std::string_view> id) {
     const Stage* s = id ? stage(*id) : nullptr;
     return std::string(s ? s->label : kCheckingLabel);

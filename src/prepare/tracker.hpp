@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// The line without terminal control sequences (ESC "[" … letter).
 std::string strip_esc(std::string_view line);
 /// A stage's share of the whole build; 1 for a stage the table doesn't know.
 double weight(std::string_view id);
+/// Every stage of the table with its weight, in build order.
+std::vector<std::pair<std::string_view, double>> stage_weights();
 /// A stage's label; the neutral label for none or an unknown stage.
 std::string stage_text(std::optional<std::string_view> id);
 

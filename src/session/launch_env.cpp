@@ -2,7 +2,9 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "content/languages.hpp"
 #include "content/mods.hpp"
+#include "icons/app_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/tools.hpp"
 
@@ -13,40 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// The word the game uses for its own language, to tell whether a voice or
-// text language setting differs from it.
-std::optional<std::string_view> language_word(std::string code) {
-    std::transform(code.begin(), code.end(), code.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kWords{{
-        {"pt", "brazilian"},
-        {"pt-br", "brazilian"},
-        {"pt-pt", "portuguese"},
-        {"en", "english"},
-        {"en-us", "english"},
-        {"en-gb", "british"},
-        {"es", "latino"},
-        {"es-419", "latino"},
-        {"es-es", "spanish"},
-        {"fr", "french"},
-        {"de", "german"},
-        {"it", "italian"},
-        {"nl", "dutch"},
-        {"pl", "polish"},
-        {"ru", "russian"},
-        {"tr", "turkish"},
-        {"ja", "japanese"},
-        {"ko", "korean"},
-    }};
-    if (code == "zh-t")
-        return "chinese";
-    for (const auto& [key, word] : kWords) {
-        if (key == code)
-            return word;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> language_override(std::string_view setting,
                                              std::optional<std::string_view> word) {
@@ -267,6 +235,7 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
     game.command.env_remove = {"HEADLESS", "PS3RECOMP_METAL_HEADLESS"};
     game.command.env = {{"PATH", platform::tool_path()}};
     game.env = launch_env(s, install, input_env());
+    game_window_icon(s, game.env);
     for (const auto& pair : game.env)
         game.command.env.push_back(pair);
     return game;
@@ -274,8 +243,10 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
 
 Result<std::string> launch_preview(const Settings& s) {
     const InstallInfo install = TRY(resolve_install(std::filesystem::path(s.installDir)));
+    EnvPairs env = launch_env(s, install, input_env());
+    game_window_icon(s, env);
     std::string out;
-    for (const auto& [name, value] : launch_env(s, install, input_env()))
+    for (const auto& [name, value] : env)
         out += name + "=" + shell_quote(value) + " ";
     return out + shell_quote(install.runSh);
 }

@@ -2,6 +2,9 @@
 
 #include "app/encoding.hpp"
 #include "app/text.hpp"
+#include "icons/art.hpp"
+#include "icons/bundle.hpp"
+#include "icons/finder_icon.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
@@ -44,7 +47,12 @@ Json get_status(AppState& state) {
     if (install) {
         icon = install->icon;
         background = install->background;
+    } else {
+        CopyArt art = copy_art(settings.gamePaths);
+        icon = std::move(art.icon);
+        background = std::move(art.background);
     }
+    const auto bundle = app_bundle();
     const auto script = platform::rebuild_script_in(platform::resource_dir());
     const Json last = save_info(last_save(settings));
     bool game_running = false, rebuild_running = false;
@@ -68,8 +76,8 @@ Json get_status(AppState& state) {
         {"defaultInstallDir", path_text(platform::default_install_dir())},
         {"hostSupported", true},
         {"os", std::string(platform::host_os())},
-        {"appBundle", nullptr},
-        {"finderIcon", false},
+        {"appBundle", bundle ? Json(path_text(*bundle)) : Json()},
+        {"finderIcon", bundle.has_value() && has_finder_icon()},
     };
 }
 

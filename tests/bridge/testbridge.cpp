@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     Dispatcher dispatcher(table, app, main_thread, workers, blocking);
     BridgeShell shell;
     const std::string token = random_token();
-    main_thread.post([&] { setup_step(app->state, args, start); });
+    main_thread.post([&] { setup_step(app, args, start); });
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (authorised(req, token))

@@ -187,6 +187,13 @@ TEST(Psf, WriteRefusesKeysBeyondSixteenBitOffsets) {
     EXPECT_TRUE(psf_write(entries));
 }
 
+// A key read lossily (invalid bytes become three-byte replacements) can grow
+// past what the reader takes; writing it would give a file that no longer reads.
+TEST(Psf, WriteRefusesKeysTheReaderWouldRefuse) {
+    EXPECT_TRUE(psf_write({PsfEntry::integer(std::string(255, 'K'), 1)}));
+    EXPECT_FALSE(psf_write({PsfEntry::integer(std::string(256, 'K'), 1)}));
+}
+
 TEST(PsfEntry, SetStrCutsToTheSlotWithoutSplittingACharacter) {
     const std::string a126(126, 'a');
     struct Case {

@@ -29,6 +29,8 @@ TEST(Bridge, SettingsDefaultsSaveAndStrictTypes) {
     EXPECT_EQ(defaults["installDir"],
               fs::canonical(fs::path(VESPERUN_SOURCE_DIR) / "port").string());
     EXPECT_FALSE(fs::exists(settings_file(home)));
+    // Restore defaults starts from the same record, whatever the file holds.
+    EXPECT_EQ(bridge.value("default_settings"), defaults);
 
     Json changed = defaults;
     changed["gamma"] = 0.1;
@@ -40,6 +42,7 @@ TEST(Bridge, SettingsDefaultsSaveAndStrictTypes) {
     EXPECT_EQ(bridge.value("get_settings"), changed);
     EXPECT_EQ(bridge.value("save_settings", {{"settings", bridge.value("get_settings")}}), Json());
     EXPECT_EQ(read_text(settings_file(home)), first);
+    EXPECT_EQ(bridge.value("default_settings"), defaults);
 
     write_text(settings_file(home), R"({"uiLang": "en"})");
     Json only_lang = defaults;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
@@ -104,8 +105,13 @@ TEST_F(GameTest, DirectPlayBecomesTheGame) {
         command.err = platform::Stdio::pipe();
         return platform::spawn(command);
     };
-    // The second start looks at the real process list for the first game.
+    // The second start looks at the process list for the first game; the list
+    // it gets holds only this test's processes, so a game of another suite
+    // running beside this one doesn't count.
     RealProbes real;
+    TempDir bin;
+    write_script(bin / "ps", "/bin/ps \"$@\" | grep -F -- '" + s_home->path().string() + "'\n");
+    ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
     // The game runs until it is stopped, however slow the machine is.
     auto game = start({{"STANDIN_RUN_SECONDS", "600"}});
     ASSERT_TRUE(game);

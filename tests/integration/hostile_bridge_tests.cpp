@@ -156,8 +156,9 @@ TEST(HostileBridge, SpecialAndHugeFilesWhereFilesAreExpectedNeverBlockACommand) 
         const Json& listed = slot_named(overview["port"], kSlot);
         EXPECT_EQ(listed["sfo"], "none");
         EXPECT_EQ(listed["icon"], Json());
-        if (std::string_view(shape) != "huge files")
+        if (std::string_view(shape) != "huge files") {
             EXPECT_EQ(listed["stateHash"], Json()); // a big STATE is hashed as it is read
+        }
         for (const auto& listed_backup : overview["backups"])
             EXPECT_NE(listed_backup["id"], backup_json.parent_path().filename().string());
 

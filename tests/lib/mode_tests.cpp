@@ -19,6 +19,7 @@ TEST(Mode, DecidedFromArgumentsAndEnvironment) {
     const std::vector<Case> cases = {
         {{}, std::nullopt, ModeKind::Window, std::nullopt},
         {{"--prepare"}, std::nullopt, ModeKind::Prepare, std::nullopt},
+        {{"--prepare", "--status"}, std::nullopt, ModeKind::Status, std::nullopt},
         {{"--prepare", "--game", "/g"}, std::nullopt, ModeKind::Prepare, "/g"},
         {{"--play", "--prepare"}, "1", ModeKind::Prepare, std::nullopt},
         {{"--play"}, "1", ModeKind::Play, std::nullopt},
@@ -66,7 +67,7 @@ TEST(SetupStep, PlayRequestAndExitWithGame) {
     };
     for (const auto& c : cases) {
         AppState state;
-        setup_step(state, c.args, {.play_allowed = c.allowed});
+        record_start_request(state, c.args, {.play_allowed = c.allowed});
         EXPECT_EQ(state.play_request.get(), c.play_request);
         EXPECT_EQ(state.exit_with_game.get(), c.exit_with_game);
     }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -83,18 +84,20 @@ TEST(Processes, ProbesAskTheProgramsOnPath) {
 TEST(Processes, RealProcessListAndExactNames) {
     RealProbes real;
     TempDir dir;
-    // A program with a distinctive name, so pgrep -x has something exact to find.
-    std::filesystem::copy_file("/bin/sleep", dir / "vesperun-probe");
-    platform::Command c((dir / "vesperun-probe").string(), {"30"});
+    // A program with a name no other run of this test shares, so pgrep -x
+    // has something exact to find and nothing else to confuse it with.
+    const std::string name = "vprobe" + std::to_string(::getpid());
+    std::filesystem::copy_file("/bin/sleep", dir / name);
+    platform::Command c((dir / name).string(), {"30"});
     auto child = platform::spawn(c);
     ASSERT_TRUE(child);
-    EXPECT_TRUE(platform::process_running("vesperun-probe"));
-    EXPECT_FALSE(platform::process_running("vesperun-prob"));
+    EXPECT_TRUE(platform::process_running(name));
+    EXPECT_FALSE(platform::process_running(name.substr(0, name.size() - 1)));
     bool listed = false;
     for (const auto& line : platform::process_command_lines())
-        listed = listed || line == (dir / "vesperun-probe").string() + " 30";
+        listed = listed || line == (dir / name).string() + " 30";
     EXPECT_TRUE(listed);
     ::kill(child->pid, SIGTERM);
     platform::wait(child->pid);
-    EXPECT_FALSE(platform::process_running("vesperun-probe"));
+    EXPECT_FALSE(platform::process_running(name));
 }

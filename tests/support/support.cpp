@@ -168,7 +168,13 @@ Result<Json> run_table_command(std::string_view name, const Json& args) {
 
 LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,
                          std::vector<std::pair<std::string, std::string>> env) {
-    platform::Command command(VESPERUN_LAUNCHER, std::move(args));
+    return run_launcher_at(VESPERUN_LAUNCHER, home, std::move(args), std::move(env));
+}
+
+LauncherRun run_launcher_at(const fs::path& program, const fs::path& home,
+                            std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> env) {
+    platform::Command command(program.string(), std::move(args));
     command.env = {{"HOME", home.string()}, {"STANDIN_BUILD_SPEED", "200"}};
     command.env.insert(command.env.end(), env.begin(), env.end());
     command.env_remove = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "RECOMPLAUNCHER", "VESPERUN1_REPO"};

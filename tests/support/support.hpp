@@ -102,6 +102,10 @@ struct LauncherRun {
 /// Runs the launcher with HOME at `home` and the given arguments and extra environment.
 LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,
                          std::vector<std::pair<std::string, std::string>> env = {});
+/// The same with another copy of the launcher program.
+LauncherRun run_launcher_at(const fs::path& program, const fs::path& home,
+                            std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> env = {});
 /// A synthetic game copy made by the stand-in port's make-copy, below `dir`.
 fs::path make_copy(const fs::path& dir);
 /// Prepares the stand-in port into `home` (fast build); gives the copy used.

@@ -4,26 +4,24 @@
 // build run with its progress, requirement lines, steps and log.
 import { confirmDialog, copyText, errorText, invoke, listen, openDialog } from './bridge.js';
 import { BuildTracker, levelMark } from './build-tracker.js';
-import { byId, el, show } from './dom.js';
+import { byId, el, followEnd, show } from './dom.js';
 import { fixButton, mapItem, needsBrew, orderItems, summaryPill } from './prereqs.js';
-import { announceBuilt, goTo, page, refreshStatus, scheduleSave, shortenPath, t } from './shell.js';
+import { bindField, storeSetting } from './settings-bind.js';
+import { announceBuilt, ask, goTo, page, refreshStatus, scheduleSave, shortenPath, t } from './shell.js';
+import { debounce, latestOnly } from './timing.js';
 
 const QUICKSTART_URL = 'https://rpcs3.net/quickstart';
 
 export const CLT_POLL_MS = 15000;
 export const FIRMWARE_DELAY_MS = 300;
 export const LOG_LINES = 2000;
-// A log box scrolled to within this many pixels of its end follows new lines.
-const STICKY_PX = 30;
 
 const NO_COPY = Object.freeze({ gameDir: null, title: null, appVer: null });
 
 // The tab's own state; nothing of it is stored.
 const tab = {
   report: null, // the last Prereqs answer that was still the latest request's
-  requests: 0, // check_prereqs calls made; an answer counts only if it is the last one's
   cltTimer: null, // re-checks every 15 s while Apple's installer runs
-  firmwareTimer: null,
   setupRunning: false, // a Homebrew install started here is running
   copy: NO_COPY, // the copy record shown in the summary
   dryRun: false, // of the current or last run
@@ -124,19 +122,16 @@ function answerPaths(answer) {
  * line to the installer's own outcome unless the report carries an error.
  */
 export async function checkPrereqs({ quiet = false } = {}) {
-  const request = ++tab.requests;
   if (!quiet)
     setMsg('prereq-msg', t('prereq.checking'));
-  let report;
-  try {
-    report = await invoke('check_prereqs', { firmware: page.settings?.firmwarePath ?? '' });
-  } catch (error) {
-    if (request === tab.requests)
-      fail('prereq-msg')(error);
+  const answer = await askPrereqs(page.settings?.firmwarePath ?? '');
+  if (answer.stale)
+    return;
+  if (answer.error) {
+    fail('prereq-msg')(answer.error);
     return;
   }
-  if (request !== tab.requests)
-    return;
+  const report = answer.value;
   tab.report = report;
   if (report?.error && report.supported)
     setMsg('prereq-msg', t('prereq.error', { e: report.error }), 'bad');
@@ -147,6 +142,9 @@ export async function checkPrereqs({ quiet = false } = {}) {
   if (report?.clt)
     stopCltPoll();
 }
+
+// An answer counts only when no later check was asked meanwhile.
+const askPrereqs = latestOnly((firmware) => invoke('check_prereqs', { firmware }));
 
 function stopCltPoll() {
   clearInterval(tab.cltTimer);
@@ -255,8 +253,7 @@ function fixClicked() {
 
 function setupLine(line) {
   const box = byId('setup-log');
-  box.append(`${line}\n`);
-  box.scrollTop = box.scrollHeight;
+  followEnd(box, () => box.append(`${line}\n`), { always: true });
 }
 
 function setupExit(code) {
@@ -283,24 +280,26 @@ function showFirmwareField() {
 
 function fillFields(settings) {
   byId('game-paths').value = (settings.gamePaths ?? []).join('\n');
-  byId('out-dir').value = settings.installDir ?? '';
   byId('firmware-path').value = settings.firmwarePath ?? '';
 }
 
-/** Puts the copy card's fields into the settings and schedules the save. */
+/**
+ * Puts the game list and the firmware field into the settings and schedules
+ * the save. The install folder field is bound to its setting on its own
+ * (bindInstallDir), as the Game view shows the same folder.
+ */
 function takeFields() {
   const settings = page.settings;
   if (!settings)
     return;
   settings.gamePaths = gameLines(byId('game-paths').value);
   settings.firmwarePath = byId('firmware-path').value.trim();
-  const out = byId('out-dir').value.trim();
-  if (out !== '')
-    settings.installDir = out;
-  const gameViewField = byId('install-dir');
-  if (gameViewField)
-    gameViewField.value = settings.installDir;
   scheduleSave();
+}
+
+// An empty field leaves the stored folder as it was.
+function bindInstallDir() {
+  bindField('out-dir', 'installDir', (text) => text.trim() || undefined);
 }
 
 function drawSummary() {
@@ -357,10 +356,12 @@ async function detectInRpcs3({ silent }) {
     setMsg('install-msg-top', t('install.notDetected'));
 }
 
+// Typing in the firmware field checks again once the typing has paused.
+const firmwareCheck = debounce(() => checkPrereqs(), FIRMWARE_DELAY_MS);
+
 function firmwareChanged() {
   takeFields();
-  clearTimeout(tab.firmwareTimer);
-  tab.firmwareTimer = setTimeout(checkPrereqs, FIRMWARE_DELAY_MS);
+  firmwareCheck.schedule();
 }
 
 async function pick(options, apply) {
@@ -403,7 +404,7 @@ function bindCopyCard() {
   byId('pick-out').addEventListener('click', () => {
     const current = byId('out-dir').value;
     pick({ directory: true, defaultPath: current || undefined }, ([path]) => {
-      byId('out-dir').value = path;
+      storeSetting('installDir', path);
       takeFields();
     });
   });
@@ -497,10 +498,9 @@ function drawRun() {
 
 function drawLog() {
   const box = byId('log');
-  const following = box.scrollHeight - box.scrollTop - box.clientHeight <= STICKY_PX;
-  box.textContent = tab.tracker.log.slice(-LOG_LINES).join('\n');
-  if (following)
-    box.scrollTop = box.scrollHeight;
+  followEnd(box, () => {
+    box.textContent = tab.tracker.log.slice(-LOG_LINES).join('\n');
+  });
 }
 
 function drawOutputNow() {
@@ -568,6 +568,13 @@ function bind() {
   bindRunCard();
 }
 
+// The build card's fraction weighs the stages as the core does.
+async function loadStageWeights() {
+  const weights = await ask('stage_weights', {}, null);
+  if (weights)
+    tab.tracker.weights = weights;
+}
+
 async function prepare() {
   if (page.settings?.gamePaths?.length > 0)
     await identifyCopy();
@@ -579,6 +586,10 @@ async function prepare() {
 export default {
   name: 'advanced-install',
   bind,
+  setup() {
+    bindInstallDir();
+    loadStageWeights();
+  },
   fill(page) {
     if (page.settings)
       fillFields(page.settings);

@@ -5,23 +5,12 @@
 // Unlike the launcher's tracker, a running step does not creep forward with
 // time here: the bar moves only on what the script reports.
 
-/** Weight of each stage in the completion fraction; any other id weighs 1. */
-export const STAGE_WEIGHTS = Object.freeze({
-  toolkit: 3,
-  venv: 3,
-  game: 2,
-  pup: 1,
-  port: 0.2,
-  firmware: 2,
-  ppu: 30,
-  spu: 1,
-  jobs: 3,
-  compile: 50,
-  finish: 0.1,
-});
-
-export function stageWeight(id) {
-  return Object.hasOwn(STAGE_WEIGHTS, id) ? STAGE_WEIGHTS[id] : 1;
+/**
+ * A stage's weight in the completion fraction: its entry in `weights` (the
+ * core's table, from `stage_weights`), 1 for any other id.
+ */
+export function stageWeight(weights, id) {
+  return Object.hasOwn(weights, id) ? weights[id] : 1;
 }
 
 // States whose step counts with its full weight.
@@ -40,9 +29,13 @@ function number(text) {
 }
 
 export class BuildTracker {
-  /** `now` gives the wall-clock time in milliseconds. */
-  constructor(now = Date.now) {
+  /**
+   * `now` gives the wall-clock time in milliseconds; `weights` maps stage ids
+   * to their weights (every stage weighs 1 until the core's table is in).
+   */
+  constructor(now = Date.now, weights = {}) {
     this.now = now;
+    this.weights = weights;
     this.reset();
   }
 
@@ -144,7 +137,7 @@ export class BuildTracker {
     let total = 0;
     let reached = 0;
     for (const step of this.steps) {
-      const weight = stageWeight(step.id);
+      const weight = stageWeight(this.weights, step.id);
       total += weight;
       if (COMPLETE.has(step.state))
         reached += weight;

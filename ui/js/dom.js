@@ -39,3 +39,17 @@ export function markActive(nodes, isActive) {
   for (const node of nodes)
     node.classList.toggle('active', isActive(node));
 }
+
+// A box scrolled to within this many pixels of its end follows new content.
+const FOLLOW_SLACK_PX = 30;
+
+/**
+ * Changes a scrolling box's content through change(); a box that showed its
+ * end before (or any box when `always`) is scrolled to its new end.
+ */
+export function followEnd(box, change, { always = false } = {}) {
+  const following = always || box.scrollHeight - box.scrollTop - box.clientHeight <= FOLLOW_SLACK_PX;
+  change();
+  if (following)
+    box.scrollTop = box.scrollHeight;
+}

@@ -10,6 +10,7 @@ import { errorText, invoke, isUnknownCommand, openDialog } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { addRefresher, bindSelect, bindSwitch, refreshControls } from './settings-bind.js';
 import { ask, page, scheduleSave, t } from './shell.js';
+import { latestOnly } from './timing.js';
 
 /** The image-quality profiles, in the order they are matched; each fixes four keys. */
 export const PROFILES = [
@@ -125,7 +126,7 @@ export function finderRow(status) {
 
 // Names from the last list_outputs; the latest request wins.
 let screens = [];
-let screensAsked = 0;
+const askOutputs = latestOnly(() => ask('list_outputs', {}, null));
 // The message under the Finder icon button as {key, params}; null shows the hint.
 let finderNote = null;
 let finderAbsent = false;
@@ -220,10 +221,10 @@ function drawScreens() {
 }
 
 async function loadScreens() {
-  const ticket = ++screensAsked;
-  const outputs = await ask('list_outputs', {}, null);
-  if (ticket !== screensAsked)
+  const answer = await askOutputs();
+  if (answer.stale)
     return;
+  const outputs = answer.value;
   screens = Array.isArray(outputs?.screens) ? outputs.screens : [];
   if (page.settings)
     drawScreens();

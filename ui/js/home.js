@@ -7,7 +7,10 @@
 import { confirmDialog, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { bindSelect, bindSwitch } from './settings-bind.js';
-import { ask, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus, shortenPath, t } from './shell.js';
+import {
+  announceStarted, ask, captureFrame, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus, reveal,
+  setKeyedText, shortenPath, t,
+} from './shell.js';
 
 export const TITLE_ID = 'NPQR47213';
 export const DEFAULT_TITLE = 'Vesperun';
@@ -218,18 +221,6 @@ function say(text) {
   byId('home-msg').textContent = text;
 }
 
-// The debug mode tab's message line, when that tab is on the page.
-function sayInReportTab(text) {
-  const line = byId('report-msg');
-  if (line)
-    line.textContent = text;
-}
-
-function setKeyedText(node, key) {
-  node.dataset.i18n = key;
-  node.textContent = t(key);
-}
-
 function drawArt(status) {
   const cover = byId('cover');
   if (status.icon)
@@ -357,7 +348,7 @@ export async function startGame(page, { diagnostic = false } = {}) {
     const { gameLang, voiceLang, textLang } = page.settings ?? {};
     page.playLanguages = { gameLang, voiceLang, textLang };
     say(startedMessage(started));
-    sayInReportTab('');
+    announceStarted();
   } catch (error) {
     say(errorText(error));
   } finally {
@@ -385,42 +376,20 @@ function onGameExit(page, code) {
   refreshStatus();
 }
 
-async function captureFrame(page) {
-  let text;
-  try {
-    const info = await invoke('report_capture');
-    page.reportInfo = info;
-    text = t('report.captured', { n: info?.captures });
-  } catch (error) {
-    text = errorText(error);
-  }
-  say(text);
-  sayInReportTab(text);
-  drawDebugState(page);
-}
-
 // ---- links -----------------------------------------------------------------
-
-async function reveal(path) {
-  try {
-    await invoke('reveal', { path });
-  } catch (error) {
-    say(errorText(error));
-  }
-}
 
 async function openSaves(page) {
   const paths = await ask('log_paths');
   if (!paths)
     return;
   const save = page.status?.lastSave;
-  await reveal(save ? save.folder : paths.saves);
+  await reveal(save ? save.folder : paths.saves, say);
 }
 
 async function openLog() {
   const paths = await ask('log_paths');
   if (paths)
-    await reveal(paths.game);
+    await reveal(paths.game, say);
 }
 
 function goToSaves() {
@@ -578,7 +547,7 @@ function bindView(page) {
     else
       startGame(page, { diagnostic: false });
   });
-  byId('hero-capture').addEventListener('click', () => captureFrame(page));
+  byId('hero-capture').addEventListener('click', captureFrame);
   byId('go-saves').addEventListener('click', goToSaves);
   byId('open-saves').addEventListener('click', () => openSaves(page));
   byId('open-log').addEventListener('click', openLog);
@@ -613,4 +582,8 @@ export default {
     refreshSteam(page);
   },
   play: startGame,
+  captured(page, text) {
+    say(text);
+    drawDebugState(page);
+  },
 };

@@ -1,13 +1,14 @@
-// The page's entry: registers the views and starts the page.
+// The page's entry: registers the views (and the Game view's save manager) and starts the page.
 import advancedInstall from './advanced-install.js';
 import controls from './controls.js';
 import game from './game.js';
 import graphics from './graphics.js';
 import home from './home.js';
 import maintenance from './maintenance.js';
+import saves from './saves.js';
 import { registerView, start } from './shell.js';
 
-for (const view of [home, graphics, game, controls, advancedInstall, maintenance])
+for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance])
   registerView(view);
 
 start().catch((error) => console.error('start-up failed:', error));

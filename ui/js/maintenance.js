@@ -1,17 +1,15 @@
 // The maintenance tabs of the Advanced view: Game log (tab-log), Debug mode
 // (tab-diagnostics) and Environment (tab-env). The Updates tab has no body yet.
 // Hooks: see shell.js.
-import { copyText, errorText, invoke, listen } from './bridge.js';
-import { byId, el, show } from './dom.js';
-import { formatBytes, formatDate, page, play, scheduleSave, t } from './shell.js';
+import { copyText, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
+import { byId, el, followEnd, show } from './dom.js';
+import { captureFrame, formatBytes, formatDate, page, play, reveal, scheduleSave, t } from './shell.js';
 
 export const LOG_MAX_BYTES = 524288;
 export const LOG_MAX_LINES = 4000;
 export const FOLLOW_MS = 2000;
 export const REPORT_POLL_MS = 2000;
 export const TOP_ENTRIES = 8;
-// A log box scrolled to within this many pixels of its end follows new lines.
-const STICKY_PX = 30;
 
 // The tabs' own state; nothing of it is stored.
 const logState = {
@@ -104,65 +102,20 @@ function isLive(page) {
   return page.reportInfo?.live === true && page.gameRunning;
 }
 
-/** The settings with every member back to its default, except the ones the user would not want lost. */
-export function restoredSettings(settings) {
-  const restored = { ...settings, ...structuredClone(SETTINGS_DEFAULTS) };
-  for (const key of KEPT_ON_RESTORE)
-    if (key in settings)
-      restored[key] = settings[key];
-  return restored;
-}
-
 export const KEPT_ON_RESTORE = ['uiLang', 'installDir', 'gamePaths', 'firmwarePath', 'saveBackupsKeep', 'autoUpdateCheck'];
 
-// The defaults of the settings the restore resets (the kept ones are not listed).
-export const SETTINGS_DEFAULTS = Object.freeze({
-  gameLang: 'pt',
-  voiceLang: '',
-  textLang: '',
-  patches: [],
-  gpuLight: false,
-  gpuSsao: false,
-  skipOcclusionVolumes: false,
-  gammaOverride: false,
-  gamma: 1,
-  aniso: 0,
-  aa: '',
-  sharpen: 0,
-  vibrance: 0,
-  contrast: 1,
-  vignette: 0,
-  grain: 0,
-  lutPath: '',
-  lutStrength: 1,
-  lutPreset: '',
-  shadows: 0,
-  midtones: 0,
-  highlights: 0,
-  clarity: 0,
-  mods: [],
-  upscale: '',
-  resScale: '',
-  aspect: '',
-  mouse: true,
-  mouseSens: 1,
-  mouseInvertY: false,
-  mouseInvertX: false,
-  mouseDeadzone: 30,
-  mouseCapture: true,
-  windowMode: 'windowed',
-  windowSize: '',
-  gameIcon: false,
-  display: '',
-  vsync: true,
-  audioVolume: 100,
-  audioDevice: '',
-  rumble: true,
-  rumbleStrength: 100,
-  buttonIcons: 'auto',
-  showFps: false,
-  extraEnv: '',
-});
+/**
+ * The settings with every member back to the core's `defaults`, except the
+ * ones the user would not want lost (KEPT_ON_RESTORE).
+ */
+export function restoredSettings(settings, defaults) {
+  const restored = { ...settings, ...structuredClone(defaults) };
+  for (const key of KEPT_ON_RESTORE) {
+    if (key in settings)
+      restored[key] = settings[key];
+  }
+  return restored;
+}
 
 // ---- Game log -----------------------------------------------------------------
 
@@ -228,17 +181,15 @@ function drawLog() {
     byId('glog-state').textContent = t('log.empty');
     return;
   }
-  const atEnd = box.scrollHeight - box.scrollTop - box.clientHeight <= STICKY_PX;
   const lines = visibleLines(log.text, {
     filter: byId('glog-filter').value,
     errorsOnly: byId('glog-errors').checked,
   });
-  box.replaceChildren(...lines.map((line) => {
+  // A log shown for the first time opens at its end.
+  followEnd(box, () => box.replaceChildren(...lines.map((line) => {
     const kind = lineClass(line);
     return el('span', { class: kind ? `log-${kind}` : '', text: `${line}\n` });
-  }));
-  if (atEnd || logState.key === '')
-    box.scrollTop = box.scrollHeight;
+  })), { always: logState.key === '' });
 
   let state = t('log.meta', { n: lines.length, size: formatBytes(log.size), date: formatDate(log.modified) });
   if (log.truncated)
@@ -252,29 +203,19 @@ function bindLog() {
   byId('glog-filter').addEventListener('input', drawLog);
   byId('glog-errors').addEventListener('change', drawLog);
   byId('glog-copy').addEventListener('click', () => copyText(byId('glog').textContent).catch((error) => {
-    byId('glog-state').textContent = errorText(error);
+    sayLog(errorText(error));
   }));
-  byId('glog-open').addEventListener('click', () => {
-    if (logState.record?.path)
-      reveal(logState.record.path, 'glog-state');
-  });
+  byId('glog-open').addEventListener('click', () => reveal(logState.record?.path, sayLog));
 }
 
-async function reveal(path, lineId) {
-  try {
-    await invoke('reveal', { path });
-  } catch (error) {
-    byId(lineId).textContent = errorText(error);
-  }
+function sayLog(text) {
+  byId('glog-state').textContent = text;
 }
 
 // ---- Debug mode -----------------------------------------------------------------
 
 function sayReport(text) {
   byId('report-msg').textContent = text;
-  const home = byId('home-msg');
-  if (home)
-    home.textContent = text;
 }
 
 /** Asks report_info, renders, keeps the live poll in step and, on the Debug mode tab, loads the list. */
@@ -300,7 +241,7 @@ async function loadSessions() {
   try {
     debug.sessions = (await invoke('report_list')) ?? [];
   } catch (error) {
-    byId('report-msg').textContent = errorText(error);
+    sayReport(errorText(error));
   }
   drawSessions();
 }
@@ -408,7 +349,7 @@ function sessionRow(info) {
 
 function revealButton(key, path) {
   const button = el('button', { type: 'button', class: 'link', text: t(key) });
-  button.addEventListener('click', () => reveal(path, 'report-msg'));
+  button.addEventListener('click', () => reveal(path, sayReport));
   return button;
 }
 
@@ -421,7 +362,7 @@ async function runAction(id, kind) {
   if (debug.actions.has(id))
     return;
   debug.actions.set(id, kind);
-  byId('report-msg').textContent = t(kind === 'zip' ? 'report.zipping' : 'report.analysing');
+  sayReport(t(kind === 'zip' ? 'report.zipping' : 'report.analysing'));
   drawSessions();
   let text = '';
   try {
@@ -431,28 +372,14 @@ async function runAction(id, kind) {
     debug.sessions = debug.sessions.map((each) => (each.id === info.id ? info : each));
     if (kind === 'zip') {
       text = t('report.zipped', { file: info.zip ?? '', size: formatBytes(info.zipBytes ?? 0) });
-      if (info.zip)
-        reveal(info.zip, 'report-msg');
+      reveal(info.zip, sayReport);
     }
   } catch (error) {
     text = errorText(error);
   }
-  byId('report-msg').textContent = text;
+  sayReport(text);
   debug.actions.delete(id);
   drawSessions();
-}
-
-async function captureFrame() {
-  let text;
-  try {
-    const info = await invoke('report_capture');
-    page.reportInfo = info;
-    text = t('report.captured', { n: info?.captures });
-  } catch (error) {
-    text = errorText(error);
-  }
-  sayReport(text);
-  drawReportCard();
 }
 
 async function playDebug() {
@@ -479,12 +406,28 @@ function bindEnv() {
   byId('reset').addEventListener('click', restoreDefaults);
 }
 
+/** Asks launch_preview for the current settings and shows it (or the error). */
+async function refreshPreview() {
+  if (!page.settings)
+    return;
+  let text;
+  try {
+    text = await invoke('launch_preview', { settings: page.settings });
+  } catch (error) {
+    if (isUnknownCommand(error))
+      return;
+    text = errorText(error);
+  }
+  byId('preview').textContent = text;
+}
+
 async function restoreDefaults() {
   if (!page.settings)
     return;
-  // In place, so an autosave still waiting for its timer saves the same.
-  Object.assign(page.settings, restoredSettings(page.settings));
   try {
+    const defaults = await invoke('default_settings');
+    // In place, so an autosave still waiting for its timer saves the same.
+    Object.assign(page.settings, restoredSettings(page.settings, defaults));
     await invoke('save_settings', { settings: page.settings });
   } catch (error) {
     byId('reset-msg').textContent = errorText(error);
@@ -528,7 +471,17 @@ export default {
     if (name !== 'advanced')
       updateFollowTimer();
   },
+  gameStarted() {
+    sayReport('');
+  },
+  captured(page, text) {
+    sayReport(text);
+    drawReportCard();
+  },
+  saved: refreshPreview,
   enterTab(page, tab) {
+    if (tab === 'env')
+      refreshPreview();
     if (tab === 'log')
       reloadLog();
     else

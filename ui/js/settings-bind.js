@@ -14,12 +14,13 @@ export function refreshControls() {
     refresh();
 }
 
+// `store` puts the control's value into the settings; false means it kept
+// the stored value, and then nothing is refreshed or saved.
 function bind(node, refresh, store) {
   refreshers.push(refresh);
   node.addEventListener('change', () => {
-    if (!page.settings)
+    if (!page.settings || store() === false)
       return;
-    store();
     refreshControls();
     scheduleSave();
   });
@@ -69,4 +70,35 @@ export function bindSelect(id, key, parse = String) {
       page.settings[key] = parse(node.value);
     },
   );
+}
+
+/**
+ * A text or number field that shows and stores `key`. `take(text)` turns the
+ * field's text into the value to store, or gives undefined to keep the stored
+ * value (the field then keeps what was typed).
+ */
+export function bindField(id, key, take = (text) => text) {
+  const node = byId(id);
+  bind(
+    node,
+    () => {
+      node.value = String(page.settings[key] ?? '');
+    },
+    () => {
+      const value = take(node.value);
+      if (value === undefined)
+        return false;
+      page.settings[key] = value;
+      return true;
+    },
+  );
+}
+
+/** Stores `value` under `key` from code (a picker, say): every bound control shows it, and the settings are saved. */
+export function storeSetting(key, value) {
+  if (!page.settings)
+    return;
+  page.settings[key] = value;
+  refreshControls();
+  scheduleSave();
 }

@@ -1,8 +1,9 @@
 // The page's frame: page state, views and Advanced tabs, language, automatic
 // saving of the settings, the status refresh and the start-up sequence.
 //
-// A view module registers one object with registerView(); the shell calls its
-// hooks (all optional) with the page state, in registration order:
+// A view module (or a section of a view with a module of its own, as the save
+// manager) registers one object with registerView(); the shell calls its hooks
+// (all optional) with the page state, in registration order:
 //
 //   bind(page)             start-up: listen to events, bind static controls
 //   setup(page)            start-up, settings loaded: bind settings controls, ask lists
@@ -16,15 +17,21 @@
 //   prepare(page)          start-up, last step, when the host is supported
 //   enterView(page, name)  a view was entered
 //   enterTab(page, tab)    an Advanced tab was entered
+//   gameStarted(page)      a `play` succeeded (announceStarted)
+//   captured(page, text)   a frame capture was asked from any view; its outcome text
+//   saved(page)            an automatic save of the settings succeeded
 //
 // Views read and change `page` directly: they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
 // page.rebuildRunning when `start_rebuild` succeeds. The shell clears those
 // flags on "game-exit" and "rebuild-exit" before any view's handler runs.
-import { invoke, listen, isUnknownCommand, errorText } from './bridge.js';
+// A view writes only into its own elements: what another view should show
+// travels through page state and the hooks above.
+import { invoke, listen, errorText } from './bridge.js';
 import { all, byId, markActive } from './dom.js';
 import * as format from './format.js';
 import { normaliseLanguage, translate, translatePage } from './i18n.js';
+import { debounce } from './timing.js';
 
 export const VIEWS = ['home', 'graphics', 'performance', 'game', 'controls', 'advanced'];
 export const TABS = ['install', 'updates', 'log', 'diagnostics', 'env'];
@@ -89,11 +96,32 @@ export async function ask(cmd, args = {}, fallback = null) {
   }
 }
 
+/**
+ * Opens a folder, or shows a file in its folder, in the file manager. A
+ * failure's text goes to `say`, the caller's message line. An empty path does
+ * nothing.
+ */
+export async function reveal(path, say) {
+  if (!path)
+    return;
+  try {
+    await invoke('reveal', { path });
+  } catch (error) {
+    say(errorText(error));
+  }
+}
+
 // ---- texts and formats ---------------------------------------------------
 
 /** The dictionary text of `key` in the page's language, placeholders filled from `params`. */
 export function t(key, params) {
   return translate(page.lang, key, params);
+}
+
+/** Puts the text of `key` into `node` and names the key, so a language change translates it again. */
+export function setKeyedText(node, key) {
+  node.dataset.i18n = key;
+  node.textContent = t(key);
 }
 
 /** Sets the page's language from a settings code ("en" or else Portuguese). */
@@ -171,8 +199,6 @@ export function switchTab(tab) {
   page.lastTab = tab;
   markActive(all('[data-tab]'), (node) => node.dataset.tab === tab);
   markActive(all('.tab-panel'), (node) => node.id === `tab-${tab}`);
-  if (tab === 'env')
-    refreshPreview();
   runHooks('enterTab', tab);
 }
 
@@ -197,29 +223,6 @@ export async function refreshStatus() {
 
 // ---- automatic save ------------------------------------------------------
 
-/** Calls `save` once, `delayMs` after the last of a burst of schedule() calls. */
-export function createAutosave(save, delayMs = SAVE_DELAY_MS) {
-  let timer = null;
-  return {
-    schedule() {
-      if (timer !== null)
-        clearTimeout(timer);
-      timer = setTimeout(() => {
-        timer = null;
-        save();
-      }, delayMs);
-    },
-    /** Saves a pending change now (nothing when none is pending). */
-    async flush() {
-      if (timer === null)
-        return;
-      clearTimeout(timer);
-      timer = null;
-      await save();
-    },
-  };
-}
-
 async function saveSettings() {
   if (!page.settings)
     return;
@@ -230,10 +233,10 @@ async function saveSettings() {
     return;
   }
   flashSaved();
-  refreshPreview();
+  runHooks('saved');
 }
 
-const autosave = createAutosave(saveSettings);
+const autosave = debounce(saveSettings, SAVE_DELAY_MS);
 
 /** Saves the page's settings object 250 ms after the last call. */
 export function scheduleSave() {
@@ -245,46 +248,22 @@ export function flushSave() {
   return autosave.flush();
 }
 
-let savedTimer = null;
-
-function setKeyedText(node, key) {
-  node.dataset.i18n = key;
-  node.textContent = t(key);
-}
-
-function flashSaved() {
+function showSaved(saved) {
   const state = byId('save-state');
   const text = byId('save-state-text');
   if (!state || !text)
     return;
-  state.classList.add('saving');
-  setKeyedText(text, 'settings.saved');
+  state.classList.toggle('saving', saved);
+  setKeyedText(text, saved ? 'settings.saved' : 'ui.autosave');
   for (const chip of all('.autosave-chip'))
-    chip.classList.add('flash');
-  clearTimeout(savedTimer);
-  savedTimer = setTimeout(() => {
-    state.classList.remove('saving');
-    setKeyedText(text, 'ui.autosave');
-    for (const chip of all('.autosave-chip'))
-      chip.classList.remove('flash');
-  }, SAVED_FLASH_MS);
+    chip.classList.toggle('flash', saved);
 }
 
-/** Asks launch_preview for the current settings and shows it (or the error) in the Environment tab. */
-export async function refreshPreview() {
-  if (!page.settings)
-    return;
-  let text;
-  try {
-    text = await invoke('launch_preview', { settings: page.settings });
-  } catch (error) {
-    if (isUnknownCommand(error))
-      return;
-    text = errorText(error);
-  }
-  const box = byId('preview');
-  if (box)
-    box.textContent = text;
+const savedFlash = debounce(() => showSaved(false), SAVED_FLASH_MS);
+
+function flashSaved() {
+  showSaved(true);
+  savedFlash.schedule();
 }
 
 // ---- play ------------------------------------------------------------------
@@ -301,6 +280,27 @@ export async function rebuild(options = { dryRun: false }) {
   const view = views.find((each) => typeof each.rebuild === 'function');
   if (view)
     await view.rebuild(page, options);
+}
+
+/** Lets the views react to a game that has just started (the Debug mode tab clears its message). */
+export function announceStarted() {
+  runHooks('gameStarted');
+}
+
+/**
+ * Asks the live debug session for a frame capture. The answer becomes the
+ * page's report info; the outcome text goes to every view through `captured`.
+ */
+export async function captureFrame() {
+  let text;
+  try {
+    const info = await invoke('report_capture');
+    page.reportInfo = info;
+    text = t('report.captured', { n: info?.captures });
+  } catch (error) {
+    text = errorText(error);
+  }
+  runHooks('captured', text);
 }
 
 /** Lets the views react to a finished build (the Game view reloads the game's languages). */

@@ -6,6 +6,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
 #include "shell/gtk/shell.hpp"
+#include "shell/gtk/window_icon.hpp"
 #include "shell/page_call.hpp"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ class ShellLink final : public EventSink,
     void emit(std::string_view event, const Json& payload) override;
     void exit_app(int code) override;
     void restart_app() override;
+    void show_app_icon(std::string png) override;
 
   private:
     void on_main(std::function<void(Shell&)> work) {
@@ -93,6 +95,13 @@ class Shell final {
                                                 nullptr, nullptr, nullptr, nullptr);
     }
 
+    /// Main thread: the application icon, kept for a window made later.
+    void show_icon(const std::string& png) {
+        m_icon_png = png;
+        if (m_window != nullptr)
+            set_window_icon(m_window, m_icon_png);
+    }
+
     void quit(int code, bool restart) {
         m_exit_code = code;
         m_restart = m_restart || restart;
@@ -103,7 +112,7 @@ class Shell final {
     // One-time setup, before any window exists.
     void startup() {
         m_started = true;
-        setup_step(m_app_handle->state, m_args, m_start);
+        setup_step(m_app_handle, m_args, m_start);
         register_page_scheme(webkit_web_context_get_default());
     }
 
@@ -131,6 +140,7 @@ class Shell final {
         gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
         gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
         webkit_web_view_load_uri(m_view, kPageUrl);
+        set_window_icon(m_window, m_icon_png);
         gtk_widget_show_all(GTK_WIDGET(m_window));
     }
 
@@ -223,6 +233,7 @@ class Shell final {
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     std::string m_smoke_screenshot;
+    std::string m_icon_png; ///< the application icon; also for a window made later
     int m_exit_code = 0;
     bool m_restart = false;
     bool m_started = false;
@@ -240,6 +251,10 @@ void ShellLink::exit_app(int code) {
 
 void ShellLink::restart_app() {
     on_main([](Shell& shell) { shell.quit(0, true); });
+}
+
+void ShellLink::show_app_icon(std::string png) {
+    on_main([png = std::move(png)](Shell& shell) { shell.show_icon(png); });
 }
 
 } // namespace

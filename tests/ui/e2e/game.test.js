@@ -152,7 +152,7 @@ test('game settings: packs in priority order, kept languages, patches and the in
   await page.waitForFunction((n) => window.__calls.filter((call) => call.cmd === 'list_trophies').length > n, trophiesBefore);
   const saved = await calls('save_settings');
   assert.equal(saved.at(-1).args.settings.gameLang, 'fr');
-  assert.ok(saved.at(-1).at <= (await calls('list_trophies')).at(-1).at);
+  assert.ok(saved.at(-1).seq < (await calls('list_trophies')).at(-1).seq);
 
   assert.equal(await page.isChecked('#patch-fov'), true);
   assert.equal(await page.isChecked('#patch-skip-intro'), false);
@@ -196,6 +196,6 @@ test('a language changed while the game runs offers a restart, which starts it w
   const plays = await calls('play');
   assert.deepEqual(plays[1].args, { diagnostic: false });
   assert.equal(plays[1].answer.error, undefined, JSON.stringify(plays[1].answer));
-  assert.ok((await calls('stop_game'))[0].at < plays[1].at);
+  assert.ok((await calls('stop_game'))[0].seq < plays[1].seq);
   assert.deepEqual(errors, []);
 });

@@ -1,5 +1,6 @@
 // Starts the test bridge with a fresh HOME and opens the page in Chromium.
 import { execFile, spawn } from 'node:child_process';
+import { watch } from 'node:fs';
 import { chmod, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -113,7 +114,12 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
   };
 }
 
-// Records every command the page sends, with the page's clock, in window.__calls.
+/**
+ * Records every command the page sends in window.__calls, in the order sent:
+ * {cmd, args, seq, answer}. `answer` is set when the page reads the answer's
+ * body, and the page's own handling of it runs in the same microtask chain;
+ * so once a test sees `answer`, the page has acted on it up to its next wait.
+ */
 function recordCalls() {
   window.__calls = [];
   const send = window.fetch.bind(window);
@@ -121,10 +127,21 @@ function recordCalls() {
     if (!String(resource).endsWith('/invoke'))
       return send(resource, init);
     const call = JSON.parse(init.body);
-    const entry = { cmd: call.cmd, args: call.args, at: performance.now() };
+    const entry = { cmd: call.cmd, args: call.args, seq: window.__calls.length };
     window.__calls.push(entry);
     const response = await send(resource, init);
-    entry.answer = await response.clone().json().catch(() => null);
+    const readJson = response.json.bind(response);
+    const readText = response.text.bind(response);
+    response.json = async () => {
+      const value = await readJson();
+      entry.answer = value;
+      return value;
+    };
+    response.text = async () => {
+      const text = await readText();
+      entry.answer = { ok: false, error: text };
+      return text;
+    };
     return response;
   };
   // Keeps the page's event sources, so a test can deliver an event of its own (emitEvent).
@@ -218,4 +235,38 @@ export async function openStopping(t, options) {
     await launcher.close();
   });
   return launcher;
+}
+
+/**
+ * Resolves once `check()` (sync or async) holds: tried now and after every
+ * change the system reports in the folder `dir`. For states outside the page,
+ * such as files the game or a fake program writes. Fails after `timeout` ms
+ * with `what` in the message.
+ */
+export function untilInFolder(dir, check, what, timeout = 60000) {
+  return new Promise((resolve, reject) => {
+    let settled = false;
+    let watcher = null;
+    let deadline = null;
+    const settle = (error) => {
+      if (settled)
+        return;
+      settled = true;
+      watcher?.close();
+      clearTimeout(deadline);
+      if (error)
+        reject(error);
+      else
+        resolve();
+    };
+    const attempt = () => Promise.resolve()
+      .then(check)
+      .then((ok) => {
+        if (ok)
+          settle();
+      }, settle);
+    watcher = watch(dir, attempt);
+    deadline = setTimeout(() => settle(new Error(`${what}: not seen within ${timeout} ms`)), timeout);
+    attempt();
+  });
 }

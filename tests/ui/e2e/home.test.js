@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { ARTIFACTS, activeState, buildStandIn as buildAny, openStopping } from './harness.js';
+import { ARTIFACTS, activeState, buildStandIn as buildAny, openStopping, untilInFolder } from './harness.js';
 
 const APP_VER = '01.03';
 const buildStandIn = (home) => buildAny(home, { appVer: APP_VER });
@@ -21,10 +21,9 @@ async function statusRows(page) {
 
 async function screenshot(page, name) {
   await mkdir(ARTIFACTS, { recursive: true });
-  // Away from the buttons, and past their colour transitions.
+  // Away from the buttons; transitions are taken at their end.
   await page.mouse.move(0, 0);
-  await page.waitForTimeout(300);
-  await page.screenshot({ path: path.join(ARTIFACTS, name) });
+  await page.screenshot({ path: path.join(ARTIFACTS, name), animations: 'disabled' });
 }
 
 test('without an install Home shows the not-installed block and leads to Install', async (t) => {
@@ -86,10 +85,7 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
   assert.equal(await page.isVisible('#run-state'), true);
   assert.deepEqual((await calls('play')).map((call) => call.args), [{ diagnostic: false }]);
   // The stand-in game itself is running: it writes its log.
-  for (let tries = 0; (await stat(log)).size === 0; tries++) {
-    assert.ok(tries < 50, 'the game wrote nothing to its log');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  await untilInFolder(path.dirname(log), async () => (await stat(log).catch(() => ({ size: 0 }))).size > 0, 'a line in the game log');
   // The status list follows the next status answer; wait for it rather than race it.
   await page.waitForFunction(() => {
     const term = document.querySelector('#status-list dt');
@@ -203,10 +199,7 @@ test('the links of Home open their views and folders', async (t) => {
   assert.deepEqual(revealed, [path.join(bridge.dataRoot, 'logs/game.log'), path.join(bridge.dataRoot, 'gamedata')]);
   // The core starts the opener detached: wait for both to have run.
   const opened = () => readFile(path.join(bridge.home, 'opened.txt'), 'utf8').catch(() => '');
-  for (let tries = 0; (await opened()).trim().split('\n').length < 2; tries++) {
-    assert.ok(tries < 50, 'the folders were not opened');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  await untilInFolder(bridge.home, async () => (await opened()).trim().split('\n').length >= 2, 'both folders opened');
   assert.equal(await text(page, '#home-msg'), '');
   assert.deepEqual(errors, []);
 });

@@ -34,27 +34,37 @@ const visible = (page, selector) => page.isVisible(selector);
 const waitForMessage = (page, id = 'install-msg') =>
   page.waitForFunction((node) => document.getElementById(node).textContent !== '', id, { timeout: 90000 });
 
-/** Samples the build card every 100 ms into window.__samples until stopped. */
-function sampleRunCard(page) {
+/** Records every state the build card is drawn in, from now on, into window.__states until stopped. */
+function recordRunCard(page) {
   return page.evaluate(() => {
-    window.__samples = [];
-    window.__sampler = setInterval(() => {
-      window.__samples.push({
-        at: performance.now(),
+    window.__states = [];
+    window.__recorder = new MutationObserver(() => {
+      window.__states.push({
         bar: parseFloat(document.getElementById('bar').style.width) || 0,
         progress: document.getElementById('progress-text').textContent,
-        running: [...document.querySelectorAll('#steps .state-running')].length,
+        running: document.querySelectorAll('#steps .state-running').length,
       });
-    }, 100);
+    });
+    for (const id of ['bar', 'progress-text', 'steps']) {
+      window.__recorder.observe(document.getElementById(id),
+        { attributes: true, childList: true, subtree: true, characterData: true });
+    }
   });
 }
 
-function stopSampling(page) {
+function stopRecording(page) {
   return page.evaluate(() => {
-    clearInterval(window.__sampler);
-    return window.__samples;
+    window.__recorder.disconnect();
+    return window.__states;
   });
 }
+
+/** Waits for an answered save_settings sent after the first `sent` calls of the page. */
+function savedAfter(page, sent) {
+  return page.waitForFunction((n) => window.__calls.some((call) => call.seq >= n && call.cmd === 'save_settings' && call.answer), sent);
+}
+
+const callCount = (page) => page.evaluate(() => window.__calls.length);
 
 async function prereqRows(page) {
   return page.$$eval('#prereqs > li', (rows) =>
@@ -76,15 +86,20 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   assert.equal(await text(page, '#game-summary small'), path.join(bridge.home, 'copy'));
 
   // A dry run: the bar moves, no percentage or estimate shows.
-  await sampleRunCard(page);
+  await recordRunCard(page);
   await page.click('#dry-run');
   await waitForMessage(page);
-  const dry = await stopSampling(page);
+  const dry = await stopRecording(page);
+  // The end of a run asks for the status and draws the card again with it: let that settle first.
+  await page.waitForFunction(() => {
+    const run = window.__calls.findLast((call) => call.cmd === 'start_rebuild');
+    return window.__calls.some((call) => call.cmd === 'get_status' && call.seq > run.seq && call.answer);
+  });
   assert.equal(await text(page, '#install-msg'), 'Everything needed is in place. Nothing was changed.');
   assert.deepEqual(dry.filter((sample) => sample.progress !== ''), []);
   assert.equal(await page.$eval('#bar', (bar) => parseFloat(bar.style.width)), 100);
 
-  await sampleRunCard(page);
+  await recordRunCard(page);
   await page.click('#start');
   await page.waitForSelector('#cancel:not(.hidden)');
   assert.equal(await page.isDisabled('#start'), true);
@@ -95,24 +110,28 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   await page.mouse.move(0, 0);
   await page.locator('#tab-install').screenshot({ path: path.join(ARTIFACTS, 'install-midbuild.png') });
   await waitForMessage(page);
-  const samples = await stopSampling(page);
+  const states = await stopRecording(page);
 
   assert.equal(await text(page, '#install-msg'), 'Done. The game is ready to play.');
   assert.equal(await page.getAttribute('#install-msg', 'class'), 'msg ok');
-  const states = await page.$$eval('#steps .step-state', (nodes) => nodes.map((node) => node.textContent));
-  assert.ok(states.every((state) => state === 'done' || state === 'skipped'), states.join());
+  const stepStates = await page.$$eval('#steps .step-state', (nodes) => nodes.map((node) => node.textContent));
+  assert.ok(stepStates.every((state) => state === 'done' || state === 'skipped'), stepStates.join());
   assert.equal(await visible(page, '#cancel'), false);
   assert.equal(await text(page, '#progress-text'), '');
 
-  // The bar only grows; the percentage follows it; the estimate waits for 12 s of
-  // progress and never reads under a minute.
-  const bars = samples.map((sample) => sample.bar);
+  // Once a step runs (the plan is all in: while it arrives, the total still
+  // grows), the bar only grows; the percentage follows it; the estimate comes
+  // after a percentage alone and never reads under a minute. (When the
+  // estimate may show is the tracker's clock logic, covered in tests/ui/unit.)
+  const firstRunning = states.findIndex((state) => state.running > 0);
+  assert.ok(firstRunning >= 0);
+  const bars = states.slice(firstRunning).map((state) => state.bar);
   assert.deepEqual(bars, [...bars].sort((a, b) => a - b));
-  assert.ok(samples.some((sample) => /^\d+%$/.test(sample.progress) && sample.bar > 0));
-  const firstRunning = samples.find((sample) => sample.running > 0).at;
-  const estimates = samples.filter((sample) => sample.progress.includes('left'));
+  const firstPercent = states.findIndex((state) => /^\d+%$/.test(state.progress) && state.bar > 0);
+  const estimates = states.filter((state) => state.progress.includes('left'));
+  assert.ok(firstPercent >= 0);
   assert.ok(estimates.length > 0);
-  assert.ok(estimates[0].at - firstRunning >= 11000, `estimate after ${estimates[0].at - firstRunning} ms`);
+  assert.ok(states.indexOf(estimates[0]) > firstPercent);
   for (const { progress } of estimates)
     assert.match(progress, /^\d+% · about [1-9]\d* min left$/);
 
@@ -228,44 +247,58 @@ test('Cancel stops the build and says so', async (t) => {
   assert.deepEqual(errors, []);
 });
 
-test('firmware changes are checked once, 300 ms after the last; a stale report is dropped', async (t) => {
+test('firmware changes are checked once, after the last; a stale report is dropped', async (t) => {
   const { page, bridge, calls } = await open(t);
   const before = (await calls('check_prereqs')).length;
 
+  // Two changes in one go: one check, of the last value, trimmed. (The wait
+  // before it is the debounce's, covered with fake timers in tests/ui/unit.)
   await page.click('#more-options summary');
-  await page.evaluate(() => document.getElementById('firmware-path').addEventListener('input', () => {
-    window.__typed = performance.now();
-  }));
-  await page.fill('#firmware-path', '/fw/a');
-  await page.waitForTimeout(100);
-  await page.fill('#firmware-path', '/fw/ab ');
-  await page.waitForTimeout(800);
-  const checks = (await calls('check_prereqs')).slice(before);
-  assert.deepEqual(checks.map((call) => call.args), [{ firmware: '/fw/ab' }]);
-  const delay = checks[0].at - (await page.evaluate(() => window.__typed));
-  assert.ok(delay >= 299 && delay < 600, `${delay} ms`);
-  await page.waitForTimeout(300);
+  const sent = await callCount(page);
+  await page.evaluate(() => {
+    const field = document.getElementById('firmware-path');
+    for (const value of ['/fw/a', '/fw/ab ']) {
+      field.value = value;
+      field.dispatchEvent(new Event('input'));
+    }
+  });
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.firmware === '/fw/ab' && call.answer));
+  assert.deepEqual((await calls('check_prereqs')).slice(before).map((call) => call.args), [{ firmware: '/fw/ab' }]);
+  await savedAfter(page, sent);
   assert.equal((await bridge.readSettings()).firmwarePath, '/fw/ab');
 
-  // A slow answer for the first of two checks arrives last and is not shown.
+  // The answer for the first of two checks is held until the second one is
+  // shown; it then arrives last and is not shown.
+  let release;
+  const held = new Promise((resolve) => {
+    release = resolve;
+  });
   await page.route('**/invoke', async (route) => {
     const call = JSON.parse(route.request().postData());
     if (call.cmd === 'check_prereqs' && call.args.firmware === '/slow') {
       const response = await route.fetch();
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await held;
       await route.fulfill({ response });
       return;
     }
     await route.continue();
   });
+  const markRows = (mark) => page.$$eval('#prereqs > li', (rows, name) => {
+    for (const row of rows)
+      row.dataset.mark = name;
+  }, mark);
   await page.fill('#firmware-path', '/slow');
-  await page.waitForTimeout(400);
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.firmware === '/slow'));
+  await markRows('before');
   await page.fill('#firmware-path', '');
-  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'check_prereqs' && call.answer)
-    .some((call) => call.args.firmware === '/slow'), null, { timeout: 5000 });
-  await page.waitForTimeout(100);
+  // Drawing the report of "" replaces the marked rows.
+  await page.waitForFunction(() => !document.querySelector('#prereqs > li[data-mark="before"]'));
+  await markRows('shown');
+  release();
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.firmware === '/slow' && call.answer));
   const slow = (await calls('check_prereqs')).find((call) => call.args.firmware === '/slow');
   assert.ok(slow.answer.value.checks.some((item) => item.name === 'firmware' && item.message.includes('/slow')));
+  assert.ok(await page.$$eval('#prereqs > li', (rows) => rows.length > 0 && rows.every((row) => row.dataset.mark === 'shown')));
   assert.equal(await page.$eval('#prereqs .level-warn .detail', (node) => node.textContent),
     'no firmware chosen: a dev_flash folder or a PS3UPDAT.PUP');
   assert.equal(await text(page, '#prereq-msg'), '');
@@ -294,11 +327,13 @@ test('the copy summary for PKG files and for a folder without the game; finding 
   // With the game where RPCS3 keeps it, start-up finds it without being asked.
   const rpcs3Game = path.join(bridge.home, '.config/rpcs3/dev_hdd0/game/NPQR47213');
   await makeCopy(rpcs3Game);
+  const sent = await callCount(page);
   await page.evaluate(() => {
     document.getElementById('game-paths').value = '';
     document.getElementById('game-paths').dispatchEvent(new Event('change'));
   });
-  await page.waitForTimeout(400);
+  await savedAfter(page, sent);
+  assert.deepEqual((await bridge.readSettings()).gamePaths, []);
   await page.reload();
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
   assert.equal(await text(page, '#install-msg-top'), 'Found in RPCS3.');
@@ -357,8 +392,8 @@ test('Command Line Tools: asked, started, and checked every 15 s until they are 
   answers.check_prereqs = { ...REPORT };
   await page.clock.runFor(15000);
   await page.waitForFunction(() => document.getElementById('prereq-summary').textContent === 'all set');
+  // The clock runs the timers' callbacks, and a check is sent from inside them.
   await page.clock.runFor(60000);
-  await page.waitForTimeout(200);
   assert.equal(await count(), start + 2);
   assert.equal(await visible(page, '#prereq-fix'), false);
 });
@@ -395,9 +430,9 @@ test('Homebrew: asked, output shown as it comes, the end reported and checked ag
 
   const checksBefore = (await calls('check_prereqs')).length;
   await emitEvent(page, 'setup-exit', 1);
+  // An answered call has been drawn (see the harness).
   await page.waitForFunction((n) => window.__calls.filter((call) => call.cmd === 'check_prereqs' && call.answer).length > n,
     checksBefore);
-  await page.waitForTimeout(100);
   // The outcome stays readable after the follow-up check.
   assert.equal(await text(page, '#prereq-msg'), 'Homebrew stopped with an error (1); see the output above.');
   assert.equal(await visible(page, '#setup-cancel'), false);
@@ -417,10 +452,11 @@ test('the log box shows the last 2000 lines and follows its end only from there;
     atEnd: node.scrollHeight - node.scrollTop - node.clientHeight < 1,
     top: node.scrollTop,
   }));
-  const nextFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  // Lines are drawn on the next animation frame; wait until the last one shows.
+  const drawnUpTo = (n) => page.waitForFunction((last) => document.getElementById('log').textContent.endsWith(`line ${last}`), n);
 
   await emitLines(1, 2500);
-  await nextFrame();
+  await drawnUpTo(2500);
   let shown = await box();
   assert.equal(shown.lines.length, 2000);
   assert.deepEqual([shown.lines[0], shown.lines.at(-1)], ['line 501', 'line 2500']);
@@ -428,13 +464,13 @@ test('the log box shows the last 2000 lines and follows its end only from there;
 
   await page.$eval('#log', (node) => { node.scrollTop = 100; });
   await emitLines(2501, 2510);
-  await nextFrame();
+  await drawnUpTo(2510);
   shown = await box();
   assert.deepEqual([shown.lines.at(-1), shown.top, shown.atEnd], ['line 2510', 100, false]);
 
   await page.$eval('#log', (node) => { node.scrollTop = node.scrollHeight - node.clientHeight - 25; });
   await emitLines(2511, 2520);
-  await nextFrame();
+  await drawnUpTo(2520);
   assert.equal((await box()).atEnd, true);
 
   await page.click('#copy-log');

@@ -9,7 +9,6 @@ function answered(page, cmd, n) {
   return page.waitForFunction(
     ([name, count]) => window.__calls.filter((call) => call.cmd === name && call.answer).length >= count,
     [cmd, n],
-    { timeout: 10000 },
   );
 }
 

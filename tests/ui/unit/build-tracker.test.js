@@ -1,9 +1,12 @@
 import { describe, expect, test } from 'vitest';
 import { BuildTracker, levelMark, stageWeight } from '../../../ui/js/build-tracker.js';
 
+// Stage weights as the core gives them (`stage_weights`), those the cases use.
+const WEIGHTS = { toolkit: 3, port: 0.2, ppu: 30, compile: 50 };
+
 /** A tracker on a hand-set clock (milliseconds). */
 function tracker(lines = [], clock = { now: 0 }) {
-  const tr = new BuildTracker(() => clock.now);
+  const tr = new BuildTracker(() => clock.now, WEIGHTS);
   for (const line of lines)
     tr.feed(line);
   return tr;
@@ -127,9 +130,14 @@ describe('fraction', () => {
     expect(tracker(lines).fraction()).toBeCloseTo(want, 12);
   });
 
-  test('stage weights follow the stage table', () => {
-    expect(['toolkit', 'venv', 'game', 'pup', 'port', 'firmware', 'ppu', 'spu', 'jobs', 'compile', 'finish', 'x', 'constructor']
-      .map(stageWeight)).toEqual([3, 3, 2, 1, 0.2, 2, 30, 1, 3, 50, 0.1, 1, 1]);
+  test('a stage weighs what the table says, any other id 1, also before the table is in', () => {
+    expect(['toolkit', 'port', 'x', 'constructor', 'hasOwnProperty'].map((id) => stageWeight(WEIGHTS, id)))
+      .toEqual([3, 0.2, 1, 1, 1]);
+    const lines = [...PLAN, 'STEP-DONE toolkit'];
+    const early = new BuildTracker(() => 0);
+    for (const line of lines)
+      early.feed(line);
+    expect(early.fraction()).toBeCloseTo(1 / 3, 12);
   });
 });
 

@@ -53,7 +53,7 @@ describe('progress line', () => {
   const MIN = 60000;
   function tracker(ppuDone, minutes) {
     const clock = { now: 0 };
-    const tr = new BuildTracker(() => clock.now);
+    const tr = new BuildTracker(() => clock.now, { ppu: 30, compile: 50 });
     for (const line of ['PLAN 1/2 ppu run PPU', 'PLAN 2/2 compile run Compile', 'PROGRESS ppu 1/2', `SUBPROGRESS ppu ${ppuDone}/100`])
       tr.feed(line);
     return { tr, now: minutes * MIN };

@@ -109,13 +109,28 @@ describe('restore defaults', () => {
       vsync: false,
       windowMode: 'borderless',
     };
-    const restored = restoredSettings(settings);
+    // As `default_settings` gives them: every member, the kept ones included.
+    const defaults = {
+      uiLang: 'pt-BR',
+      installDir: '/home/u/.local/share/vesperun1-recomp/install',
+      gamePaths: [],
+      firmwarePath: '',
+      saveBackupsKeep: 10,
+      autoUpdateCheck: true,
+      mouseDeadzone: 30,
+      extraEnv: '',
+      patches: [],
+      vsync: true,
+      windowMode: 'windowed',
+    };
+    const restored = restoredSettings(settings, defaults);
     for (const key of KEPT_ON_RESTORE)
       expect(restored[key]).toEqual(settings[key]);
     expect(restored).toMatchObject({ mouseDeadzone: 30, extraEnv: '', patches: [], vsync: true, windowMode: 'windowed' });
 
     // The defaults are not shared with the result.
     restored.patches.push('x');
-    expect(restoredSettings(settings).patches).toEqual([]);
+    expect(restoredSettings(settings, defaults).patches).toEqual([]);
+    expect(defaults.patches).toEqual([]);
   });
 });

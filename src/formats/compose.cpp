@@ -1,0 +1,137 @@
+#include "formats/compose.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Signed distance from (x, y) to a rounded rectangle: negative inside.
+struct RoundedRect {
+    double cx, cy, half_w, half_h, radius;
+
+    double distance(double x, double y) const {
+        const double qx = std::fabs(x - cx) - (half_w - radius);
+        const double qy = std::fabs(y - cy) - (half_h - radius);
+        const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+        return std::min(std::max(qx, qy), 0.0) + outside - radius;
+    }
+};
+
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+
+uint8_t channel(double v) {
+    return uint8_t(std::clamp(std::round(v), 0.0, 255.0));
+}
+
+constexpr double kShadowAlpha = 0.38;
+constexpr std::array<double, 3> kRim{42, 55, 71};
+
+// The shapes of one icon, measured once.
+struct Layout {
+    IconGeometry g;
+    RoundedRect tile, shadow, box;
+    double shadow_soft, rim_width;
+};
+
+Layout layout_for(const RgbaImage& picture, uint32_t size) {
+    const IconGeometry g = icon_geometry(picture.width, picture.height, size);
+    Layout l{g,
+             {g.centre, g.centre, g.tile_half, g.tile_half, g.tile_radius},
+             {g.centre, g.centre + g.shadow_drop, g.tile_half, g.tile_half, g.tile_radius},
+             {g.box_left + g.box_width / 2, g.box_top + g.box_height / 2, g.box_width / 2,
+              g.box_height / 2, g.box_radius},
+             28 * g.unit,
+             3 * g.unit};
+    return l;
+}
+
+// The tile's colour at one point: its vertical gradient, turning into the rim
+// colour over the outer band.
+std::array<double, 3> tile_colour(const Layout& l, double y, double dt, double coverage) {
+    const double e = clamp01((y + l.g.tile_half - l.g.centre) / (2 * l.g.tile_half));
+    const std::array<double, 3> gradient{19 - 13 * e, 26 - 18 * e, 36 - 24 * e};
+    const double inner = clamp01(0.5 - (dt + l.rim_width));
+    const double rim = clamp01(coverage - inner) / std::max(coverage, 0.000001);
+    std::array<double, 3> k{};
+    for (int i = 0; i < 3; ++i)
+        k[i] = gradient[i] + (kRim[i] - gradient[i]) * rim;
+    return k;
+}
+
+void put_pixel(const Layout& l, const RgbaImage& picture, double x, double y, uint8_t* out) {
+    const double ds = l.shadow.distance(x, y);
+    const double soft = 1 - std::min(ds / l.shadow_soft, 1.0);
+    const double s = ds <= 0 ? kShadowAlpha : kShadowAlpha * soft * soft;
+    const double dt = l.tile.distance(x, y);
+    const double t = clamp01(0.5 - dt);
+    if (t == 0) {
+        out[0] = out[1] = out[2] = 0;
+        out[3] = channel(255 * s);
+        return;
+    }
+    std::array<double, 3> k = tile_colour(l, y, dt, t);
+    const double p = clamp01(0.5 - l.box.distance(x, y));
+    if (p > 0) {
+        const double sx = (x - l.g.box_left) / l.g.box_width * picture.width - 0.5;
+        const double sy = (y - l.g.box_top) / l.g.box_height * picture.height - 0.5;
+        const auto q = sample(picture, float(sx), float(sy));
+        for (int i = 0; i < 3; ++i)
+            k[i] = q[i] * p + k[i] * (1 - p * q[3]);
+    }
+    const double a = t + (1 - t) * s;
+    for (int i = 0; i < 3; ++i)
+        out[i] = channel(t * k[i] / a);
+    out[3] = channel(255 * a);
+}
+
+} // namespace
+
+std::array<float, 4> sample(const RgbaImage& image, float x, float y) {
+    const auto w = image.width, h = image.height;
+    x = std::clamp(x, 0.0f, float(w - 1));
+    y = std::clamp(y, 0.0f, float(h - 1));
+    const auto x0 = uint32_t(std::floor(x)), y0 = uint32_t(std::floor(y));
+    const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const auto at = [&](uint32_t px, uint32_t py, float weight, std::array<float, 4>& sum) {
+        const uint8_t* p = &image.pixels[(size_t(py) * w + px) * 4];
+        const float alpha = p[3] / 255.0f;
+        for (int i = 0; i < 3; ++i)
+            sum[i] += p[i] * alpha * weight;
+        sum[3] += alpha * weight;
+    };
+    std::array<float, 4> sum{};
+    at(x0, y0, (1 - fx) * (1 - fy), sum);
+    at(x1, y0, fx * (1 - fy), sum);
+    at(x0, y1, (1 - fx) * fy, sum);
+    at(x1, y1, fx * fy, sum);
+    return sum;
+}
+
+IconGeometry icon_geometry(uint32_t picture_width, uint32_t picture_height, uint32_t size) {
+    IconGeometry g;
+    g.unit = size / 1024.0;
+    g.centre = size / 2.0;
+    g.tile_half = 412 * g.unit;
+    g.tile_radius = 185.4 * g.unit;
+    g.shadow_drop = 10 * g.unit;
+    const double scale = 720 * g.unit / std::max(picture_width, picture_height);
+    g.box_width = picture_width * scale;
+    g.box_height = picture_height * scale;
+    g.box_left = g.centre - g.box_width / 2;
+    g.box_top = g.centre - g.box_height / 2;
+    g.box_radius = 26 * g.unit;
+    return g;
+}
+
+RgbaImage compose(const RgbaImage& picture, uint32_t size) {
+    const Layout l = layout_for(picture, size);
+    RgbaImage icon{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x)
+            put_pixel(l, picture, x + 0.5, y + 0.5, &icon.pixels[(size_t(y) * size + x) * 4]);
+    }
+    return icon;
+}

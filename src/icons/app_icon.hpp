@@ -1,0 +1,21 @@
+#pragma once
+// The composed icon where it is used: the launcher's own icon and the game
+// window's.
+#include "app/app.hpp"
+#include "settings/extra_env.hpp"
+#include "settings/settings.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+/// "path@modification time in nanoseconds" of the icon, "" without one.
+std::string icon_key(const std::optional<std::filesystem::path>& icon);
+
+/// Replaces the value "game" of PS3_WINDOW_ICON with the composed icon's path
+/// when there is one.
+void game_window_icon(const Settings& settings, EnvPairs& env);
+
+/// On a thread of its own: composes the icon for the saved settings and, when
+/// it differs from the one shown, shows it as the application's icon.
+void sync_app_icon(const AppPtr& app);

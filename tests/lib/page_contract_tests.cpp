@@ -1,0 +1,132 @@
+// What the page (ui/js) expects of the core: every command it calls is
+// answered by someone, and the tables it keeps a copy of say what the core's
+// say.
+#include "content/languages.hpp"
+#include "lib/command_table.hpp"
+#include "prepare/tracker.hpp"
+#include "shell/shell_commands.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+
+using namespace testing_support;
+
+namespace {
+
+// Commands of features still being built: the page already calls them and
+// copes with "unknown command". A name leaves this list in the change that
+// makes the core answer it; the list only shrinks.
+const std::set<std::string> kStillBeingBuilt = {
+    "steam_status",   "steam_quit",  "steam_add", "steam_remove", // Steam
+    "install_update", "restart_app",                              // updates
+};
+
+fs::path page_scripts() {
+    return fs::path(VESPERUN_SOURCE_DIR) / "ui/js";
+}
+
+// The page's scripts, by file name relative to ui/js.
+std::map<std::string, std::string> read_page_scripts() {
+    std::map<std::string, std::string> scripts;
+    for (const auto& entry : fs::recursive_directory_iterator(page_scripts())) {
+        if (entry.is_regular_file() && entry.path().extension() == ".js")
+            scripts[fs::relative(entry.path(), page_scripts()).string()] = read_text(entry.path());
+    }
+    return scripts;
+}
+
+// Every command name the page calls: invoke('name'…) and ask('name'…) (the
+// shell's call for commands whose failure does not matter).
+std::set<std::string> page_commands() {
+    static const std::regex call(R"(\b(?:invoke|ask)\(\s*['"]([A-Za-z0-9_]+)['"])");
+    std::set<std::string> names;
+    for (const auto& [file, text] : read_page_scripts()) {
+        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
+            names.insert((*it)[1].str());
+    }
+    return names;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string out;
+    for (const auto& name : names)
+        out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+} // namespace
+
+TEST(PageContract, EveryCommandThePageCallsIsAnswered) {
+    const std::set<std::string> called = page_commands();
+    // The scan must see the page's calls at all, or the checks below prove nothing.
+    ASSERT_TRUE(called.contains("get_settings") && called.contains("dialog_open"))
+        << "found: " << joined(called);
+
+    const CommandTable table = build_command_table();
+    std::set<std::string> unanswered, answered_but_listed, listed_but_not_called;
+    for (const auto& name : called) {
+        const bool answered = table.find(name) != nullptr || shell::is_shell_command(name);
+        if (!answered && !kStillBeingBuilt.contains(name))
+            unanswered.insert(name);
+    }
+    for (const auto& name : kStillBeingBuilt) {
+        if (table.find(name) != nullptr || shell::is_shell_command(name))
+            answered_but_listed.insert(name);
+        if (!called.contains(name))
+            listed_but_not_called.insert(name);
+    }
+    EXPECT_EQ(joined(unanswered), "") << "commands the page calls that nothing answers";
+    EXPECT_EQ(joined(answered_but_listed), "")
+        << "answered now: take them off the list of features still being built";
+    EXPECT_EQ(joined(listed_but_not_called), "")
+        << "listed as being built, but the page never calls them";
+}
+
+TEST(PageContract, ShellCommandsAreNotTheCores) {
+    const CommandTable table = build_command_table();
+    for (const auto name : shell::kShellCommandNames)
+        EXPECT_EQ(table.find(name), nullptr) << name << " is answered twice";
+}
+
+// The Game view keeps the language table (codes, archive words and the names it
+// shows) so it can draw its selects before any answer; its codes and words
+// must be the core's.
+TEST(PageContract, GameLanguagesAreTheCores) {
+    const std::string game = read_text(page_scripts() / "game.js");
+    const size_t start = game.find("GAME_LANGUAGES = [");
+    ASSERT_NE(start, std::string::npos) << "ui/js/game.js no longer holds GAME_LANGUAGES";
+    const size_t end = game.find("].map(", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string table = game.substr(start, end - start);
+
+    static const std::regex row(R"(\[\s*'([^']*)',\s*'([^']*)',)");
+    std::set<std::string> page_words;
+    for (std::sregex_iterator it(table.begin(), table.end(), row), last; it != last; ++it) {
+        const std::string code = (*it)[1], word = (*it)[2];
+        page_words.insert(word);
+        const auto core = language_word(code);
+        ASSERT_TRUE(core) << "the core does not know the page's code " << code;
+        EXPECT_EQ(*core, word) << "code " << code;
+    }
+    std::set<std::string> core_words;
+    for (const auto& each : language_codes())
+        core_words.insert(std::string(each.word));
+    EXPECT_EQ(page_words, core_words) << "the page offers every language the core knows";
+}
+
+TEST(PageContract, StageWeightsAnswerAsTheTrackerWeighs) {
+    const auto answer = run_table_command("stage_weights", Json::object());
+    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer->is_object());
+    ASSERT_EQ(answer->size(), stage_weights().size());
+    for (const auto& [id, weight] : answer->items()) {
+        EXPECT_NE(id, "");
+        EXPECT_EQ(weight.get<double>(), ::weight(id)) << id;
+    }
+    EXPECT_EQ(answer->at("compile"), 50.0);
+}
