@@ -40,6 +40,7 @@ export async function closeBrowser() {
  * - `prepare(home)` runs first; the settings it returns are merged over `settings`.
  * - `settings` is written as launcher.json.
  * - `fakes` maps program names to shell scripts put first on the bridge's PATH
+ *   (`pgrep` and `ps` default to fakes that find nothing running)
  *   (HOME/bin), so the core runs them instead of the real programs.
  * - `args` are the bridge's command-line arguments.
  * - `env` adds variables to the bridge's environment (STANDIN_BUILD_SPEED …).
@@ -55,7 +56,10 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
   }
   const bin = path.join(home, 'bin');
   await mkdir(bin);
-  for (const [name, script] of Object.entries(fakes)) {
+  // Probes of running programs find nothing unless a test says otherwise, so a
+  // game or build of anything else on the machine never changes what a page shows.
+  const probes = { pgrep: 'exit 1', ps: 'exit 0' };
+  for (const [name, script] of Object.entries({ ...probes, ...fakes })) {
     await writeFile(path.join(bin, name), `#!/bin/sh\n${script}\n`);
     await chmod(path.join(bin, name), 0o755);
   }
