@@ -17,17 +17,6 @@ namespace {
 // A session writes a few dozen lines of events.
 constexpr uint64_t kMaxEventsBytes = 4u << 20;
 
-std::vector<std::string_view> split(std::string_view line, char separator) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        const size_t at = line.find(separator);
-        out.push_back(line.substr(0, at));
-        if (at == std::string_view::npos)
-            return out;
-        line.remove_prefix(at + 1);
-    }
-}
-
 // The length of a file (following links); nothing when it can't be read.
 std::optional<uint64_t> length(const fs::path& path) {
     struct stat st {};

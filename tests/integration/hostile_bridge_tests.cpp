@@ -24,15 +24,6 @@ struct Home {
     fs::path install() const { return temp / "install"; }
 };
 
-// A bridge that sees no running game or RPCS3: its pgrep finds nothing.
-std::unique_ptr<Bridge> quiet_bridge(const Home& home) {
-    write_script(home.temp / "bin/pgrep", "exit 1");
-    const std::string path = (home.temp / "bin").string() + ":" + std::getenv("PATH");
-    return std::make_unique<Bridge>(
-        home.temp.path(), std::vector<std::string>{},
-        std::vector<std::pair<std::string, std::string>>{{"PATH", path}});
-}
-
 std::string repeat(std::string_view piece, size_t n) {
     std::string out;
     out.reserve(piece.size() * n);
@@ -70,7 +61,7 @@ TEST(HostileBridge, DeepNestingInEveryJsonReaderIsRefusedAndNothingCrashes) {
     Home home;
     // The launcher must even start with a damaged settings file.
     write_text(home.data() / "launcher.json", repeat("[", 100000));
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
     EXPECT_EQ(bridge->value("get_settings")["uiLang"], "pt-BR");
 
     Json settings = bridge->value("get_settings");
@@ -119,7 +110,7 @@ TEST(HostileBridge, DeepNestingInEveryJsonReaderIsRefusedAndNothingCrashes) {
 // and nothing it does holds up the next one.
 TEST(HostileBridge, SpecialAndHugeFilesWhereFilesAreExpectedNeverBlockACommand) {
     Home home;
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
     Json settings = bridge->value("get_settings");
     settings["installDir"] = home.install().string();
     bridge->value("save_settings", {{"settings", settings}});
@@ -194,8 +185,8 @@ TEST(HostileBridge, TwoLaunchersChangingTheSameSavesTakeTurns) {
         write_text(home.port_saves() / name / "DATA", std::string(200000, 'd'));
         write_text(home.port_saves() / name / "PARAM.SFO", "TITLE=Vesperun\n");
     }
-    auto first = quiet_bridge(home);
-    auto second = quiet_bridge(home);
+    auto first = std::make_unique<Bridge>(home.temp.path());
+    auto second = std::make_unique<Bridge>(home.temp.path());
     const Json made =
         first->value("saves_backup", {{"side", "port"}, {"user", "00000001"}, {"slot", nullptr}});
     const std::string id = made["id"];

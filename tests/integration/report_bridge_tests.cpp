@@ -75,16 +75,6 @@ std::string python_check(const fs::path& dir, std::vector<std::string> args) {
     return out;
 }
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(ReportBridge, NoReportYet) {
@@ -117,8 +107,7 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         // The first request finds no frame yet; the game takes the trigger,
         // leaves frame.ppm and logs the frame.
         EXPECT_EQ(bridge.value("report_capture")["captures"], 1);
-        ASSERT_TRUE(
-            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(eventually([&] { return !fs::exists(report / ".dump-now"); }));
         ASSERT_TRUE(fs::exists(report / "frame.ppm"));
         const Json second = bridge.value("report_capture");
         EXPECT_EQ(second["captures"], 2);
@@ -132,8 +121,7 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
 
         // The game takes the second trigger too before it is stopped, so its
         // log holds two captured frames.
-        ASSERT_TRUE(
-            wait_for([&] { return !fs::exists(report / ".dump-now"); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(eventually([&] { return !fs::exists(report / ".dump-now"); }));
         bridge.value("stop_game");
         ASSERT_EQ(bridge.wait_event("game-exit"), Json(-1));
         ASSERT_TRUE(bridge.wait_event("report-changed"));

@@ -31,16 +31,6 @@ struct Home {
     fs::path backups() const { return temp / ".local/share/vesperun1-recomp/save-backups"; }
 };
 
-// A bridge that sees no running game or RPCS3, whatever else runs on this
-// machine: its pgrep finds nothing.
-std::unique_ptr<Bridge> quiet_bridge(const Home& home) {
-    write_script(home.temp / "bin/pgrep", "exit 1");
-    const std::string path = (home.temp / "bin").string() + ":" + std::getenv("PATH");
-    return std::make_unique<Bridge>(
-        home.temp.path(), std::vector<std::string>{},
-        std::vector<std::pair<std::string, std::string>>{{"PATH", path}});
-}
-
 void write_files(const fs::path& folder, const Files& files) {
     for (const auto& [name, data] : files)
         write_text(folder / name, data);
@@ -93,7 +83,7 @@ TEST(SavesBridge, PortToRpcs3AndBackKeepsTheProtectedList) {
                           {{"DATA", 0}}));
     write_text(home.rpcs3("00000001") / kSlotA / "PARAM.PFD", kRpcs3Pfd);
     fs::create_directories(home.temp / ".config/rpcs3/dev_hdd0/home/00000002");
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     const Json existing =
         bridge->value("saves_export_rpcs3", {{"slot", kSlotA}, {"user", "00000001"}});
@@ -139,7 +129,7 @@ TEST(SavesBridge, Rpcs3SaveWithoutStarsInheritsThePortList) {
         write_text(home.rpcs3("00000001") / slot / "PARAM.PFD", kRpcs3Pfd);
     }
     port_slot(home.port() / kSlotA, "STATE\nGONE\nDATA\n");
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     for (const char* slot : {kSlotA, kSlotB})
         bridge->value("saves_import_rpcs3", {{"user", "00000001"}, {"slot", slot}});
@@ -157,7 +147,7 @@ TEST(SavesBridge, ZipExportAndImportGiveBackTheSameSlots) {
     port_slot(home.port() / kSlotA, "DATA\n");
     port_slot(home.port() / kSlotB, "STATE\n");
     const Files original = files_in(home.port());
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     const fs::path typed = home.temp / "my saves.tar";
     const Json written = bridge->value("saves_export_zip",
@@ -195,7 +185,7 @@ TEST(SavesBridge, ZipImportFindsSavesUnderAnyFolder) {
         {top + kSlotB + "/DATA", "a slot without PARAM.SFO", 0},
     };
     ASSERT_TRUE(zipfile::write(home.temp / "in.zip", entries));
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     const Json report =
         bridge->value("saves_import_zip", {{"path", (home.temp / "in.zip").string()}});
@@ -225,7 +215,7 @@ TEST(SavesBridge, HostileZipNamesStayInsideTheirSlot) {
     };
     fs::create_directories(home.temp / "zips");
     ASSERT_TRUE(zipfile::write(home.temp / "zips/hostile.zip", entries));
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     const Json report =
         bridge->value("saves_import_zip", {{"path", (home.temp / "zips/hostile.zip").string()}});
@@ -246,7 +236,7 @@ TEST(SavesBridge, OverviewStatusAndBackups) {
     port_slot(home.port() / kSlotA, "DATA\n");
     write_text(home.temp / ".local/share/vesperun1-recomp/gamedata/trophies/TROP.DAT", "t");
     write_files(home.rpcs3("00000001") / kSlotB, {{"DATA", "r"}});
-    auto bridge = quiet_bridge(home);
+    auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     const Json status = bridge->value("get_status");
     EXPECT_EQ(status["lastSave"]["title"], "Vesperun");
