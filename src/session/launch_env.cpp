@@ -105,10 +105,12 @@ std::optional<std::string> res_scale_value(std::string_view setting) {
     std::string_view text = trim(setting);
     if (text.starts_with('+'))
         text.remove_prefix(1);
-    float v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !(v > 1.0f && v <= 4.0f))
+    const auto parsed = parse_decimal(text);
+    if (!parsed)
+        return std::nullopt;
+    // The setting is a float: compare it as one.
+    const float v = static_cast<float>(*parsed);
+    if (!(v > 1.0f && v <= 4.0f))
         return std::nullopt;
     return shortest(std::round(v * 4.0f) / 4.0f);
 }

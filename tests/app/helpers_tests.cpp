@@ -100,6 +100,20 @@ TEST(Text, SplitKeepsEmptyPiecesAndLinesDropOneFinalBreak) {
     EXPECT_EQ(split_lines(""), V{});
 }
 
+// The same reading under every standard library: some lack floating-point
+// std::from_chars.
+TEST(Text, DecimalNumbersInTheCLocaleFormOnly) {
+    const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
+        {"2", 2.0},       {"-1.25", -1.25}, {"0.5", 0.5}, {".5", 0.5},         {"3.", 3.0},
+        {"1e3", 1000.0},  {"2.5E-1", 0.25}, {"", {}},     {"-", {}},           {".", {}},
+        {"+1", {}},       {" 1", {}},       {"1 ", {}},   {"1,5", {}},         {"1e", {}},
+        {"1e+", {}},      {"0x10", {}},     {"inf", {}},  {"nan", {}},         {"1e999", {}},
+        {"1.5.2", {}},    {"--1", {}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parse_decimal(text), expected) << "\"" << text << "\"";
+}
+
 TEST(Files, AtomicWriteReplacesOrKeepsTheOldFileAndLeavesNoTemporaryFile) {
     TempDir dir;
     const auto target = dir / "f.txt";
