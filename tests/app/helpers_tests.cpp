@@ -104,11 +104,11 @@ TEST(Text, SplitKeepsEmptyPiecesAndLinesDropOneFinalBreak) {
 // std::from_chars.
 TEST(Text, DecimalNumbersInTheCLocaleFormOnly) {
     const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
-        {"2", 2.0},       {"-1.25", -1.25}, {"0.5", 0.5}, {".5", 0.5},         {"3.", 3.0},
-        {"1e3", 1000.0},  {"2.5E-1", 0.25}, {"", {}},     {"-", {}},           {".", {}},
-        {"+1", {}},       {" 1", {}},       {"1 ", {}},   {"1,5", {}},         {"1e", {}},
-        {"1e+", {}},      {"0x10", {}},     {"inf", {}},  {"nan", {}},         {"1e999", {}},
-        {"1.5.2", {}},    {"--1", {}},
+        {"2", 2.0},      {"-1.25", -1.25}, {"0.5", 0.5}, {".5", 0.5}, {"3.", 3.0},
+        {"1e3", 1000.0}, {"2.5E-1", 0.25}, {"", {}},     {"-", {}},   {".", {}},
+        {"+1", {}},      {" 1", {}},       {"1 ", {}},   {"1,5", {}}, {"1e", {}},
+        {"1e+", {}},     {"0x10", {}},     {"inf", {}},  {"nan", {}}, {"1e999", {}},
+        {"1.5.2", {}},   {"--1", {}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parse_decimal(text), expected) << "\"" << text << "\"";

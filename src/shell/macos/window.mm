@@ -264,9 +264,8 @@ class Shell final {
             return;
         const NSSize size = [[m_window contentView] frame].size;
         std::cerr << "[launcher] page started in window \"" << utf8_text([m_window identifier])
-                  << "\" " << static_cast<int>(size.width) << "x"
-                  << static_cast<int>(size.height) << " titled \""
-                  << utf8_text([m_window title]) << "\"\n";
+                  << "\" " << static_cast<int>(size.width) << "x" << static_cast<int>(size.height)
+                  << " titled \"" << utf8_text([m_window title]) << "\"\n";
         [m_view takeSnapshotWithConfiguration:nil
                             completionHandler:^(NSImage* image, NSError* error) {
                               save_snapshot(image, error);
