@@ -6,7 +6,9 @@
 #include "steam/art.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <libdeflate.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -213,8 +215,10 @@ std::vector<User> users(const fs::path& steam_folder) {
 
 Result<std::string> read(const fs::path& config) {
     const fs::path path = list_path(config);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)) && !ec)
+    // Only a list that is not there at all reads as empty; one we may not
+    // read is an error, so it is never replaced by a new list.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
         return std::string();
     return read_file(path, kMaxListBytes);
 }
