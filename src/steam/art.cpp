@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace fs = std::filesystem;
 
@@ -265,16 +266,21 @@ std::array<Card, 3> cards(uint32_t icon_width, uint32_t icon_height) {
             Card{ratio * 372.0f, 291.4f}};
 }
 
+// The images do not depend on each other: the large ones are drawn on
+// threads of their own while this one composes the icon.
 std::array<RgbaImage, 4> draw(const RgbaImage& icon, const std::optional<RgbaImage>& background) {
     const RgbaImage& back = background ? *background : icon;
     const auto card = cards(icon.width, icon.height);
-    return {
-        capsule(icon, back, kArtSizes[0][0], kArtSizes[0][1], card[0]),
-        capsule(icon, back, kArtSizes[1][0], kArtSizes[1][1], card[1]),
-        background ? hero_with_background(*background)
-                   : capsule(icon, icon, kArtSizes[2][0], kArtSizes[2][1], card[2]),
-        compose(icon, kIconSide),
-    };
+    auto portrait = std::async(std::launch::async, [&] {
+        return capsule(icon, back, kArtSizes[0][0], kArtSizes[0][1], card[0]);
+    });
+    auto hero = std::async(std::launch::async, [&] {
+        return background ? hero_with_background(*background)
+                          : capsule(icon, icon, kArtSizes[2][0], kArtSizes[2][1], card[2]);
+    });
+    RgbaImage wide = capsule(icon, back, kArtSizes[1][0], kArtSizes[1][1], card[1]);
+    RgbaImage small = compose(icon, kIconSide);
+    return {portrait.get(), std::move(wide), hero.get(), std::move(small)};
 }
 
 std::optional<Images> steam_art(const Settings& settings) {
