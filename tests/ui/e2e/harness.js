@@ -1,7 +1,7 @@
 // Starts the test bridge with a fresh HOME and opens the page in Chromium.
 import { execFile, spawn } from 'node:child_process';
 import { watch } from 'node:fs';
-import { chmod, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -35,6 +35,18 @@ export async function closeBrowser() {
     await (await browserPromise).close();
 }
 
+// A package folder holding a copy of the bridge; gives the copy's path.
+async function packageBridge(dir) {
+  const program = path.join(dir, 'bin/vesperun1-testbridge');
+  const share = path.join(dir, 'share/vesperun1-launcher');
+  await mkdir(path.dirname(program), { recursive: true });
+  await mkdir(share, { recursive: true });
+  await copyFile(BRIDGE, program);
+  await chmod(program, 0o755);
+  await writeFile(path.join(share, 'app.json'), '{"id": "io.github.vesperun-recomp.launcher", "version": "0.1.0"}\n');
+  return program;
+}
+
 /**
  * Starts the bridge with HOME in a new temp folder.
  * - `prepare(home)` runs first; the settings it returns are merged over `settings`.
@@ -44,8 +56,10 @@ export async function closeBrowser() {
  *   (HOME/bin), so the core runs them instead of the real programs.
  * - `args` are the bridge's command-line arguments.
  * - `env` adds variables to the bridge's environment (STANDIN_BUILD_SPEED …).
+ * - `packaged` runs a copy of the bridge from a package folder (HOME/package:
+ *   bin/ and the identity file), so the core sees a packaged launcher.
  */
-export async function startBridge({ settings, prepare, fakes = {}, args = [], env: extraEnv = {} } = {}) {
+export async function startBridge({ settings, prepare, fakes = {}, args = [], env: extraEnv = {}, packaged = false } = {}) {
   const home = await mkdtemp(path.join(tmpdir(), 'vesperun-page-'));
   const dataRoot = path.join(home, '.local/share/vesperun1-recomp');
   const settingsFile = path.join(dataRoot, 'launcher.json');
@@ -67,7 +81,8 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
   delete env.XDG_DATA_HOME;
   delete env.XDG_CONFIG_HOME;
   delete env.RECOMPLAUNCHER;
-  const child = spawn(BRIDGE, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const program = packaged ? await packageBridge(path.join(home, 'package')) : BRIDGE;
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
 
   const firstLine = await new Promise((resolve, reject) => {
