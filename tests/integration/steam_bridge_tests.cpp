@@ -5,7 +5,7 @@
 #include "steam/shortcuts.hpp"
 #include "support/support.hpp"
 
-#include "../steam/steam_fixtures.hpp"
+#include "steam/steam_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
