@@ -35,18 +35,6 @@ export async function closeBrowser() {
     await (await browserPromise).close();
 }
 
-// A package folder holding a copy of the bridge; gives the copy's path.
-async function packageBridge(dir) {
-  const program = path.join(dir, 'bin/vesperun1-testbridge');
-  const share = path.join(dir, 'share/vesperun1-launcher');
-  await mkdir(path.dirname(program), { recursive: true });
-  await mkdir(share, { recursive: true });
-  await copyFile(BRIDGE, program);
-  await chmod(program, 0o755);
-  await writeFile(path.join(share, 'app.json'), '{"id": "io.github.vesperun-recomp.launcher", "version": "0.1.0"}\n');
-  return program;
-}
-
 /**
  * Starts the bridge with HOME in a new temp folder.
  * - `prepare(home)` runs first; the settings it returns are merged over `settings`.
@@ -56,8 +44,8 @@ async function packageBridge(dir) {
  *   (HOME/bin), so the core runs them instead of the real programs.
  * - `args` are the bridge's command-line arguments.
  * - `env` adds variables to the bridge's environment (STANDIN_BUILD_SPEED …).
- * - `packaged` runs a copy of the bridge from a package folder (HOME/package:
- *   bin/ and the identity file), so the core sees a packaged launcher.
+ * - `packaged` runs a copy of the bridge from a packaged layout (HOME/Vesperun/bin, with the identity
+ *   file under share/), so the core takes it for an installed app.
  */
 export async function startBridge({ settings, prepare, fakes = {}, args = [], env: extraEnv = {}, packaged = false } = {}) {
   const home = await mkdtemp(path.join(tmpdir(), 'vesperun-page-'));
@@ -81,7 +69,7 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
   delete env.XDG_DATA_HOME;
   delete env.XDG_CONFIG_HOME;
   delete env.RECOMPLAUNCHER;
-  const program = packaged ? await packageBridge(path.join(home, 'package')) : BRIDGE;
+  const program = packaged ? await packagedCopy(home) : BRIDGE;
   const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
 
@@ -131,6 +119,19 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
       await rm(home, { recursive: true, force: true });
     },
   };
+}
+
+/** Copies the bridge into a packaged layout under `home`; gives the copy's path. */
+async function packagedCopy(home) {
+  const app = path.join(home, 'Vesperun');
+  const program = path.join(app, 'bin', path.basename(BRIDGE));
+  const share = path.join(app, 'share/vesperun1-launcher');
+  await mkdir(path.dirname(program), { recursive: true });
+  await mkdir(share, { recursive: true });
+  await copyFile(BRIDGE, program);
+  await chmod(program, 0o755);
+  await writeFile(path.join(share, 'app.json'), JSON.stringify({ id: 'io.github.vesperun-recomp.launcher', version: '0.0.0' }));
+  return program;
 }
 
 /**
