@@ -491,7 +491,9 @@ async function onSteam(page, kind) {
   if (steamBusy)
     return;
   if (kind === 'add') {
-    const yes = await confirmDialog(t('steam.confirmAdd'), {
+    // The question names the machine in the host's words.
+    const question = page.status?.os === 'linux' ? 'steam.confirmAddLinux' : 'steam.confirmAdd';
+    const yes = await confirmDialog(t(question), {
       title: t('steam.add'),
       kind: 'info',
       okLabel: t('steam.add'),

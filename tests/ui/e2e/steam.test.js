@@ -27,13 +27,15 @@ async function shown(page, add, remove) {
 }
 
 test('Home shows Add to Steam, then Remove once the game is in Steam', async (t) => {
-  const { page, bridge, errors } = await openStopping(t, { packaged: true, prepare: steamHome });
+  const { page, bridge, calls, errors } = await openStopping(t, { packaged: true, prepare: steamHome });
   await shown(page, true, false);
 
   await bridge.queueDialog('Add to Steam');
   await page.click('#steam-add');
   await message(page, /^Added to Steam \(1 account\(s\)\)\. Open Steam/);
   await shown(page, false, true);
+  const [asked] = await calls('dialog_message');
+  assert.match(asked.args.message, /every Steam account on this computer/);
   assert.equal(await exists(listFile(bridge.home)), true);
   assert.equal(await exists(path.join(bridge.dataRoot, 'steam/play-vesperun')), true);
   await mkdir(ARTIFACTS, { recursive: true });
