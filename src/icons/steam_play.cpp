@@ -80,10 +80,11 @@ fs::path steam_play_executable(const fs::path& folder) {
 
 Result<void> write_steam_play(const fs::path& folder, const fs::path& package,
                               std::string_view launcher_id) {
-    if (on_macos())
+    if (on_macos()) {
         TRY(write_kind(folder, launcher_id, bundle_icns(package), ShortcutKind::Steam));
-    else
-        TRY(write_steam_script(folder, packaged_program(package), launcher_id));
+        return {};
+    }
+    TRY(write_steam_script(folder, packaged_program(package), launcher_id));
     return {};
 }
 
