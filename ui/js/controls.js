@@ -24,12 +24,22 @@ const state = {
   held: { keyboard: new Set(), mouseButtons: new Set(), controller: new Set() },
   message: null, // {key, params} or {text}
   frame: null, // the animation frame of the gamepad polling
+  padBoundAt: null, // the frame time at which a pad button last ended a capture
+  keyBound: null, // the key code that last ended a keyboard capture, until its release
   loads: 0, // the latest get_input_map request
 };
 
 /** Whether a Controls cell is waiting for a controller button (controller navigation pauses then). */
 export function capturingPad() {
   return page.view === 'controls' && state.capture?.device === 'controller';
+}
+
+/**
+ * Whether the pad's buttons in the frame of time `now` belong to this view:
+ * a cell waits for a controller button, or one was bound in that frame.
+ */
+export function padOwnedAt(now) {
+  return capturingPad() || state.padBoundAt === now;
 }
 
 /** Whether any Controls cell is waiting for an input. */
@@ -245,8 +255,10 @@ function onKeyDown(event) {
       return;
     }
     const name = keyName(event.code);
-    if (name)
+    if (name) {
+      state.keyBound = event.code;
       bind('keyboard', capture.control, name);
+    }
     else
       say({ key: 'controls.notBindable', params: { key: event.code } });
     return;
@@ -261,6 +273,12 @@ function onKeyDown(event) {
 }
 
 function onKeyUp(event) {
+  // The release of the key that was just bound is not the page's (Space would click the cell again).
+  if (state.keyBound === event.code) {
+    state.keyBound = null;
+    event.preventDefault();
+    event.stopPropagation();
+  }
   const name = keyName(event.code);
   if (name && state.held.keyboard.delete(name))
     drawHeld();
@@ -355,7 +373,7 @@ function sameSet(a, b) {
   return a.size === b.size && [...a].every((name) => b.has(name));
 }
 
-function poll() {
+function poll(now) {
   state.frame = null;
   if (page.view !== 'controls')
     return;
@@ -363,8 +381,10 @@ function poll() {
   const capture = state.capture;
   if (capture?.device === 'controller') {
     const name = capturePadButton(pressed, capture.held);
-    if (name)
+    if (name) {
+      state.padBoundAt = now;
       bind('controller', capture.control, name);
+    }
   }
   if (!sameSet(pressed, state.held.controller)) {
     state.held.controller = pressed;

@@ -7,7 +7,7 @@
 // tester), the pad belongs to that view and moves nothing here except the
 // focus out of the table.
 // Hooks: see shell.js.
-import { cancelCapture, capturing, capturingPad } from './controls.js';
+import { cancelCapture, capturing, padOwnedAt } from './controls.js';
 import { buttonDown, firstPad } from './controls-map.js';
 import { all, byId } from './dom.js';
 import { goTo, page, VIEWS } from './shell.js';
@@ -111,11 +111,12 @@ function visible(node) {
   return rect.width > 0 && rect.height > 0 && getComputedStyle(node).visibility !== 'hidden';
 }
 
-// The controls the pad can reach, as boxes in viewport coordinates: the
-// sidebar's and the shown view's.
-function targets() {
-  const roots = [document.querySelector('.sidebar'), byId(`view-${page.view}`)].filter(Boolean);
-  return roots.flatMap((root) => all(FOCUSABLE, root)).filter(visible).map((node) => {
+// The controls the pad can reach in one part of the page, as boxes in
+// viewport coordinates.
+function targets(root) {
+  if (!root)
+    return [];
+  return all(FOCUSABLE, root).filter(visible).map((node) => {
     const rect = node.getBoundingClientRect();
     return { node, x: rect.left, y: rect.top, w: rect.width, h: rect.height };
   });
@@ -133,23 +134,43 @@ function focusNode(node) {
 }
 
 function sidebarButton() {
-  return document.querySelector(`[data-view="${page.view}"]`);
+  return document.querySelector(`.sidebar [data-view="${page.view}"]`);
 }
 
+// The sidebar and the view shown are two columns: up and down stay in one,
+// right from the sidebar enters the view, left from the view's left edge
+// returns to the sidebar.
 function move(direction) {
-  const items = targets();
-  if (!items.length)
-    return;
-  const current = items.find((item) => item.node === document.activeElement);
-  if (!current) {
-    focusNode((items.find((item) => item.node === sidebarButton()) ?? items[0]).node);
+  const sidebar = document.querySelector('.sidebar');
+  const view = byId(`view-${page.view}`);
+  const node = document.activeElement;
+  const inSidebar = sidebar?.contains(node) && node !== sidebar;
+  const inView = view?.contains(node) && node !== view;
+  if (!inSidebar && !inView) {
+    const button = sidebarButton();
+    if (button)
+      focusNode(button);
     return;
   }
-  if ((direction === 'left' || direction === 'right') && changeValue(current.node, direction === 'right' ? 1 : -1))
+  if (!inSidebar && (direction === 'left' || direction === 'right') && changeValue(node, direction === 'right' ? 1 : -1))
     return;
-  const next = nextBox(current, items, direction);
-  if (next)
+  const items = targets(inSidebar ? sidebar : view);
+  const current = items.find((item) => item.node === node);
+  if (inSidebar && direction === 'right') {
+    const first = screenOrder(targets(view))[0];
+    if (first)
+      focusNode(first.node);
+    return;
+  }
+  const next = current ? nextBox(current, items, direction) : null;
+  if (next && !(inView && direction === 'left' && !sameRow(current, next)))
     focusNode(next.node);
+  else if (inView && direction === 'left' && sidebarButton())
+    focusNode(sidebarButton());
+}
+
+function sameRow(a, b) {
+  return b.y < a.y + a.h && a.y < b.y + b.h;
 }
 
 /** Steps a focused slider or select by one; false for any other control. */
@@ -214,8 +235,6 @@ function inTester() {
 }
 
 function act(press) {
-  if (capturingPad())
-    return;
   if (inTester()) {
     // The live tester keeps every button but the directions, which lead out of it.
     if (DIRECTIONS.includes(press))
@@ -255,11 +274,14 @@ function poll(now) {
     return;
   }
   const held = padState(current);
-  // While the pad belongs to a capture, its presses must not pile up for later.
+  // Presses while the Controls view owns the pad are seen (so they don't act
+  // later) but do nothing here.
   const presses = pressesOf(held, pad.before, pad.timers, now);
   pad.before = held;
-  for (const press of presses)
-    act(press);
+  if (!padOwnedAt(now)) {
+    for (const press of presses)
+      act(press);
+  }
   pad.frame = requestAnimationFrame(poll);
 }
 
