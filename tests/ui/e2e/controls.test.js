@@ -3,7 +3,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fakeGamepads, padSeen, setPad } from './gamepad.js';
-import { openLauncher } from './harness.js';
+import { ARTIFACTS, openLauncher } from './harness.js';
 
 async function open(t, inputToml) {
   const launcher = await openLauncher({
@@ -70,6 +70,8 @@ test('Controls: the file over the defaults, a move with its message, and the who
   assert.equal(await cellText(page, 'keyboard', 'circle'), 'Space');
   assert.equal(await cellText(page, 'keyboard', 'cross'), 'K');
   assert.equal(await message(page), 'Space was moved here from ✕.');
+  await mkdir(ARTIFACTS, { recursive: true });
+  await page.locator('#controls-test').screenshot({ path: path.join(ARTIFACTS, 'controls-moved.png') });
 
   const written = await readFile(path.join(bridge.dataRoot, 'input.toml'), 'utf8');
   const found = sections(written);
