@@ -237,6 +237,10 @@ async function load() {
 
 // ---- input events ----------------------------------------------------------------
 
+function onControl(target) {
+  return target instanceof Element && Boolean(target.closest('button, a[href], input, select, textarea'));
+}
+
 function typingInto(target) {
   return target instanceof Element && Boolean(target.closest('input, select, textarea'));
 }
@@ -266,7 +270,12 @@ function onKeyDown(event) {
   const name = keyName(event.code);
   if (!name || typingInto(event.target))
     return;
-  if (['Space', 'Return', 'Up', 'Down'].includes(name))
+  // Testing these keys must not scroll the page or press what has the
+  // focus; on a control outside the table they keep their meaning, and Return
+  // still opens a focused cell, so the page stays usable from the keyboard.
+  const inTable = event.target instanceof Element && Boolean(event.target.closest('#controls-body'));
+  const keepsMeaning = inTable ? name === 'Return' : onControl(event.target);
+  if (['Space', 'Return', 'Up', 'Down'].includes(name) && !keepsMeaning)
     event.preventDefault();
   state.held.keyboard.add(name);
   drawHeld();

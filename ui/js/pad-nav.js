@@ -152,7 +152,7 @@ function move(direction) {
       focusNode(button);
     return;
   }
-  if (!inSidebar && (direction === 'left' || direction === 'right') && changeValue(node, direction === 'right' ? 1 : -1))
+  if ((direction === 'left' || direction === 'right') && changeValue(node, direction === 'right' ? 1 : -1))
     return;
   const items = targets(inSidebar ? sidebar : view);
   const current = items.find((item) => item.node === node);
