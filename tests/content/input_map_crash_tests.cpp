@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <optional>
 
 using namespace testing_support;
@@ -76,6 +77,8 @@ TEST(InputMapCrash, EveryKillLeavesTheOldOrTheNewFile) {
     const int over_old = kill_everywhere(std::string("# mine\n[keyboard]\ncross = \"K\"\n"
                                                      "[mouse]\nsensitivity = 2 # fast\n"));
     const int without = kill_everywhere(std::nullopt);
+    std::cout << "[ crash    ] " << over_old << " kill points over an old file, " << without
+              << " without one\n";
     EXPECT_GE(over_old, 3) << "the kills must reach the write, the flush and the rename";
     EXPECT_GE(without, 4) << "and the folder's creation";
 }

@@ -71,7 +71,7 @@ test('Controls: the file over the defaults, a move with its message, and the who
   assert.equal(await cellText(page, 'keyboard', 'cross'), 'K');
   assert.equal(await message(page), 'Space was moved here from ✕.');
   await mkdir(ARTIFACTS, { recursive: true });
-  await page.locator('#controls-test').screenshot({ path: path.join(ARTIFACTS, 'controls-moved.png') });
+  await page.screenshot({ path: path.join(ARTIFACTS, 'controls-moved.png'), animations: 'disabled' });
 
   const written = await readFile(path.join(bridge.dataRoot, 'input.toml'), 'utf8');
   const found = sections(written);
