@@ -6,12 +6,11 @@
 // LIMIT is how many changes may happen first; -1 runs to the end. The changes
 // are counted by wrapping the C library's calls that create, write, flush,
 // rename or remove files, so the operation runs exactly as it ships.
-#include "kill_points.hpp"
+#include "crash_points/file_steps.hpp"
 #include "saves/backups.hpp"
 #include "saves/transfer_rpcs3.hpp"
 #include "saves/transfer_zip.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -49,9 +48,9 @@ int main(int argc, char** argv) {
     }
     const Locations at{argv[3], argv[4], argv[5]};
     const std::vector<std::string> args(argv + 6, argv + argc);
-    g_kill_points_left = std::strtol(argv[1], nullptr, 10);
+    crash_after(std::strtol(argv[1], nullptr, 10));
     const Result<void> done = run(argv[2], at, args);
-    g_kill_points_left = -1;
+    crash_after(-1);
     if (!done) {
         std::cerr << done.error() << "\n";
         return 1;

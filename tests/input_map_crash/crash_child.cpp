@@ -5,7 +5,7 @@
 //
 // LIMIT is how many changes may happen first; -1 runs to the end.
 #include "content/input_map_file.hpp"
-#include "kill_points.hpp"
+#include "crash_points/file_steps.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     const input_map::Bindings bindings{{{"cross", {"Space"}}, {"circle", {"Q"}}},
                                        {{"r1", {"Left"}}},
                                        {{"cross", {"a"}}, {"start", {"start"}}}};
-    g_kill_points_left = std::strtol(argv[1], nullptr, 10);
+    crash_after(std::strtol(argv[1], nullptr, 10));
     const auto saved = input_map::save_input_map(argv[2], bindings);
-    g_kill_points_left = -1;
+    crash_after(-1);
     if (!saved) {
         std::cerr << saved.error() << "\n";
         return 1;

@@ -1,26 +1,27 @@
-// Wrappers of the C library's calls that create, write, flush, rename or
-// remove files: each counts as one change, and the change numbered by
-// `g_kill_points_left` is never made: the process kills itself with SIGKILL
-// just before it, as a crash or power cut at that point would.
-#include "kill_points.hpp"
+// Wraps the C library's calls that create, write, flush, rename or remove
+// files, and kills the process with SIGKILL just before the N-th of them, as
+// a crash or power cut at that point would. Linked into the crash children
+// only.
+#include "crash_points/file_steps.hpp"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-long g_kill_points_left = -1;
-
 namespace {
 
+long g_left = -1;
+
 void step() {
-    if (g_kill_points_left < 0)
+    if (g_left < 0)
         return;
-    if (g_kill_points_left == 0)
+    if (g_left == 0)
         ::raise(SIGKILL);
-    --g_kill_points_left;
+    --g_left;
 }
 
 template <class F> F real(const char* name) {
@@ -145,3 +146,7 @@ int futimens(int fd, const struct timespec times[2]) {
 }
 
 } // extern "C"
+
+void crash_after(long steps) {
+    g_left = steps;
+}
