@@ -2,14 +2,18 @@
 
 #include "app/build_info.hpp"
 #include "app/files.hpp"
+#include "app/main_thread.hpp"
 #include "app/text.hpp"
 #include "icons/bundle.hpp"
 #include "icons/cache.hpp"
 #include "icons/play_bundle.hpp"
 #include "platform/executable.hpp"
+#include "platform/finder_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
 #include "settings/settings_file.hpp"
+
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -36,9 +40,21 @@ Result<std::string> create_on_linux(const fs::path& program) {
     return path_text(entry);
 }
 
-Result<std::string> create_on_macos(const fs::path& bundle) {
+// The new application wears the game's icon; without it the shortcut still works.
+void give_game_icon(AppHandle& app, const fs::path& written) {
+    const auto icon = composed_icon(load_settings_file());
+    if (!icon)
+        return;
+    const auto set = wait_on_main_thread<void>(
+        app.lifecycle, [&] { return platform::set_finder_icon(written, icon); });
+    if (!set)
+        std::cerr << "[launcher] Play shortcut icon: " << set.error() << "\n";
+}
+
+Result<std::string> create_on_macos(AppHandle& app, const fs::path& bundle) {
     const fs::path written = TRY(write_kind(platform::home_dir() / "Desktop", app_id(),
                                             bundle_icns(bundle), ShortcutKind::Play));
+    give_game_icon(app, written);
     return path_text(written);
 }
 
@@ -75,12 +91,12 @@ Result<fs::path> write_play_entry(const fs::path& folder, const fs::path& progra
     return entry;
 }
 
-Result<std::string> create_play_shortcut() {
+Result<std::string> create_play_shortcut(AppHandle& app) {
     const auto bundle = app_bundle();
     const auto program = platform::executable_path();
     if (!bundle || !program)
         return fail(std::string(kNoPackage));
     if (platform::host_os() == "macos")
-        return create_on_macos(*bundle);
+        return create_on_macos(app, *bundle);
     return create_on_linux(*program);
 }

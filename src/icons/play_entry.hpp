@@ -1,6 +1,7 @@
 #pragma once
 // The Play shortcut on Linux: a desktop entry that starts the packaged
 // launcher with --play, and the command that makes the shortcut on each host.
+#include "app/app.hpp"
 #include "app/result.hpp"
 
 #include <filesystem>
@@ -22,4 +23,5 @@ Result<std::filesystem::path> write_play_entry(const std::filesystem::path& fold
                                                const std::optional<std::filesystem::path>& icon);
 
 /// The command: the Play shortcut on the desktop, for a packaged launcher only.
-Result<std::string> create_play_shortcut();
+/// On macOS the new application also wears the game's icon when one is composed.
+Result<std::string> create_play_shortcut(AppHandle& app);
