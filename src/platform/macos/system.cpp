@@ -45,6 +45,10 @@ std::string gpu() {
 std::string_view host_os() {
     return "macos";
 }
+std::string_view update_platform() {
+    return "darwin-aarch64";
+}
+
 std::string_view host_arch() {
     return "aarch64";
 }
