@@ -25,6 +25,24 @@ bool under_volumes(const fs::path& path) {
     return path.is_absolute() && ++it != path.end() && *it == "Volumes";
 }
 
+// Whether an installed folder holds more than the launcher (a prefix such as
+// /usr/local shared with other programs): replacing it would take them along.
+bool shared_folder(const fs::path& package) {
+    if (package.extension() == ".app")
+        return false;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(package, ec)) {
+        const fs::path name = entry.path().filename();
+        if (name != "bin" && name != "share")
+            return true;
+    }
+    for (const auto& entry : fs::directory_iterator(package / "bin", ec)) {
+        if (!entry.path().filename().native().starts_with("vesperun1-"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> blocker_for(const std::optional<fs::path>& package) {
@@ -37,6 +55,8 @@ std::optional<std::string> blocker_for(const std::optional<fs::path>& package) {
         return "dmg";
     if (!can_write_in(parent) || !can_write_in(*package))
         return "readonly";
+    if (shared_folder(*package))
+        return "shared";
     return std::nullopt;
 }
 

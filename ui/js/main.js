@@ -6,9 +6,10 @@ import graphics from './graphics.js';
 import home from './home.js';
 import maintenance from './maintenance.js';
 import saves from './saves.js';
+import updates from './updates.js';
 import { registerView, start } from './shell.js';
 
-for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance])
+for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance, updates])
   registerView(view);
 
 start().catch((error) => console.error('start-up failed:', error));
