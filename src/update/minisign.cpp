@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstring>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;

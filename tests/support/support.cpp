@@ -214,8 +214,8 @@ struct Bridge::EventLog {
 };
 
 Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
-               std::vector<std::pair<std::string, std::string>> env) {
-    platform::Command command(VESPERUN_TESTBRIDGE, std::move(args));
+               std::vector<std::pair<std::string, std::string>> env, const fs::path& program) {
+    platform::Command command(program.string(), std::move(args));
     command.env = {{"HOME", home.string()}};
     command.env_remove = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "RECOMPLAUNCHER"};
     command.env.insert(command.env.end(), env.begin(), env.end());

@@ -115,7 +115,8 @@ fs::path prepare_stand_in(const fs::path& home);
 class Bridge {
   public:
     explicit Bridge(const fs::path& home, std::vector<std::string> args = {},
-                    std::vector<std::pair<std::string, std::string>> env = {});
+                    std::vector<std::pair<std::string, std::string>> env = {},
+                    const fs::path& program = VESPERUN_TESTBRIDGE);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -27,6 +28,8 @@ struct ReleaseServer::State {
     std::mutex mutex;
     std::map<std::string, Reply> replies;
     std::vector<std::string> requests;
+    std::condition_variable released_cv;
+    bool released = false;
 };
 
 namespace {
@@ -41,7 +44,8 @@ void make_certificate(const fs::path& cert, const fs::path& key) {
         throw std::runtime_error("openssl could not make a test certificate");
 }
 
-void answer(const Reply& reply, httplib::Response& res) {
+void answer(const Reply& reply, httplib::Response& res,
+            const std::shared_ptr<ReleaseServer::State>& state) {
     res.status = reply.status;
     const auto body = std::make_shared<std::string>(reply.body);
     switch (reply.send) {
@@ -67,6 +71,21 @@ void answer(const Reply& reply, httplib::Response& res) {
                                      return true;
                                  });
         return;
+    case Send::Held:
+        res.set_content_provider(body->size(), "application/octet-stream",
+                                 [body, state](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const size_t half = body->size() / 2;
+                                     if (offset < half) {
+                                         sink.write(body->data() + offset, half - offset);
+                                         return true;
+                                     }
+                                     std::unique_lock lock(state->mutex);
+                                     state->released_cv.wait(lock, [&] { return state->released; });
+                                     lock.unlock();
+                                     sink.write(body->data() + offset, body->size() - offset);
+                                     return true;
+                                 });
+        return;
     }
 }
 
@@ -86,13 +105,14 @@ ReleaseServer::ReleaseServer(const fs::path& dir)
             if (auto it = state->replies.find(req.path); it != state->replies.end())
                 reply = it->second;
         }
-        answer(reply, res);
+        answer(reply, res, state);
     });
     m_state->port = m_state->server->bind_to_any_port("127.0.0.1");
     m_state->thread = std::thread([state] { state->server->listen_after_bind(); });
 }
 
 ReleaseServer::~ReleaseServer() {
+    release();
     m_state->server->stop();
     m_state->thread.join();
 }
@@ -104,6 +124,12 @@ void ReleaseServer::set(const std::string& path, Reply reply) {
 
 std::string ReleaseServer::base() const {
     return "https://127.0.0.1:" + std::to_string(m_state->port);
+}
+
+void ReleaseServer::release() {
+    std::lock_guard guard(m_state->mutex);
+    m_state->released = true;
+    m_state->released_cv.notify_all();
 }
 
 std::vector<std::string> ReleaseServer::requests() {

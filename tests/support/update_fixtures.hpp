@@ -42,9 +42,12 @@ class ReleaseServer {
     const std::filesystem::path& certificate() const { return m_cert; }
     /// The paths asked for so far, in order.
     std::vector<std::string> requests();
+    /// Lets held bodies go on.
+    void release();
+
+    struct State; ///< shared with the server's handler threads
 
   private:
-    struct State;
     std::filesystem::path m_cert;
     std::shared_ptr<State> m_state;
 };
