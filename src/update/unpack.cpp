@@ -58,6 +58,8 @@ Result<void> check_entry(archive_entry* entry) {
         const fs::path target(hard);
         if (target.is_absolute() || has_dotdot(target))
             return fail(unsafe("a link that points outside it", name));
+        // A hard link names an earlier entry; tar gives it no type of its own.
+        return {};
     }
     const mode_t type = archive_entry_filetype(entry);
     if (type == AE_IFLNK) {

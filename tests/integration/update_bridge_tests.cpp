@@ -36,7 +36,9 @@ Json rebuild_request(const fs::path& home) {
 }
 
 void run_ok(const std::string& program, std::vector<std::string> args) {
-    const auto code = platform::run(platform::Command(program, std::move(args)));
+    platform::Command command(program, std::move(args));
+    command.out = platform::Stdio::null();
+    const auto code = platform::run(command);
     ASSERT_TRUE(code && *code == 0) << program;
 }
 
@@ -127,9 +129,10 @@ TEST_F(SelfUpdate, installs_a_signed_newer_release_with_progress_and_then_refuse
     std::thread release_when_halfway([&] {
         // While the download waits halfway, the install is under way.
         const auto first = bridge().wait_event("update-progress");
-        if (first)
+        if (first) {
             EXPECT_EQ(bridge().error("start_rebuild", {{"req", rebuild_request(home.path())}}),
                       "the app is updating: wait for it to finish");
+        }
         server.release();
     });
     const Json answer = bridge().call("install_update");

@@ -109,6 +109,9 @@ ReleaseServer::ReleaseServer(const fs::path& dir)
     });
     m_state->port = m_state->server->bind_to_any_port("127.0.0.1");
     m_state->thread = std::thread([state] { state->server->listen_after_bind(); });
+    // A stop before the server runs would be lost, and it would run for ever.
+    while (!m_state->server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ReleaseServer::~ReleaseServer() {

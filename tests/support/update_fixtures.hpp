@@ -19,6 +19,7 @@ enum class Send {
     Whole,    ///< with its Content-Length
     NoLength, ///< chunked, no length announced
     Cut,      ///< announces the whole length, sends half, then drops the connection
+    Held,     ///< announces the whole length, sends half, then waits for `release()`
 };
 
 struct Reply {
@@ -66,8 +67,8 @@ std::string sign_file(const SigningKey& key, const std::filesystem::path& file);
 struct TarEntry {
     std::string name;
     enum class Kind { File, Folder, Symlink, Hardlink, Device, Fifo } kind = Kind::File;
-    std::string data;   ///< file contents
-    std::string target; ///< link target
+    std::string data{};   ///< file contents
+    std::string target{}; ///< link target
     int mode = 0644;
 };
 /// Writes a gzip-compressed tar archive of the entries, as they are (no name checks).

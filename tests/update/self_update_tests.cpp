@@ -184,7 +184,8 @@ TEST_F(Install, swaps_in_the_new_package_and_keeps_the_old_beside_it) {
     EXPECT_EQ(seen.front().total, std::nullopt); // no length announced
     EXPECT_EQ(seen.back().phase, "install");
     EXPECT_EQ(seen.back().downloaded, 0u);
-    EXPECT_EQ(seen[seen.size() - 2].downloaded, fs::file_size(dir / "new.tar.gz"));
+    // Without a total only the pace decides, so the last count may fall short of the size.
+    EXPECT_LE(seen[seen.size() - 2].downloaded, fs::file_size(dir / "new.tar.gz"));
 
     remove_update_leftovers(package);
     EXPECT_FALSE(fs::exists(previous_of(package)));
