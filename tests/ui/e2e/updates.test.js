@@ -23,9 +23,10 @@ const info = (extra = {}) => ({
 });
 
 const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
+// Which of the elements are shown by their view (a view that is not active counts as shown).
 const visible = (page, ids) => page.evaluate((names) => names.filter((id) => {
   const node = document.getElementById(id);
-  return node && !node.classList.contains('hidden') && node.offsetParent !== null;
+  return node && !node.closest('.hidden');
 }), ids);
 const CARD_BUTTONS = ['update-rebuild', 'update-install', 'update-restart', 'update-open', 'update-check'];
 const BANNER_BUTTONS = ['home-update-rebuild', 'home-update-install', 'home-update-restart', 'home-update-open'];
@@ -35,8 +36,13 @@ async function answer(home, output, err = '') {
   await writeFile(path.join(home, 'answer-err'), err);
 }
 
-function waitForText(page, selector, wanted) {
-  return page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [selector, wanted]);
+async function waitForText(page, selector, wanted) {
+  try {
+    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [selector, wanted]);
+  } catch (error) {
+    const actual = await page.evaluate((sel) => document.querySelector(sel)?.textContent, selector);
+    throw new Error(`${selector} shows ${JSON.stringify(actual)}, not ${JSON.stringify(wanted)}: ${error.message}`);
+  }
 }
 
 async function openUpdates(page) {
@@ -206,8 +212,8 @@ test('the shader cache card shows the cache and clears it', async (t) => {
     prepare: async (home) => {
       const cache = path.join(home, '.local/share/vesperun1-recomp/shader-cache');
       await mkdir(cache, { recursive: true });
-      await writeFile(path.join(cache, 'a.spv'), Buffer.alloc(1536));
-      await writeFile(path.join(cache, 'b.spv'), Buffer.alloc(512));
+      await writeFile(path.join(cache, 'vesperun1-a1.bin'), Buffer.alloc(1536));
+      await writeFile(path.join(cache, 'vesperun1-b2.bin'), Buffer.alloc(512));
       return {};
     },
   });
