@@ -124,10 +124,13 @@ export function statusRows(page) {
   return rows;
 }
 
-/** Which Steam buttons show: Steam must be usable (installed, macOS, an install). */
+// The systems whose Steam client the core knows how to find and change.
+const STEAM_HOSTS = new Set(['macos', 'linux']);
+
+/** Which Steam buttons show: Steam must be usable (installed, a known system, an install). */
 export function steamButtons(steam, status, busy) {
   const usable = steam?.available === true && steam?.installed === true &&
-    status?.os === 'macos' && Boolean(status?.install);
+    STEAM_HOSTS.has(status?.os) && Boolean(status?.install);
   return {
     add: usable && steam.added < steam.users,
     remove: usable && steam.added > 0,
@@ -250,8 +253,7 @@ export function drawHome(page) {
   byId('game-id').textContent = titleIdLine(install);
   byId('game-meta').textContent = buildLine(install);
   drawPlayButton(page);
-  show(byId('make-shortcut'),
-    Boolean(status.appBundle) && status.os === 'macos' && Boolean(install) && !absent.has('create_play_shortcut'));
+  drawShortcut(status);
   drawSteam(page);
   drawDebugState(page);
   show(byId('home-unsupported'), status.hostSupported === false);
@@ -330,6 +332,17 @@ async function openLog() {
 function goToSaves() {
   goTo('game');
   byId('saves-section')?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+}
+
+/** The Play-shortcut link: packaged apps only, in the host's words (Desktop on macOS, desktop on Linux). */
+function drawShortcut(status) {
+  const button = byId('make-shortcut');
+  const linux = status.os === 'linux';
+  button.dataset.i18n = linux ? 'home.shortcutLinux' : 'home.shortcut';
+  button.dataset.i18nTitle = linux ? 'home.shortcutHintLinux' : 'home.shortcutHint';
+  button.textContent = t(button.dataset.i18n);
+  button.title = t(button.dataset.i18nTitle);
+  show(button, Boolean(status.appBundle) && Boolean(status.install) && !absent.has('create_play_shortcut'));
 }
 
 async function makeShortcut(page) {
@@ -413,7 +426,9 @@ async function onSteam(page, kind) {
   if (steamBusy)
     return;
   if (kind === 'add') {
-    const yes = await confirmDialog(t('steam.confirmAdd'), {
+    // The question names the machine in the host's words.
+    const question = page.status?.os === 'linux' ? 'steam.confirmAddLinux' : 'steam.confirmAdd';
+    const yes = await confirmDialog(t(question), {
       title: t('steam.add'),
       kind: 'info',
       okLabel: t('steam.add'),
