@@ -24,6 +24,8 @@ struct AppState {
     Guarded<bool> exit_with_game;
     Guarded<bool> updating;
     Guarded<std::optional<std::string>> updated_to;
+    /// The package an update was installed into; the restart starts its program.
+    Guarded<std::optional<std::filesystem::path>> updated_package;
     /// What the application icon shows now ("path@nanoseconds", "" for the default).
     Guarded<std::string> app_icon_key;
 };

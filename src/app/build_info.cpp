@@ -9,6 +9,15 @@
 #ifndef VESPERUN_APP_ID
 #define VESPERUN_APP_ID "io.github.vesperun-recomp.launcher"
 #endif
+#ifndef VESPERUN_NO_UPDATES
+#define VESPERUN_NO_UPDATES 0
+#endif
+#ifndef VESPERUN_RELEASE_BUILD
+#define VESPERUN_RELEASE_BUILD 0
+#endif
+#ifndef VESPERUN_UPDATE_PUBKEY
+#define VESPERUN_UPDATE_PUBKEY ""
+#endif
 #ifndef VESPERUN_VERSION
 #define VESPERUN_VERSION "0.0.0"
 #endif
@@ -24,4 +33,13 @@ std::string_view app_id() {
 }
 std::string_view app_version() {
     return VESPERUN_VERSION;
+}
+bool updates_disabled() {
+    return VESPERUN_NO_UPDATES != 0;
+}
+bool release_build() {
+    return VESPERUN_RELEASE_BUILD != 0;
+}
+std::string_view update_public_key() {
+    return VESPERUN_UPDATE_PUBKEY;
 }

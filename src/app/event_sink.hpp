@@ -1,6 +1,7 @@
 #pragma once
 #include "app/json.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ class Lifecycle {
     virtual void exit_app(int code) = 0;
     /// Starts a fresh copy of the launcher and ends this one.
     virtual void restart_app() = 0;
+    /// Starts `program` (the launcher in its new package) and ends this one.
+    virtual void restart_app_from(const std::filesystem::path& program) {
+        (void)program;
+        restart_app();
+    }
     /// Shows the PNG as the application's own icon, or the default icon when
     /// the bytes are empty. May be called from any thread; without a window
     /// there is nothing to change.

@@ -4,12 +4,14 @@
 #include "app/clock.hpp"
 #include "app/text.hpp"
 #include "icons/app_icon.hpp"
+#include "icons/bundle.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
 #include "prepare/headless.hpp"
 #include "session/launch.hpp"
 #include "session/status.hpp"
+#include "update/package_swap.hpp"
 
 #include <iostream>
 
@@ -88,4 +90,7 @@ void setup_step(const AppPtr& app, const std::vector<std::string>& args,
                 const StartRequest& start) {
     sync_app_icon(app);
     record_start_request(app->state, args, start);
+    // This program has started once: the package an update replaced goes.
+    if (const auto package = app_bundle())
+        remove_update_leftovers(*package);
 }

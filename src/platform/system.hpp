@@ -11,6 +11,8 @@ namespace platform {
 std::string_view host_os();
 /// The processor family it was built for: "aarch64" or "x86_64".
 std::string_view host_arch();
+/// The name this host's entry has in the release manifest ("darwin-aarch64", "linux-x86_64").
+std::string_view update_platform();
 
 /// Labelled facts for a machine summary, in order (system version, model,
 /// processor, memory, graphics); a fact that can't be found has empty text.

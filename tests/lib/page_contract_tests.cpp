@@ -21,9 +21,7 @@ namespace {
 // Commands of features still being built: the page already calls them and
 // copes with "unknown command". A name leaves this list in the change that
 // makes the core answer it; the list only shrinks.
-const std::set<std::string> kStillBeingBuilt = {
-    "install_update", "restart_app", // updates
-};
+const std::set<std::string> kStillBeingBuilt = {};
 
 fs::path page_scripts() {
     return fs::path(VESPERUN_SOURCE_DIR) / "ui/js";

@@ -8,15 +8,15 @@ import { confirmDialog, errorText, invoke, isUnknownCommand, listen } from './br
 import { byId, el, show } from './dom.js';
 import { bindSelect, bindSwitch } from './settings-bind.js';
 import {
+  drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
+} from './updates.js';
+import {
   announceStarted, ask, captureFrame, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus, reveal,
   setKeyedText, shortenPath, t,
 } from './shell.js';
 
 export const TITLE_ID = 'NPQR47213';
 export const DEFAULT_TITLE = 'Vesperun';
-
-// The words of "blocked:WORD" refusals that have their own text.
-const BLOCKED = new Set(['game', 'rebuild', 'dmg', 'translocated', 'dev', 'platform']);
 
 const STEAM_QUIT_POLLS = 40;
 const STEAM_POLL_MS = 500;
@@ -138,35 +138,7 @@ export function steamButtons(steam, status, busy) {
   };
 }
 
-function blockedText(word) {
-  return t(`update.blocked.${BLOCKED.has(word) ? word : 'platform'}`);
-}
-
-/** An error of install_update or restart_app: "blocked:WORD" becomes that word's text, others stay. */
-export function updateErrorText(text) {
-  const match = /^blocked:(\w+)$/.exec(text);
-  return match && BLOCKED.has(match[1]) ? t(`update.blocked.${match[1]}`) : text;
-}
-
-function updateProgress(install, info) {
-  const v = install.version || info.latestVersion || '';
-  const progress = install.progress;
-  const width = progress?.phase === 'download' && progress.total
-    ? `${(Math.min(1, progress.downloaded / progress.total) * 100).toFixed(1)}%`
-    : null;
-  let text;
-  if (!progress)
-    text = t('update.starting', { v });
-  else if (progress.phase === 'install')
-    text = t('update.installing', { v });
-  else if (progress.total)
-    text = t('update.downloading', { v, done: formatBytes(progress.downloaded), total: formatBytes(progress.total) });
-  else
-    text = t('update.downloadingNoTotal', { v, done: formatBytes(progress.downloaded) });
-  return { width, text };
-}
-
-const NO_BUTTON = { shown: false, enabled: false };
+export { updateErrorText };
 
 /**
  * The update notice from the update state ({info, install}) and the page:
@@ -174,47 +146,16 @@ const NO_BUTTON = { shown: false, enabled: false };
  * {shown, enabled}; progress is {width (null: indeterminate), text} or null.
  */
 export function updateNotice(update, page) {
-  const info = update.info;
-  if (!info)
-    return { shown: false, text: '', rebuild: NO_BUTTON, install: NO_BUTTON, restart: NO_BUTTON, open: NO_BUTTON, progress: null };
-
-  const install = update.install;
-  const running = install.state === 'running';
-  const pending = install.state === 'done' ? install.version : (info.installedPending || '');
-  const busy = page.gameRunning ? 'game' : page.rebuildRunning ? 'rebuild' : null;
-
-  const lines = [];
-  if (info.rebuildSuggested && !pending)
-    lines.push(t('update.rebuildNeeded', { built: info.installedCommit || '?', now: info.sourcesCommit || '?' }));
-  if (pending) {
-    lines.push(t('update.installed', { v: pending }));
-  } else if (!info.disabled && info.newerRelease) {
-    let line = t('update.newRelease', { v: info.latestVersion ?? '', cur: info.appVersion });
-    if (install.state === 'failed')
-      line += ` ${t('update.installFailed', { e: install.error })}`;
-    else if (!running && info.installBlocker)
-      line += ` ${blockedText(info.installBlocker)}`;
-    else if (!running && busy)
-      line += ` ${blockedText(busy)}`;
-    lines.push(line);
-  }
-
-  const canRebuild = !page.rebuildRunning && !page.gameRunning &&
-    page.status?.hostSupported === true && Boolean(page.status?.rebuildScript);
+  const view = updateView(update, page);
+  const running = update.install.state === 'running';
   return {
-    shown: lines.length > 0 || running,
-    text: lines.join(' '),
-    rebuild: { shown: Boolean(info.rebuildSuggested && !pending), enabled: canRebuild && !running },
-    install: {
-      shown: Boolean(info.newerRelease && !info.disabled && !pending && !info.installBlocker),
-      enabled: !running && !busy,
-    },
-    restart: { shown: Boolean(pending), enabled: !busy },
-    open: {
-      shown: Boolean(info.newerRelease && info.latestUrl && !pending && (info.installBlocker || install.state === 'failed')),
-      enabled: true,
-    },
-    progress: running ? updateProgress(install, info) : null,
+    shown: Boolean(update.info) && (view.banner.length > 0 || running),
+    text: view.banner.join(' '),
+    rebuild: view.rebuild,
+    install: view.install,
+    restart: view.restart,
+    open: view.bannerOpen,
+    progress: update.info ? view.progress : null,
   };
 }
 
@@ -288,20 +229,14 @@ export function drawSteam(page) {
 export function drawUpdateNotice(page) {
   const notice = updateNotice(page.update, page);
   show(byId('home-update'), notice.shown);
-  byId('home-update-text').textContent = notice.text;
+  byId('home-update-text').textContent = page.update.restartError || notice.text;
   for (const name of ['rebuild', 'install', 'restart', 'open']) {
     const node = byId(`home-update-${name}`);
     show(node, notice[name].shown);
     node.disabled = !notice[name].enabled;
   }
-
-  show(byId('home-update-progress'), Boolean(notice.progress));
-  if (!notice.progress)
-    return;
-  const bar = byId('home-update-bar');
-  bar.classList.toggle('indeterminate', notice.progress.width === null);
-  bar.style.width = notice.progress.width ?? '';
-  byId('home-update-progress-text').textContent = notice.progress.text;
+  drawProgress(byId('home-update-progress'), byId('home-update-bar'), byId('home-update-progress-text'),
+    notice.progress);
 }
 
 /** Draws Home from the page's status; nothing before the first status. */
@@ -512,49 +447,10 @@ async function onSteam(page, kind) {
   }
 }
 
-// ---- updates -----------------------------------------------------------------
-
-/** Downloads and installs the newer release the update state names. */
-export async function installUpdate(page) {
-  const { info, install } = page.update;
-  if (install.state === 'running' || !info?.newerRelease)
-    return;
-  Object.assign(install, { state: 'running', version: info.latestVersion ?? '', error: '', progress: null });
-  drawUpdateNotice(page);
-  try {
-    const version = await invoke('install_update');
-    Object.assign(install, { state: 'done', version });
-  } catch (error) {
-    Object.assign(install, { state: 'failed', error: updateErrorText(errorText(error)) });
-  }
-  drawUpdateNotice(page);
-}
-
-async function restartApp() {
-  try {
-    await invoke('restart_app');
-  } catch (error) {
-    byId('home-update-text').textContent = updateErrorText(errorText(error));
-  }
-}
-
-function onUpdateProgress(page, progress) {
-  if (page.update.install.state !== 'running')
-    return;
-  page.update.install.progress = progress;
-  drawUpdateNotice(page);
-}
-
-async function rebuildFromNotice() {
-  goTo('advanced', 'install');
-  await rebuild({ dryRun: false });
-}
-
 // ---- hooks -------------------------------------------------------------------
 
 function bindView(page) {
   listen('game-exit', (code) => onGameExit(page, code));
-  listen('update-progress', (progress) => onUpdateProgress(page, progress));
 
   byId('play').addEventListener('click', () => {
     if (page.gameRunning)
@@ -570,14 +466,10 @@ function bindView(page) {
   byId('steam-add').addEventListener('click', () => onSteam(page, 'add'));
   byId('steam-remove').addEventListener('click', () => onSteam(page, 'remove'));
 
-  byId('home-update-rebuild').addEventListener('click', rebuildFromNotice);
-  byId('home-update-install').addEventListener('click', () => installUpdate(page));
+  byId('home-update-rebuild').addEventListener('click', rebuildGame);
+  byId('home-update-install').addEventListener('click', installUpdate);
   byId('home-update-restart').addEventListener('click', restartApp);
-  byId('home-update-open').addEventListener('click', () => {
-    const url = page.update.info?.latestUrl;
-    if (url)
-      invoke('open_url', { url }).catch((error) => say(errorText(error)));
-  });
+  byId('home-update-open').addEventListener('click', () => openRelease(say));
 }
 
 function bindQuickSettings() {
@@ -596,6 +488,7 @@ export default {
     drawHome(page);
     refreshSteam(page);
   },
+  update: drawUpdateNotice,
   play: startGame,
   captured(page, text) {
     say(text);

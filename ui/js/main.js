@@ -7,9 +7,10 @@ import home from './home.js';
 import maintenance from './maintenance.js';
 import padNav from './pad-nav.js';
 import saves from './saves.js';
+import updates from './updates.js';
 import { registerView, start } from './shell.js';
 
-for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance, padNav])
+for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance, updates, padNav])
   registerView(view);
 
 start().catch((error) => console.error('start-up failed:', error));

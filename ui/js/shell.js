@@ -20,6 +20,7 @@
 //   gameStarted(page)      a `play` succeeded (announceStarted)
 //   captured(page, text)   a frame capture was asked from any view; its outcome text
 //   saved(page)            an automatic save of the settings succeeded
+//   update(page)           the update state changed (a check, an install, its progress)
 //
 // Views read and change `page` directly: they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
@@ -60,6 +61,7 @@ export const page = {
   update: {
     info: null, // the last UpdateInfo from check_updates
     install: { state: 'idle', version: '', error: '', progress: null }, // state: idle, running, done, failed
+    restartError: '', // the translated refusal of the last restart_app
   },
 };
 
@@ -302,6 +304,11 @@ export async function captureFrame() {
     text = errorText(error);
   }
   runHooks('captured', text);
+}
+
+/** Lets the views redraw what they show of the update state. */
+export function announceUpdate() {
+  runHooks('update');
 }
 
 /** Lets the views react to a finished build (the Game view reloads the game's languages). */

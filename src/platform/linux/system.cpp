@@ -87,6 +87,10 @@ std::string_view host_os() {
     return "linux";
 }
 
+std::string_view update_platform() {
+    return "linux-x86_64";
+}
+
 std::string_view host_arch() {
 #if defined(__aarch64__)
     return "aarch64";

@@ -48,6 +48,10 @@ std::string gpu() {
 std::string_view host_os() {
     return "macos";
 }
+std::string_view update_platform() {
+    return "darwin-aarch64";
+}
+
 std::string_view host_arch() {
 #if defined(__aarch64__) || defined(__arm64__)
     return "aarch64";

@@ -36,6 +36,7 @@ class ShellLink final : public EventSink,
     void emit(std::string_view event, const Json& payload) override;
     void exit_app(int code) override;
     void restart_app() override;
+    void restart_app_from(const std::filesystem::path& program) override;
     void show_app_icon(std::string png) override;
     void run_on_main_thread(std::function<void()> work) override;
 
@@ -105,9 +106,11 @@ class Shell final {
             set_window_icon(m_window, m_icon_png);
     }
 
-    void quit(int code, bool restart) {
+    void quit(int code, bool restart, std::filesystem::path program = {}) {
         m_exit_code = code;
         m_restart = m_restart || restart;
+        if (!program.empty())
+            m_restart_program = std::move(program);
         g_application_quit(G_APPLICATION(m_app));
     }
 
@@ -223,7 +226,11 @@ class Shell final {
         for (auto& a : m_args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv("/proc/self/exe", argv.data());
+        // After an update the new package's program starts; /proc/self/exe
+        // would still be the old one, now beside it.
+        const std::string program =
+            m_restart_program.empty() ? "/proc/self/exe" : m_restart_program.string();
+        ::execv(program.c_str(), argv.data());
         std::cerr << "[launcher] restart failed\n";
     }
 
@@ -245,6 +252,7 @@ class Shell final {
     std::string m_icon_png; ///< the application icon; also for a window made later
     int m_exit_code = 0;
     bool m_restart = false;
+    std::filesystem::path m_restart_program; ///< the program a restart starts, when not this one
     bool m_started = false;
 };
 
@@ -260,6 +268,10 @@ void ShellLink::exit_app(int code) {
 
 void ShellLink::restart_app() {
     on_main([](Shell& shell) { shell.quit(0, true); });
+}
+
+void ShellLink::restart_app_from(const std::filesystem::path& program) {
+    on_main([program](Shell& shell) { shell.quit(0, true, program); });
 }
 
 void ShellLink::show_app_icon(std::string png) {

@@ -40,7 +40,8 @@ export async function closeBrowser() {
  * - `prepare(home)` runs first; the settings it returns are merged over `settings`.
  * - `settings` is written as launcher.json.
  * - `fakes` maps program names to shell scripts put first on the bridge's PATH
- *   (`pgrep` and `ps` default to fakes that find nothing running)
+ *   (`pgrep` and `ps` default to fakes that find nothing running, `curl` to
+ *   one that finds no network, so no test reaches the internet)
  *   (HOME/bin), so the core runs them instead of the real programs.
  * - `args` are the bridge's command-line arguments.
  * - `env` adds variables to the bridge's environment (STANDIN_BUILD_SPEED …).
@@ -60,7 +61,11 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
   await mkdir(bin);
   // Probes of running programs find nothing unless a test says otherwise, so a
   // game or build of anything else on the machine never changes what a page shows.
-  const probes = { pgrep: 'exit 1', ps: 'exit 0' };
+  const probes = {
+    pgrep: 'exit 1',
+    ps: 'exit 0',
+    curl: 'echo "curl: (6) Could not resolve host: github.com" >&2; printf "\\n000"; exit 6',
+  };
   for (const [name, script] of Object.entries({ ...probes, ...fakes })) {
     await writeFile(path.join(bin, name), `#!/bin/sh\n${script}\n`);
     await chmod(path.join(bin, name), 0o755);
@@ -139,17 +144,28 @@ async function packagedCopy(home) {
  * {cmd, args, seq, answer}. `answer` is set when the page reads the answer's
  * body, and the page's own handling of it runs in the same microtask chain;
  * so once a test sees `answer`, the page has acted on it up to its next wait.
+ *
+ * A test may answer a command itself through window.__answers[cmd]: a bridge
+ * answer ({ok, value} or {ok: false, error}) given instead of the core's, or
+ * {hold: true}, which keeps the call waiting until the entry is replaced.
  */
 function recordCalls() {
   window.__calls = [];
+  window.__answers = {};
   const send = window.fetch.bind(window);
+  const canned = async (cmd) => {
+    while (window.__answers[cmd]?.hold)
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    const answer = window.__answers[cmd];
+    return answer ? new Response(JSON.stringify(answer), { headers: { 'Content-Type': 'application/json' } }) : null;
+  };
   window.fetch = async (resource, init) => {
     if (!String(resource).endsWith('/invoke'))
       return send(resource, init);
     const call = JSON.parse(init.body);
     const entry = { cmd: call.cmd, args: call.args, seq: window.__calls.length };
     window.__calls.push(entry);
-    const response = await send(resource, init);
+    const response = (await canned(call.cmd)) ?? await send(resource, init);
     const readJson = response.json.bind(response);
     const readText = response.text.bind(response);
     response.json = async () => {
@@ -187,7 +203,7 @@ export function emitEvent(page, name, payload) {
  * A bridge and a page on it, started up (the page has called page_started).
  * `errors` collects uncaught page errors and console errors. `init` is a
  * script (function) run in the page before its own, such as a stand-in for
- * a browser interface.
+ * a browser interface. `answers` (see recordCalls) are in place before the page loads.
  */
 export async function openLauncher(options = {}) {
   const bridge = await startBridge(options);
@@ -200,6 +216,8 @@ export async function openLauncher(options = {}) {
     await context.addInitScript(recordCalls);
     if (options.init)
       await context.addInitScript(options.init);
+    if (options.answers)
+      await context.addInitScript((answers) => Object.assign(window.__answers, answers), options.answers);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));

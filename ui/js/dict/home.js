@@ -115,6 +115,10 @@ export const en = {
     'macOS is running this copy from a temporary read-only place: move the app to Applications, open it again and update.',
   'update.blocked.dev': 'This is a development build: update it with git.',
   'update.blocked.platform': 'Download it from the release page.',
+  'update.blocked.readonly':
+    "This app's folder can't be written to: move the app to a folder you own, open it from there and update.",
+  'update.blocked.shared':
+    'This app shares its folder with other programs, so an update cannot replace that folder: update it the way it was installed.',
   'update.rebuild': 'Rebuild the game',
   'update.install': 'Download and install',
   'update.restart': 'Restart to finish',
@@ -240,6 +244,10 @@ export const ptBR = {
     'O macOS está rodando esta cópia de um lugar temporário só de leitura: mova o app para Aplicativos, abra-o de novo e atualize.',
   'update.blocked.dev': 'Este é um build de desenvolvimento: atualize-o com git.',
   'update.blocked.platform': 'Baixe-a na página de versões.',
+  'update.blocked.readonly':
+    'Não é possível gravar na pasta deste app: mova o app para uma pasta sua, abra-o de lá e atualize.',
+  'update.blocked.shared':
+    'Este app divide a pasta com outros programas, então uma atualização não pode substituir essa pasta: atualize-o do jeito que foi instalado.',
   'update.rebuild': 'Recompilar o jogo',
   'update.install': 'Baixar e instalar',
   'update.restart': 'Reiniciar para terminar',

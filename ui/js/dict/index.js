@@ -8,5 +8,6 @@ import * as home from './home.js';
 import * as install from './install.js';
 import * as maintenance from './maintenance.js';
 import * as shell from './shell.js';
+import * as updates from './updates.js';
 
-export const sections = { shell, home, graphics, game, controls, install, maintenance };
+export const sections = { shell, home, graphics, game, controls, install, maintenance, updates };

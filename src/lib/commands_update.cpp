@@ -1,0 +1,31 @@
+// Commands of the launcher's own updates: the release check, the install and
+// the restart.
+#include "lib/command_table.hpp"
+#include "update/check.hpp"
+#include "update/updater.hpp"
+
+namespace {
+
+Result<Json> check(AppHandle& app, const Args& args) {
+    const bool online = TRY(args.boolean("online"));
+    return to_json(check_updates(app.state, online ? Online::Yes : Online::No));
+}
+
+Result<Json> install(AppHandle& app, const Args&) {
+    return Json(TRY(install_update(app)));
+}
+
+Result<Json> restart(AppHandle& app, const Args&) {
+    TRY(restart_app(app));
+    return Json();
+}
+
+} // namespace
+
+void add_update_commands(CommandTable& table) {
+    // The check waits for curl (up to about 8 seconds an address) and the
+    // install for a whole download: both off the main thread.
+    table.add({"check_updates", Runs::Blocking, check});
+    table.add({"install_update", Runs::Blocking, install});
+    table.add({"restart_app", Runs::Main, restart});
+}

@@ -1,0 +1,115 @@
+#include "update/download.hpp"
+
+#include "app/build_info.hpp"
+#include "app/files.hpp"
+#include "app/text.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest archive the launcher accepts.
+constexpr curl_off_t kMaxArchiveBytes = 2ll * 1024 * 1024 * 1024;
+
+struct Transfer {
+    CURL* curl = nullptr;
+    int fd = -1;
+    fs::path target;
+    uint64_t written = 0;
+    std::optional<std::string> write_error;
+    const ChunkSeen* on_chunk = nullptr;
+};
+
+std::optional<uint64_t> announced_size(CURL* curl) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(length);
+}
+
+size_t on_data(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (auto written = write_all(transfer.fd, std::string_view(data, bytes), transfer.target);
+        !written) {
+        transfer.write_error = written.error();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.written += bytes;
+    (*transfer.on_chunk)(transfer.written, announced_size(transfer.curl));
+    return bytes;
+}
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void configure(CURL* curl, const std::string& url, Transfer& transfer, char* error_buffer) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A transfer that stalls for a minute is given up.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, kMaxArchiveBytes);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vesperun1-recomp-launcher");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (!release_build()) {
+        if (const char* ca = std::getenv("VESPERUN1_TEST_CA"); ca != nullptr && *ca != '\0')
+            curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+    }
+}
+
+std::string transfer_error(CURLcode code, const char* detail) {
+    std::string text = "the download failed: ";
+    if (code == CURLE_PARTIAL_FILE)
+        return text + "the connection ended before the whole update arrived";
+    text += *detail != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+    return text;
+}
+
+} // namespace
+
+Result<uint64_t> download_file(const std::string& url, const fs::path& target,
+                               const ChunkSeen& on_chunk) {
+    global_init();
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(file_error(target, errno));
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        ::close(fd);
+        return fail("the download could not start");
+    }
+    Transfer transfer{curl.get(), fd, target, 0, std::nullopt, &on_chunk};
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    configure(curl.get(), url, transfer, error_buffer);
+    const CURLcode code = curl_easy_perform(curl.get());
+    const bool flushed = ::fsync(fd) == 0;
+    const int flush_errno = errno;
+    ::close(fd);
+    if (transfer.write_error)
+        return fail(*transfer.write_error);
+    if (code != CURLE_OK)
+        return fail(transfer_error(code, error_buffer));
+    if (!flushed)
+        return fail(file_error(target, flush_errno));
+    return transfer.written;
+}

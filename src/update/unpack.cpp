@@ -1,0 +1,145 @@
+#include "update/unpack.hpp"
+
+#include "app/text.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+std::string unsafe(std::string_view what, std::string_view name) {
+    return "the update archive holds " + std::string(what) + ": " + lossy_utf8(name) +
+           " (nothing was installed)";
+}
+
+// Whether a relative name stays inside the folder it is taken from: no part
+// climbs above the start.
+bool stays_inside(const fs::path& name) {
+    int depth = 0;
+    for (const auto& part : name) {
+        if (part == "..")
+            --depth;
+        else if (part != "." && !part.empty())
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+bool has_dotdot(const fs::path& name) {
+    for (const auto& part : name) {
+        if (part == "..")
+            return true;
+    }
+    return false;
+}
+
+Result<void> check_entry(archive_entry* entry) {
+    const char* raw = archive_entry_pathname(entry);
+    const std::string name = raw != nullptr ? raw : "";
+    const fs::path path(name);
+    if (name.empty())
+        return fail("the update archive holds an entry without a name (nothing was installed)");
+    if (path.is_absolute())
+        return fail(unsafe("an absolute name", name));
+    if (has_dotdot(path))
+        return fail(unsafe("a name that climbs out of its folder", name));
+
+    if (const char* hard = archive_entry_hardlink(entry)) {
+        const fs::path target(hard);
+        if (target.is_absolute() || has_dotdot(target))
+            return fail(unsafe("a link that points outside it", name));
+        // A hard link names an earlier entry; tar gives it no type of its own.
+        return {};
+    }
+    const mode_t type = archive_entry_filetype(entry);
+    if (type == AE_IFLNK) {
+        const char* link = archive_entry_symlink(entry);
+        const fs::path target(link != nullptr ? link : "");
+        if (target.empty() || target.is_absolute() || !stays_inside(path.parent_path() / target))
+            return fail(unsafe("a link that points outside it", name));
+        return {};
+    }
+    if (type != AE_IFREG && type != AE_IFDIR)
+        return fail(unsafe("a device file or other special file", name));
+    return {};
+}
+
+std::string archive_text(archive* a, std::string_view fallback) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? std::string(text) : std::string(fallback);
+}
+
+Result<void> copy_data(archive* in, archive* out, const fs::path& archive_path) {
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(in, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return {};
+        if (status < ARCHIVE_OK)
+            return fail(path_text(archive_path) + ": " + archive_text(in, "unreadable"));
+        if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
+            return fail("the update could not be unpacked: " + archive_text(out, "write failed"));
+    }
+}
+
+Result<void> write_entry(archive* in, archive* out, archive_entry* entry, const fs::path& target,
+                         const fs::path& archive_path) {
+    const fs::path name(archive_entry_pathname(entry));
+    archive_entry_set_pathname(entry, (target / name).c_str());
+    if (const char* hard = archive_entry_hardlink(entry))
+        archive_entry_set_hardlink(entry, (target / fs::path(hard)).c_str());
+    if (archive_write_header(out, entry) < ARCHIVE_OK)
+        return fail("the update could not be unpacked: " + archive_text(out, "write failed"));
+    if (archive_entry_size(entry) > 0)
+        TRY(copy_data(in, out, archive_path));
+    if (archive_write_finish_entry(out) < ARCHIVE_OK)
+        return fail("the update could not be unpacked: " + archive_text(out, "write failed"));
+    return {};
+}
+
+} // namespace
+
+Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target) {
+    Reader in(archive_read_new(), archive_read_free);
+    archive_read_support_filter_gzip(in.get());
+    archive_read_support_format_tar(in.get());
+    if (archive_read_open_filename(in.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
+        return fail(path_text(archive_path) + ": " + archive_text(in.get(), "can't be opened"));
+
+    Writer out(archive_write_disk_new(), archive_write_free);
+    // libarchive's own guards stay on behind ours: no "..", no writing
+    // through a link made by an earlier entry. Names are made absolute below
+    // the target, whose own path is resolved so it holds no link itself.
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    std::error_code ec;
+    const fs::path root = fs::canonical(target, ec);
+    if (ec)
+        return fail(file_error(target, ec));
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(in.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            return fail(path_text(archive_path) + ": " + archive_text(in.get(), "unreadable"));
+        TRY(check_entry(entry));
+        TRY(write_entry(in.get(), out.get(), entry, root, archive_path));
+    }
+    if (archive_write_close(out.get()) < ARCHIVE_OK)
+        return fail("the update could not be unpacked: " + archive_text(out.get(), "write failed"));
+    return {};
+}

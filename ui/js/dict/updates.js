@@ -1,0 +1,47 @@
+// Texts of the Updates tab: the update card's own lines, buttons and hints,
+// the version line of the side bar and the shader cache card. The lines and
+// buttons Home's banner shares with the card are in home.js.
+
+export const en = {
+  'update.upToDate': 'You have the newest app version ({cur}).',
+  'update.notChecked': 'App version {cur}.',
+  'update.checkFailed': 'Could not check for a new version: {e}',
+  'update.check': 'Check again',
+  'update.checking': 'Checking for updates…',
+  'update.unknown': 'Not checked yet.',
+  'update.hint':
+    "The app reads the project's release manifest on GitHub (latest.json) when it opens, if the switch above is on, and on Check again. A new version is downloaded only when you press Download and install: it is checked against the project's signing key and replaces this app in place; your settings, saves and the built game stay. VESPERUN1_NO_UPDATE_CHECK=1 turns all of it off. After an update, Rebuild the game reruns only the steps whose inputs changed.",
+  'update.appVersion': 'App',
+  'update.disabled': 'App version {cur}. This local build has no automatic updates.',
+  'update.auto': 'Check for updates automatically',
+  'update.autoHint': 'Once each time the app opens. Nothing is downloaded until you press Download and install.',
+  'sc.title': 'Shader cache',
+  'sc.size': '{size} in {files} file(s)',
+  'sc.off': 'Off (PS3_SHADER_CACHE is empty or 0 in the environment variables).',
+  'sc.clear': 'Clear',
+  'sc.cleared': 'cleared',
+  'sc.hint':
+    'The game keeps its translated shaders here so a new effect or area does not stall a frame again on the next session. Clearing is safe: the game rebuilds it as it meets each shader again (with a short hitch the first time). A new port build starts a fresh one by itself.',
+};
+
+export const ptBR = {
+  'update.upToDate': 'Você tem a versão mais nova do app ({cur}).',
+  'update.notChecked': 'Versão do app {cur}.',
+  'update.checkFailed': 'Não foi possível procurar uma versão nova: {e}',
+  'update.check': 'Procurar de novo',
+  'update.checking': 'Procurando atualizações…',
+  'update.unknown': 'Ainda não verificado.',
+  'update.hint':
+    'O app lê o manifesto de versões do projeto no GitHub (latest.json) quando abre, se o botão acima estiver ligado, e em Procurar de novo. Uma versão nova só é baixada quando você aperta Baixar e instalar: ela é conferida com a chave de assinatura do projeto e substitui este app no mesmo lugar; suas configurações, saves e o jogo compilado ficam. VESPERUN1_NO_UPDATE_CHECK=1 desliga tudo isso. Depois de uma atualização, Recompilar o jogo refaz só as etapas cujas entradas mudaram.',
+  'update.appVersion': 'App',
+  'update.disabled': 'Versão do app {cur}. Este build local não tem atualizações automáticas.',
+  'update.auto': 'Procurar atualizações automaticamente',
+  'update.autoHint': 'Uma vez cada vez que o app abre. Nada é baixado até você apertar Baixar e instalar.',
+  'sc.title': 'Cache de shaders',
+  'sc.size': '{size} em {files} arquivo(s)',
+  'sc.off': 'Desligado (PS3_SHADER_CACHE está vazio ou 0 nas variáveis de ambiente).',
+  'sc.clear': 'Limpar',
+  'sc.cleared': 'limpo',
+  'sc.hint':
+    'O jogo guarda aqui os shaders já traduzidos para que um efeito ou área nova não trave um quadro de novo na próxima sessão. Limpar é seguro: o jogo o refaz conforme encontra cada shader de novo (com uma pequena travada na primeira vez). Um build novo do port começa um cache novo sozinho.',
+};
