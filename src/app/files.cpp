@@ -151,7 +151,10 @@ Result<std::string> InputFile::read_tail(uint64_t max_bytes) {
     std::string out;
     size_t got = 0;
     int error = 0;
-    out.resize_and_overwrite(static_cast<size_t>(m_size - offset), [&](char* data, size_t size) {
+    const auto size = static_cast<size_t>(m_size - offset);
+    // The size is passed in rather than taken from the call's second
+    // argument: GCC 12's library passes the new capacity there when it grows.
+    out.resize_and_overwrite(size, [&](char* data, size_t) {
         while (got < size) {
             const ssize_t n =
                 ::pread(m_fd, data + got, size - got, static_cast<off_t>(offset + got));

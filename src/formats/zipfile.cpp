@@ -129,9 +129,9 @@ class Packer {
         if (n == 0)
             return packed;
         packed.method = kMethodDeflate;
-        packed.deflated.resize_and_overwrite(n, [&](char* out, size_t size) {
-            std::copy_n(m_buffer.get(), size, out);
-            return size;
+        packed.deflated.resize_and_overwrite(n, [&](char* out, size_t) {
+            std::copy_n(m_buffer.get(), n, out);
+            return n;
         });
         return packed;
     }
@@ -382,7 +382,10 @@ Result<std::string_view> extract_into(const Record& record, libdeflate_decompres
         if (decompressor == nullptr)
             return fail("out of memory");
         libdeflate_result result = LIBDEFLATE_SUCCESS;
-        out.resize_and_overwrite(record.size, [&](char* bytes, size_t n) {
+        // The size comes from the record, not the call's second argument:
+        // GCC 12's library passes the new capacity there when the buffer grows.
+        const size_t n = record.size;
+        out.resize_and_overwrite(n, [&](char* bytes, size_t) {
             result = libdeflate_deflate_decompress(decompressor, record.stored.data(),
                                                    record.stored.size(), bytes, n, nullptr);
             return n;
