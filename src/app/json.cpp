@@ -3,6 +3,8 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
@@ -80,8 +82,79 @@ Result<Json> read_json_file(const std::filesystem::path& path, JsonKind kind) {
     return json;
 }
 
-std::string json_text(const Json& value) {
+namespace {
+
+std::string library_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Text the library would write between quotes unchanged: printable ASCII
+// other than the quote and the backslash. Data URLs are all of that.
+bool needs_no_escape(std::string_view text) {
+    return std::ranges::all_of(
+        text, [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+void append_string(std::string& out, const std::string& text) {
+    if (!needs_no_escape(text)) {
+        out += library_text(Json(text));
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// The library's compact text, byte for byte, written into one string: the
+// library escapes strings a byte at a time, which costs milliseconds for the
+// megabytes of a picture, and is still used for every string that needs it
+// and for every number.
+void append_text(std::string& out, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_string(out, key);
+            out += ':';
+            append_text(out, member);
+        }
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const Json& item : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_text(out, item);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::string:
+        append_string(out, value.get_ref<const std::string&>());
+        return;
+    default:
+        out += library_text(value);
+    }
+}
+
+} // namespace
+
+std::string json_text(const Json& value) {
+    std::string out;
+    append_text(out, value);
+    return out;
+}
+
+void append_json_text(std::string& out, const Json& value) {
+    append_text(out, value);
 }
 
 Json text_or_null(const std::optional<std::string>& text) {
