@@ -4,6 +4,7 @@
 #include "app/text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -88,11 +89,33 @@ std::string library_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+bool plain_byte(char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+// Whether any of the eight bytes is not plain, all at once: below 0x20, 0x7F
+// or above, a quote or a backslash.
+bool word_has_special(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const auto has_zero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    const bool below_space = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
+    return below_space || (w & kHighs) != 0 || has_zero(w ^ (kOnes * 0x7F)) ||
+           has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\'));
+}
+
 // Text the library would write between quotes unchanged: printable ASCII
-// other than the quote and the backslash. Data URLs are all of that.
+// other than the quote and the backslash. Data URLs are all of that, and are
+// megabytes long, so the text is looked at eight bytes at a time.
 bool needs_no_escape(std::string_view text) {
-    return std::ranges::all_of(
-        text, [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (word_has_special(w))
+            return false;
+    }
+    return std::ranges::all_of(text.substr(i), plain_byte);
 }
 
 void append_string(std::string& out, const std::string& text) {

@@ -298,6 +298,20 @@ TEST(Json, TextIsTheLibrarysCompactTextByteForByte) {
     for (const Json& value : cases)
         EXPECT_EQ(json_text(value), value.dump(-1, ' ', false, Json::error_handler_t::replace))
             << value.type_name();
+    // Long strings are looked at eight bytes at a time: one byte that needs
+    // care at every place of a word, and the bytes around the plain range.
+    for (const std::string odd :
+         {std::string(1, '\0'), std::string("\x1f"), std::string(" "), std::string("~"),
+          std::string("\x7f"), std::string("\x80"), std::string("\""), std::string("\\"),
+          std::string("\xC3\xA7"), std::string("\xff")}) {
+        for (size_t at = 0; at <= 17; ++at) {
+            std::string text(24, 'q');
+            text.replace(at, odd.size(), odd);
+            const Json value = text;
+            EXPECT_EQ(json_text(value), value.dump(-1, ' ', false, Json::error_handler_t::replace))
+                << at;
+        }
+    }
 }
 
 TEST(ThreadPool, RunsEverythingAndInlineWithoutThreads) {
