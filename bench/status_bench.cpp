@@ -67,6 +67,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Where the time goes: the status itself, and writing its text.
+    std::vector<double> status_times, text_times;
+    for (int r = 0; r < rounds; ++r) {
+        Json status;
+        status_times.push_back(bench::seconds_of([&] { status = get_status(state); }));
+        text_times.push_back(bench::seconds_of([&] { (void)answer_text(status); }));
+    }
+    std::printf("of which get_status %.2f ms, answer_text %.2f ms (medians)\n",
+                bench::median(status_times) * 1000, bench::median(text_times) * 1000);
     const double ms = bench::median(times) * 1000;
     std::printf("get_status answer text: median %.2f ms over %d calls; goal 10 ms, ratio %.2f\n",
                 ms, rounds, 10.0 / ms);

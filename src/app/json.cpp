@@ -168,15 +168,29 @@ void append_text(std::string& out, const Json& value) {
     }
 }
 
+// About the length of the text: the strings' bytes and a little for the rest,
+// so that a long answer is written into one allocation.
+size_t length_hint(const Json& value) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>().size() + 2;
+    if (!value.is_structured())
+        return 8;
+    size_t n = 2;
+    for (const auto& [key, member] : value.items())
+        n += (value.is_object() ? key.size() + 4 : 1) + length_hint(member);
+    return n;
+}
+
 } // namespace
 
 std::string json_text(const Json& value) {
     std::string out;
-    append_text(out, value);
+    append_json_text(out, value);
     return out;
 }
 
 void append_json_text(std::string& out, const Json& value) {
+    out.reserve(out.size() + length_hint(value) + 64);
     append_text(out, value);
 }
 

@@ -11,6 +11,8 @@ std::string answer_text(const Result<Json>& result, std::string_view before,
                         std::string_view after) {
     // {"ok":true,"value":…} written straight around the value's text, which
     // is what the library writes for that object, without copying the value.
+    // append_json_text makes room for the value's text and a little more,
+    // enough for what follows it.
     std::string text(before);
     if (result) {
         text += R"({"ok":true,"value":)";
