@@ -160,7 +160,10 @@ Result<std::vector<Packed>> pack_all(std::span<const Entry> entries) {
             if (!packer.ready())
                 return;
             while (const auto next = queue.take()) {
-                packed[order[*next]] = packer.pack(entries[order[*next]].data);
+                const Entry& entry = entries[order[*next]];
+                packed[order[*next]] = entry.compressed
+                                           ? Packed{kMethodStored, crc32_of(entry.data), {}}
+                                           : packer.pack(entry.data);
                 ++done;
             }
         } catch (const std::bad_alloc&) {

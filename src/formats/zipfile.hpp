@@ -20,6 +20,9 @@ struct Entry {
     std::string name;   ///< path inside the archive, components separated by '/'
     std::string data;   ///< the file's bytes, uncompressed
     uint64_t mtime = 0; ///< seconds since the Unix epoch (UTC)
+    /// Data that is compressed already (a PNG) is stored as it is: deflating
+    /// it again costs time and saves nothing.
+    bool compressed = false;
 
     bool operator==(const Entry&) const = default;
 };

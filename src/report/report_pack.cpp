@@ -67,6 +67,7 @@ void convert(zipfile::Entry& entry, std::string_view home) {
         if (auto png = ppm_to_png(byte_span(entry.data))) {
             entry.data = std::move(*png);
             entry.name.replace(entry.name.size() - 4, 4, ".png");
+            entry.compressed = true;
         }
         return;
     }
