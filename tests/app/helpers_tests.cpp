@@ -315,7 +315,7 @@ TEST(Json, TextIsTheLibrarysCompactTextByteForByte) {
             << value.type_name();
     // Long strings are looked at eight bytes at a time: one byte that needs
     // care at every place of a word, and the bytes around the plain range.
-    for (const std::string odd :
+    for (const std::string& odd :
          {std::string(1, '\0'), std::string("\x1f"), std::string(" "), std::string("~"),
           std::string("\x7f"), std::string("\x80"), std::string("\""), std::string("\\"),
           std::string("\xC3\xA7"), std::string("\xff")}) {
