@@ -1,9 +1,14 @@
-// Packs and reads about 200 MB of mixed files with the zip module and with
-// Info-ZIP side by side, and prints both times and their ratio.
-//   zip_bench [FOLDER]   (default: a fresh folder under the system's temp folder)
+// Packs and verifies about 200 MB of mixed files with the zip module and with
+// Info-ZIP side by side over several rounds, and prints the median ratios
+// (Info-ZIP's time / ours) and the ceiling: libdeflate's level-6 rate on the
+// same data on one core, times the cores.
+//   zip_bench [ROUNDS] [FOLDER]   (default 5 rounds in a fresh temp folder)
 #include "app/files.hpp"
-#include "platform/process.hpp"
 #include "formats/zipfile.hpp"
+#include "side_by_side.hpp"
+
+#include <libdeflate.h>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -103,31 +108,55 @@ uint64_t make_small_files(const fs::path& root, XorShift& rng, int& count) {
     return total;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double run_timed(platform::Command command) {
-    command.out = platform::Stdio::null();
-    const auto start = std::chrono::steady_clock::now();
-    const auto code = platform::run(command);
-    const double took = seconds_since(start);
-    if (!code || *code != 0) {
-        std::fprintf(stderr, "%s failed\n", command.program.c_str());
-        std::exit(1);
-    }
-    return took;
-}
-
 double megabytes(uint64_t bytes) {
     return static_cast<double>(bytes) / 1e6;
+}
+
+uint64_t unix_mtime(const fs::directory_entry& item) {
+    const auto mtime = std::chrono::file_clock::to_sys(item.last_write_time());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(mtime.time_since_epoch()).count());
+}
+
+// Ours as a save export does it: read every file, then write the archive.
+void pack_ours(const fs::path& work, const fs::path& data) {
+    std::vector<zipfile::Entry> entries;
+    for (const auto& item : fs::recursive_directory_iterator(data)) {
+        if (item.is_regular_file())
+            entries.push_back({fs::relative(item.path(), work).generic_string(),
+                               read_file(item.path(), 1ull << 30).value(), unix_mtime(item)});
+    }
+    if (auto done = zipfile::write(work / "ours.zip", entries); !done) {
+        std::fprintf(stderr, "%s\n", done.error().c_str());
+        std::exit(1);
+    }
+}
+
+// libdeflate's level 6 on every file on one core: what one core can do at best.
+double deflate_one_core(const fs::path& data) {
+    std::vector<std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(data)) {
+        if (item.is_regular_file())
+            files.push_back(read_file(item.path(), 1ull << 30).value());
+    }
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::string out;
+    const double took = bench::seconds_of([&] {
+        for (const auto& f : files) {
+            out.resize(f.size() + 64);
+            libdeflate_deflate_compress(c, f.data(), f.size(), out.data(), out.size());
+        }
+    });
+    libdeflate_free_compressor(c);
+    return took;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool own_folder = argc < 2;
-    const fs::path work = own_folder ? fs::temp_directory_path() / "vesperun-zip-bench" : argv[1];
+    const int rounds = bench::rounds_from(argc, argv, 5);
+    const bool own_folder = argc < 3;
+    const fs::path work = own_folder ? fs::temp_directory_path() / "vesperun-zip-bench" : argv[2];
     fs::remove_all(work);
     const fs::path data = work / "data";
 
@@ -135,56 +164,49 @@ int main(int argc, char** argv) {
     int files = 40 + 6;
     const uint64_t total =
         make_frames(data, rng) + make_logs(data, rng) + make_small_files(data, rng, files);
-    std::printf("data: %d files, %.1f MB\n\n", files, megabytes(total));
+    std::printf("data: %d files, %.1f MB, %u cores\n\n", files, megabytes(total),
+                std::thread::hardware_concurrency());
 
-    // Ours: read every file and write the archive, as a save export does.
-    auto start = std::chrono::steady_clock::now();
-    std::vector<zipfile::Entry> entries;
-    for (const auto& item : fs::recursive_directory_iterator(data)) {
-        if (!item.is_regular_file())
-            continue;
-        const auto mtime = std::chrono::file_clock::to_sys(item.last_write_time());
-        entries.push_back({fs::relative(item.path(), work).generic_string(),
-                           read_file(item.path(), 1ull << 30).value(),
-                           static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                     mtime.time_since_epoch())
-                                                     .count())});
-    }
-    const double ours_gather = seconds_since(start);
-    const auto write_start = std::chrono::steady_clock::now();
-    if (auto done = zipfile::write(work / "ours.zip", entries); !done) {
-        std::fprintf(stderr, "%s\n", done.error().c_str());
-        return 1;
-    }
-    const double ours_write = seconds_since(write_start);
-    const double ours_pack = seconds_since(start);
-    entries.clear();
-    entries.shrink_to_fit();
-
-    platform::Command zip("zip", {"-6", "-r", "-q", "info-zip.zip", "data"});
-    zip.cwd = work;
-    const double theirs_pack = run_timed(zip);
-
-    std::printf(
-        "pack  zipfile::write   %7.3f s  (read files %.3f s + write %.3f s)  archive %.1f MB\n",
-        ours_pack, ours_gather, ours_write, megabytes(fs::file_size(work / "ours.zip")));
-    std::printf("pack  zip -6 -r -q     %7.3f s  archive %.1f MB\n", theirs_pack,
+    bench::compare(
+        "pack: zipfile vs zip -6 -r", rounds, [&] { pack_ours(work, data); },
+        [&] {
+            fs::remove(work / "info-zip.zip");
+            platform::Command zip("zip", {"-6", "-r", "-q", "info-zip.zip", "data"});
+            zip.cwd = work;
+            bench::run_tool(zip);
+        });
+    const double one_core = deflate_one_core(data);
+    std::printf("ceiling: libdeflate -6 on one core %.3f s; ours on %u cores at best %.3f s\n",
+                one_core, std::thread::hardware_concurrency(),
+                one_core / std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("archives: ours %.1f MB, Info-ZIP %.1f MB\n\n",
+                megabytes(fs::file_size(work / "ours.zip")),
                 megabytes(fs::file_size(work / "info-zip.zip")));
-    std::printf("pack  ratio zipfile/zip  %.2f\n\n", ours_pack / theirs_pack);
 
     const zipfile::ZipLimits limits{65535, 1ull << 30, 4ull << 30};
-    start = std::chrono::steady_clock::now();
-    const auto read = zipfile::read(work / "ours.zip", limits);
-    const double ours_read = seconds_since(start);
-    if (!read) {
-        std::fprintf(stderr, "%s\n", read.error().c_str());
-        return 1;
-    }
-    const double theirs_test =
-        run_timed(platform::Command("unzip", {"-t", "-q", (work / "ours.zip").string()}));
-    std::printf("read  zipfile::read    %7.3f s  (%zu files)\n", ours_read, read->size());
-    std::printf("read  unzip -t -q      %7.3f s\n", theirs_test);
-    std::printf("read  ratio zipfile/unzip  %.2f\n", ours_read / theirs_test);
+    const std::string archive = (work / "ours.zip").string();
+    bench::compare(
+        "verify: zipfile vs unzip -t", rounds,
+        [&] {
+            if (auto checked = zipfile::verify(archive, limits); !checked) {
+                std::fprintf(stderr, "%s\n", checked.error().c_str());
+                std::exit(1);
+            }
+        },
+        [&] {
+            bench::run_tool(platform::Command("unzip", {"-t", "-q", archive}));
+        });
+    bench::compare(
+        "read all: zipfile::read vs unzip -t", rounds,
+        [&] {
+            if (auto read = zipfile::read(archive, limits); !read) {
+                std::fprintf(stderr, "%s\n", read.error().c_str());
+                std::exit(1);
+            }
+        },
+        [&] {
+            bench::run_tool(platform::Command("unzip", {"-t", "-q", archive}));
+        });
 
     if (own_folder)
         fs::remove_all(work);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +38,40 @@ int create_temp(const std::filesystem::path& temp, std::filesystem::path& create
             return fd;
     }
     return -1;
+}
+
+// Writes the pieces in order, many per call: small pieces (headers) cost no
+// call of their own.
+Result<void> write_pieces(int fd, std::span<const std::string_view> pieces,
+                          const std::filesystem::path& path) {
+    constexpr size_t kBatch = 256;
+    iovec batch[kBatch];
+    size_t next = 0;
+    size_t skip = 0; // bytes of pieces[next] already written
+    while (next < pieces.size()) {
+        size_t count = 0;
+        for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+            const std::string_view piece = i == next ? pieces[i].substr(skip) : pieces[i];
+            if (!piece.empty())
+                batch[count++] = {const_cast<char*>(piece.data()), piece.size()};
+        }
+        if (count == 0)
+            break;
+        ssize_t n = ::writev(fd, batch, static_cast<int>(count));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(file_error(path, errno));
+        // Move past what was written, which may end inside a piece.
+        auto left = static_cast<size_t>(n);
+        while (next < pieces.size() && left >= pieces[next].size() - skip) {
+            left -= pieces[next].size() - skip;
+            skip = 0;
+            ++next;
+        }
+        skip += left;
+    }
+    return {};
 }
 
 } // namespace
@@ -74,40 +109,69 @@ InputFile::~InputFile() {
 
 Result<std::string> InputFile::read_up_to(uint64_t max_bytes) {
     std::string out;
-    // The size at opening is only a hint: the file may have changed since.
-    out.reserve(static_cast<size_t>(std::min<uint64_t>(m_size, max_bytes)));
-    char buf[65536];
-    while (out.size() < max_bytes) {
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(sizeof buf, max_bytes - out.size()));
-        const ssize_t n = ::read(m_fd, buf, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(file_error(m_path, errno));
-        if (n == 0)
+    // Read straight into the result, sized from the size at opening plus one
+    // byte, so a file of unchanged size takes one read and a short second one
+    // that finds its end. The size is only a hint: a file that grew since
+    // makes the buffer grow, up to `max_bytes`.
+    size_t room = static_cast<size_t>(std::min<uint64_t>(m_size + 1, max_bytes));
+    size_t got = 0;
+    int error = 0;
+    while (got < max_bytes) {
+        if (got == room)
+            room = static_cast<size_t>(
+                std::min<uint64_t>(std::max<uint64_t>(2 * room, 65536), max_bytes));
+        bool end = false;
+        out.resize_and_overwrite(room, [&](char* data, size_t) {
+            while (got < room) {
+                const ssize_t n = ::read(m_fd, data + got, room - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    error = errno;
+                    break;
+                }
+                if (n == 0) {
+                    end = true;
+                    break;
+                }
+                got += static_cast<size_t>(n);
+            }
+            return got;
+        });
+        if (error != 0)
+            return fail(file_error(m_path, error));
+        if (end)
             break;
-        out.append(buf, static_cast<size_t>(n));
     }
     return out;
 }
 
 Result<std::string> InputFile::read_tail(uint64_t max_bytes) {
     const uint64_t offset = m_size > max_bytes ? m_size - max_bytes : 0;
-    std::string out(static_cast<size_t>(m_size - offset), '\0');
+    std::string out;
     size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n =
-            ::pread(m_fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(file_error(m_path, errno));
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
+    int error = 0;
+    const auto size = static_cast<size_t>(m_size - offset);
+    // The size is passed in rather than taken from the call's second
+    // argument: GCC 12's library passes the new capacity there when it grows.
+    out.resize_and_overwrite(size, [&](char* data, size_t) {
+        while (got < size) {
+            const ssize_t n =
+                ::pread(m_fd, data + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    });
+    if (error != 0)
+        return fail(file_error(m_path, error));
     return out;
 }
 
@@ -202,12 +266,18 @@ void sync_folder(const std::filesystem::path& folder) {
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp, std::string_view bytes,
                                Durability durability) {
+    return write_file_atomic(target, temp, std::span(&bytes, 1), durability);
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& target,
+                               const std::filesystem::path& temp,
+                               std::span<const std::string_view> pieces, Durability durability) {
     std::filesystem::path created;
     const int fd = create_temp(temp, created);
     // Errors name the temporary file as its writer knows it, without the suffix.
     if (fd < 0)
         return fail(file_error(temp, errno));
-    auto written = write_all(fd, bytes, temp);
+    auto written = write_pieces(fd, pieces, temp);
     if (written && durability == Durability::Flushed && ::fsync(fd) != 0)
         written = fail(file_error(temp, errno));
     if (::close(fd) != 0 && written)

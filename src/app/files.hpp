@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,4 +99,10 @@ enum class Durability { Plain, Flushed };
 /// syncs the data before the rename and the folder after it.
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp, std::string_view bytes,
+                               Durability durability = Durability::Plain);
+/// The same for a file made of pieces that lie apart in memory, written one
+/// after another without being copied together first.
+Result<void> write_file_atomic(const std::filesystem::path& target,
+                               const std::filesystem::path& temp,
+                               std::span<const std::string_view> pieces,
                                Durability durability = Durability::Plain);

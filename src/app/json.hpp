@@ -44,5 +44,8 @@ Result<Json> read_json_file(const std::filesystem::path& path, JsonKind kind);
 std::string json_error_text(const std::exception& e);
 /// Compact JSON text; invalid UTF-8 in strings is replaced, never thrown.
 std::string json_text(const Json& value);
+/// The same appended to `out`, so a large answer is written once into its
+/// final string.
+void append_json_text(std::string& out, const Json& value);
 /// The text, or JSON null without one.
 Json text_or_null(const std::optional<std::string>& text);

@@ -3,6 +3,7 @@
 #include "app/byte_reader.hpp"
 #include "app/clock.hpp"
 #include "app/files.hpp"
+#include "app/parallel.hpp"
 #include "app/text.hpp"
 #include "formats/zipfile_layout.hpp"
 
@@ -12,10 +13,27 @@
 #include <libdeflate.h>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zipfile {
+
+// A central record that passed every check that needs no decompression.
+struct Archive::Record {
+    std::string name;
+    uint16_t method;
+    uint16_t time;
+    uint16_t date;
+    uint32_t crc;
+    uint32_t size;
+    std::span<const uint8_t> stored; // lies inside the archive
+};
+
+struct ExtractBuffer::Inflater {
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor{
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor};
+};
 
 namespace {
 
@@ -77,30 +95,83 @@ uint32_t crc32_of(std::string_view bytes) {
 struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
-using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFree>;
 
-// Appends the entry's stored form to `out`: raw deflate when that is strictly
-// shorter than the data, else the data itself. Gives the method used.
-uint16_t append_stored(std::string& out, libdeflate_compressor* compressor, std::string_view data) {
-    const size_t start = out.size();
-    if (data.size() > 1) {
-        // Compress straight into the archive, allowing one byte less than the
-        // data: libdeflate gives 0 when the result would not fit.
-        out.resize(start + data.size() - 1);
-        const size_t n = libdeflate_deflate_compress(compressor, data.data(), data.size(),
-                                                     out.data() + start, data.size() - 1);
-        if (n != 0) {
-            out.resize(start + n);
-            return kMethodDeflate;
+// An entry's bytes as they go into the archive.
+struct Packed {
+    uint16_t method = kMethodStored;
+    uint32_t crc = 0;
+    std::string deflated; ///< the raw deflate stream; empty when the data is stored
+};
+
+// What one packing thread keeps between entries: its compressor and the
+// buffer it compresses into, grown to the largest entry it has seen.
+class Packer {
+  public:
+    Packer() : m_compressor(libdeflate_alloc_compressor(kDeflateLevel)) {}
+    bool ready() const { return m_compressor != nullptr; }
+
+    // Raw deflate when that is strictly shorter than the data, else the data
+    // as it is. Only the result is copied out, at its own size.
+    Packed pack(std::string_view data) {
+        Packed packed;
+        packed.crc = crc32_of(data);
+        if (data.size() <= 1)
+            return packed;
+        // One byte less than the data: libdeflate gives 0 when the result would not fit.
+        const size_t room = data.size() - 1;
+        if (m_room < room) {
+            m_buffer = std::make_unique_for_overwrite<char[]>(room);
+            m_room = room;
         }
-        out.resize(start);
+        const size_t n = libdeflate_deflate_compress(m_compressor.get(), data.data(), data.size(),
+                                                     m_buffer.get(), room);
+        if (n == 0)
+            return packed;
+        packed.method = kMethodDeflate;
+        packed.deflated.resize_and_overwrite(n, [&](char* out, size_t) {
+            std::copy_n(m_buffer.get(), n, out);
+            return n;
+        });
+        return packed;
     }
-    out.append(data);
-    return kMethodStored;
+
+  private:
+    Compressor m_compressor;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_room = 0;
+};
+
+// Every entry's stored form, made on all cores; the largest entries go first
+// so that no core is left with a big one at the end.
+Result<std::vector<Packed>> pack_all(std::span<const Entry> entries) {
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, std::greater<>(),
+                             [&](size_t i) { return entries[i].data.size(); });
+    std::vector<Packed> packed(entries.size());
+    WorkQueue queue(order.size());
+    std::atomic<size_t> done{0};
+    run_workers(worker_count(entries.size()), [&] {
+        // A worker short of memory stops and leaves its share to the others.
+        try {
+            Packer packer;
+            if (!packer.ready())
+                return;
+            while (const auto next = queue.take()) {
+                const Entry& entry = entries[order[*next]];
+                packed[order[*next]] = entry.compressed
+                                           ? Packed{kMethodStored, crc32_of(entry.data), {}}
+                                           : packer.pack(entry.data);
+                ++done;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    });
+    if (done != entries.size())
+        return fail("out of memory");
+    return packed;
 }
 
 struct Header {
@@ -148,14 +219,6 @@ void put_end(std::string& out, size_t count, uint64_t directory_size, uint64_t d
     put16(out, 0); // comment length
 }
 
-// An upper bound of the archive's size, so that it grows in one allocation.
-size_t archive_capacity(std::span<const Entry> entries) {
-    size_t total = kEndRecordSize;
-    for (const Entry& e : entries)
-        total += kLocalHeaderSize + kCentralHeaderSize + 2 * e.name.size() + e.data.size();
-    return total;
-}
-
 // --- reading -------------------------------------------------------------------
 
 // Fixed-size fields of a header whose whole length was checked already.
@@ -170,16 +233,7 @@ class Fields {
     ByteReader m_in;
 };
 
-// A central record that passed every check that needs no decompression.
-struct Record {
-    std::string name;
-    uint16_t method;
-    uint16_t time;
-    uint16_t date;
-    uint32_t crc;
-    uint32_t size;
-    std::span<const uint8_t> stored; // lies inside the archive
-};
+using Record = Archive::Record;
 
 std::string not_a_zip(std::string_view label) {
     return std::string(label) + ": not a zip file (or a damaged one)";
@@ -315,25 +369,33 @@ std::string deflate_error(libdeflate_result result) {
     }
 }
 
-// The record's bytes, checked against its size and CRC. Inflating into a
-// buffer of exactly the recorded size caps the output: a stream that runs
-// longer stops there and counts as a size mismatch.
-Result<std::string> extract(const Record& record, libdeflate_decompressor* decompressor) {
+// The record's bytes, checked against its size and CRC: a stored record's
+// straight from the archive, a deflated one's inflated into `out`. Inflating
+// into a buffer of exactly the recorded size caps the output: a stream that
+// runs longer stops there and counts as a size mismatch.
+Result<std::string_view> extract_into(const Record& record, libdeflate_decompressor* decompressor,
+                                      std::string& out) {
     const std::string mismatch = record.name + ": damaged (size or CRC mismatch)";
-    std::string data;
+    std::string_view data;
     if (record.method == kMethodStored) {
         if (record.stored.size() != record.size)
             return fail(mismatch);
-        data.assign(reinterpret_cast<const char*>(record.stored.data()), record.stored.size());
+        data = {reinterpret_cast<const char*>(record.stored.data()), record.stored.size()};
     } else {
+        if (decompressor == nullptr)
+            return fail("out of memory");
         libdeflate_result result = LIBDEFLATE_SUCCESS;
-        data.resize_and_overwrite(record.size, [&](char* out, size_t n) {
+        // The size comes from the record, not the call's second argument:
+        // GCC 12's library passes the new capacity there when the buffer grows.
+        const size_t n = record.size;
+        out.resize_and_overwrite(n, [&](char* bytes, size_t) {
             result = libdeflate_deflate_decompress(decompressor, record.stored.data(),
-                                                   record.stored.size(), out, n, nullptr);
+                                                   record.stored.size(), bytes, n, nullptr);
             return n;
         });
         if (result != LIBDEFLATE_SUCCESS)
             return fail(record.name + ": " + deflate_error(result));
+        data = out;
     }
     if (crc32_of(data) != record.crc)
         return fail(mismatch);
@@ -352,71 +414,142 @@ Result<std::string> read_bounded(const fs::path& path, uint64_t limit) {
 } // namespace
 
 Result<void> write(const fs::path& destination, std::span<const Entry> entries) {
-    const Compressor compressor(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!compressor)
-        return fail("out of memory");
-    std::string archive;
-    std::string central;
-    archive.reserve(archive_capacity(entries));
     for (const Entry& entry : entries) {
         if (entry.name.size() > 0xFFFF)
             return fail(entry.name + ": name too long");
-        const uint64_t offset = archive.size();
-        // Stored data goes after a header whose sizes are known only once it
-        // is compressed: leave the header's room and fill it in afterwards.
-        archive.resize(offset + kLocalHeaderSize);
-        archive += entry.name;
-        const size_t data_at = archive.size();
-        const uint16_t method = append_stored(archive, compressor.get(), entry.data);
-        const uint64_t stored = archive.size() - data_at;
-        TRY(place_entry(offset, entry.name.size(), stored, entry.data.size()));
+    }
+    if (entries.size() > 0xFFFF)
+        return fail("too many files");
+    const std::vector<Packed> packed = TRY(pack_all(entries));
 
-        const Header header{method, dos_from_unix(entry.mtime), crc32_of(entry.data),
-                            static_cast<uint32_t>(stored),
+    // The archive goes out as pieces: each local header with its name, then
+    // the stored bytes where they already are (the entry's own data when it
+    // is stored), then the central directory and the end record.
+    std::vector<std::string> locals(entries.size());
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * entries.size() + 1);
+    std::string central;
+    uint64_t offset = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const Packed& p = packed[i];
+        const std::string_view stored = p.method == kMethodDeflate ? std::string_view(p.deflated)
+                                                                   : std::string_view(entry.data);
+        const uint64_t next =
+            TRY(place_entry(offset, entry.name.size(), stored.size(), entry.data.size()));
+        const Header header{p.method, dos_from_unix(entry.mtime), p.crc,
+                            static_cast<uint32_t>(stored.size()),
                             static_cast<uint32_t>(entry.data.size())};
-        std::string local;
+        std::string& local = locals[i];
+        local.reserve(kLocalHeaderSize + entry.name.size());
         put32(local, kLocalSignature);
         put_common(local, header);
         put16(local, static_cast<uint16_t>(entry.name.size()));
         put16(local, 0); // extra field length
-        archive.replace(offset, kLocalHeaderSize, local);
+        local += entry.name;
+        pieces.push_back(local);
+        pieces.push_back(stored);
         put_central(central, header, entry.name, static_cast<uint32_t>(offset));
+        offset = next;
     }
-    if (entries.size() > 0xFFFF)
-        return fail("too many files");
-    const uint64_t directory_offset = archive.size();
-    TRY(place_directory(directory_offset, central.size()));
-    archive += central;
-    put_end(archive, entries.size(), central.size(), directory_offset);
+    const uint64_t directory_size = central.size();
+    TRY(place_directory(offset, directory_size));
+    put_end(central, entries.size(), directory_size, offset);
+    pieces.push_back(central);
 
     fs::path partial = destination;
     partial.replace_extension("zip.partial");
-    return write_file_atomic(destination, partial, archive, Durability::Flushed);
+    return write_file_atomic(destination, partial, pieces, Durability::Flushed);
+}
+
+ExtractBuffer::ExtractBuffer() : m_inflater(std::make_unique<Inflater>()) {}
+ExtractBuffer::~ExtractBuffer() = default;
+
+Archive::Archive() = default;
+Archive::Archive(Archive&&) noexcept = default;
+Archive& Archive::operator=(Archive&&) noexcept = default;
+Archive::~Archive() = default;
+
+Result<Archive> Archive::open(std::span<const uint8_t> bytes, std::string_view label,
+                              const ZipLimits& limits) {
+    if (bytes.size() > archive_limit(limits))
+        return fail(too_large(label));
+    Archive archive;
+    archive.m_records = TRY(directory(ByteReader(bytes), label, limits));
+    archive.m_files.reserve(archive.m_records.size());
+    for (const Record& record : archive.m_records)
+        archive.m_files.push_back(
+            {record.name, record.size, unix_from_dos(record.time, record.date)});
+    return archive;
+}
+
+Result<Archive> Archive::open(const fs::path& path, const ZipLimits& limits) {
+    auto bytes = std::make_unique<std::string>(TRY(read_bounded(path, archive_limit(limits))));
+    Archive archive = TRY(open(byte_span(*bytes), path_text(path), limits));
+    // The records point into the bytes, which stay where they are when the
+    // pointer to them moves.
+    archive.m_owned = std::move(bytes);
+    return archive;
+}
+
+Result<std::string_view> Archive::extract(size_t index, ExtractBuffer& buffer) const {
+    return extract_into(m_records.at(index), buffer.m_inflater->decompressor.get(), buffer.m_bytes);
+}
+
+Result<std::string> Archive::extract_owned(size_t index, ExtractBuffer& buffer) const {
+    std::string out;
+    const std::string_view data =
+        TRY(extract_into(m_records.at(index), buffer.m_inflater->decompressor.get(), out));
+    if (data.data() != out.data())
+        return std::string(data);
+    return out;
 }
 
 Result<std::vector<Entry>> read(std::span<const uint8_t> bytes, std::string_view label,
                                 const ZipLimits& limits) {
-    if (bytes.size() > archive_limit(limits))
-        return fail(too_large(label));
-    const ByteReader archive(bytes);
-    auto records = TRY(directory(archive, label, limits));
-    const Decompressor decompressor(libdeflate_alloc_decompressor());
-    if (!decompressor)
-        return fail("out of memory");
+    const Archive archive = TRY(Archive::open(bytes, label, limits));
+    ExtractBuffer buffer;
     std::vector<Entry> entries;
-    entries.reserve(records.size());
-    for (Record& record : records) {
-        std::string data = TRY(extract(record, decompressor.get()));
-        entries.push_back(
-            {std::move(record.name), std::move(data), unix_from_dos(record.time, record.date)});
+    entries.reserve(archive.files().size());
+    for (size_t i = 0; i < archive.files().size(); ++i) {
+        std::string data = TRY(archive.extract_owned(i, buffer));
+        const Archive::File& file = archive.files()[i];
+        entries.push_back({file.name, std::move(data), file.mtime});
     }
     return entries;
 }
 
 Result<std::vector<Entry>> read(const fs::path& path, const ZipLimits& limits) {
     const std::string bytes = TRY(read_bounded(path, archive_limit(limits)));
-    return read(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                path_text(path), limits);
+    return read(byte_span(bytes), path_text(path), limits);
+}
+
+Result<size_t> verify(const fs::path& path, const ZipLimits& limits) {
+    const Archive archive = TRY(Archive::open(path, limits));
+    const size_t count = archive.files().size();
+    // Each file's outcome, so that the error given is the first in archive
+    // order whichever thread found it.
+    std::vector<std::optional<std::string>> errors(count);
+    WorkQueue queue(count);
+    std::atomic<size_t> done{0};
+    run_workers(worker_count(count), [&] {
+        try {
+            ExtractBuffer buffer;
+            while (const auto next = queue.take()) {
+                if (auto data = archive.extract(*next, buffer); !data)
+                    errors[*next] = std::move(data.error());
+                ++done;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    });
+    for (auto& error : errors) {
+        if (error)
+            return fail(std::move(*error));
+    }
+    if (done != count)
+        return fail("out of memory");
+    return count;
 }
 
 uint64_t unix_from_dos(uint16_t time, uint16_t date) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct Entry {
     std::string name;   ///< path inside the archive, components separated by '/'
     std::string data;   ///< the file's bytes, uncompressed
     uint64_t mtime = 0; ///< seconds since the Unix epoch (UTC)
+    /// Data that is compressed already (a PNG) is stored as it is: deflating
+    /// it again costs time and saves nothing.
+    bool compressed = false;
 
     bool operator==(const Entry&) const = default;
 };
@@ -37,13 +41,75 @@ inline constexpr ZipLimits kSaveArchiveLimits{4096, 64ull << 20, 256ull << 20};
 /// `.zip.partial` sibling and a rename, so the destination is never half written.
 Result<void> write(const std::filesystem::path& destination, std::span<const Entry> entries);
 
-/// The archive's files in central-directory order; directory records are skipped.
+/// The archive's files in central-directory order; directory records are
+/// skipped. Holds every file at once: readers that take one file at a time
+/// use Archive.
 Result<std::vector<Entry>> read(const std::filesystem::path& path, const ZipLimits& limits);
 
 /// The same for an archive already in memory; `label` stands for the path in
 /// error texts.
 Result<std::vector<Entry>> read(std::span<const uint8_t> archive, std::string_view label,
                                 const ZipLimits& limits);
+
+/// Where one thread's files are taken out of an archive: the buffer they are
+/// inflated into, reused from file to file, and the inflater.
+class ExtractBuffer {
+  public:
+    ExtractBuffer();
+    ~ExtractBuffer();
+    ExtractBuffer(const ExtractBuffer&) = delete;
+    ExtractBuffer& operator=(const ExtractBuffer&) = delete;
+
+  private:
+    friend class Archive;
+    std::string m_bytes;
+    struct Inflater;
+    std::unique_ptr<Inflater> m_inflater;
+};
+
+/// An archive whose central directory was read and checked against the
+/// limits, every offset and size included; its files are taken out one at a
+/// time, each checked against its size and CRC, without holding them all.
+class Archive {
+  public:
+    /// One file: its name, uncompressed size and time.
+    struct File {
+        std::string name;
+        uint64_t size = 0;
+        uint64_t mtime = 0;
+    };
+
+    static Result<Archive> open(const std::filesystem::path& path, const ZipLimits& limits);
+    /// The same for an archive already in memory, which must outlive the
+    /// value; `label` stands for the path in error texts.
+    static Result<Archive> open(std::span<const uint8_t> archive, std::string_view label,
+                                const ZipLimits& limits);
+
+    Archive(Archive&&) noexcept;
+    Archive& operator=(Archive&&) noexcept;
+    ~Archive();
+
+    /// The files in central-directory order; directory records are left out.
+    const std::vector<File>& files() const { return m_files; }
+    /// The bytes of files()[index], checked. They stay valid until `buffer`
+    /// is used again (or, for a file stored uncompressed, as long as the archive).
+    Result<std::string_view> extract(size_t index, ExtractBuffer& buffer) const;
+    /// The same into a string of its own; `buffer` lends only its inflater.
+    Result<std::string> extract_owned(size_t index, ExtractBuffer& buffer) const;
+
+    struct Record; ///< a checked central record; defined where it is read
+
+  private:
+    Archive();
+    std::unique_ptr<std::string> m_owned; ///< the archive's bytes when read from a file
+    std::vector<Record> m_records;
+    std::vector<File> m_files;
+};
+
+/// Checks every file of the archive against its size and CRC on all cores,
+/// each with one buffer it reuses; gives the number of files. The error is
+/// the one `read` gives for the same archive.
+Result<size_t> verify(const std::filesystem::path& path, const ZipLimits& limits);
 
 /// Seconds since the Unix epoch of a DOS time and date, read as UTC.
 uint64_t unix_from_dos(uint16_t time, uint16_t date);

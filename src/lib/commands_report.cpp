@@ -2,6 +2,7 @@
 #include "app/text.hpp"
 #include "lib/command_table.hpp"
 #include "platform/folders.hpp"
+#include "platform/memory.hpp"
 #include "platform/process.hpp"
 #include "report/current.hpp"
 #include "report/listing.hpp"
@@ -63,10 +64,14 @@ Result<Json> report_zip(AppHandle& app, const Args& args) {
     const report::Current report = TRY(report::report_dir(app.state, id));
     if (notes)
         TRY(write_notes(report.folder, *notes));
-    // The zip is made with whatever analysis exists when the script fails.
-    (void)report::run_triage(report.folder);
+    // The analysis runs while the other files are packed; the zip is made
+    // with whatever analysis exists when the script fails.
     const std::string home = path_text(platform::home_dir());
-    TRY(report::pack(report.folder, report::zip_path(report.folder), home));
+    const auto packed = report::pack(report.folder, report::zip_path(report.folder), home,
+                                     [&] { (void)report::run_triage(report.folder); });
+    // Packing held the whole report in memory; give it back to the system.
+    platform::release_free_memory();
+    TRY(packed);
     return to_json(report::info(report.folder, report.live));
 }
 

@@ -7,15 +7,28 @@ std::string unknown_command_text(std::string_view name) {
     return "unknown command: " + std::string(name);
 }
 
-std::string answer_text(const Result<Json>& result) {
-    const Json body = result ? Json{{"ok", true}, {"value", *result}}
-                             : Json{{"ok", false}, {"error", result.error()}};
-    std::string text = json_text(body);
-    if (text.size() <= kMaxAnswerBytes)
-        return text;
-    return json_text(
-        Json{{"ok", false},
-             {"error", "the answer is too large (" + std::to_string(text.size()) + " bytes)"}});
+std::string answer_text(const Result<Json>& result, std::string_view before,
+                        std::string_view after) {
+    // {"ok":true,"value":…} written straight around the value's text, which
+    // is what the library writes for that object, without copying the value.
+    // append_json_text makes room for the value's text and a little more,
+    // enough for what follows it.
+    std::string text(before);
+    if (result) {
+        text += R"({"ok":true,"value":)";
+        append_json_text(text, *result);
+        text += '}';
+    } else {
+        append_json_text(text, Json{{"ok", false}, {"error", result.error()}});
+    }
+    const size_t size = text.size() - before.size();
+    if (size <= kMaxAnswerBytes)
+        return text += after;
+    text.resize(before.size());
+    append_json_text(
+        text, Json{{"ok", false},
+                   {"error", "the answer is too large (" + std::to_string(size) + " bytes)"}});
+    return text += after;
 }
 
 Result<Json> run_command(const CommandDef& command, AppHandle& app, const Json& args) {

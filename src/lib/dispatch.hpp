@@ -36,7 +36,10 @@ class Dispatcher {
 inline constexpr size_t kMaxAnswerBytes = 32u << 20;
 /// The answer to a call as compact JSON text: {"ok": true, "value": ...} or
 /// {"ok": false, "error": ...}; one over kMaxAnswerBytes becomes an error.
-std::string answer_text(const Result<Json>& result);
+/// `before` and `after` go around it in the same string (a window's script
+/// call), so a large answer is written once and never copied.
+std::string answer_text(const Result<Json>& result, std::string_view before = {},
+                        std::string_view after = {});
 
 /// The bridge's answer to a name outside the table.
 std::string unknown_command_text(std::string_view name);

@@ -8,6 +8,8 @@
 #include "platform/tools.hpp"
 
 #include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -41,10 +43,10 @@ std::optional<fs::path> find_brew() {
     return std::nullopt;
 }
 
-std::optional<fs::path> find_python() {
-    const bool clt = clt_installed();
-    const auto stub = python_stub_dir();
-    const std::string path = tool_path();
+namespace {
+
+std::optional<fs::path> search_python(bool clt, const std::optional<fs::path>& stub,
+                                      const std::string& path) {
     const auto dirs = split(path, ':');
     for (const char* name : {"python3.12", "python3.13", "python3.11", "python3.10", "python3"}) {
         for (const auto dir : dirs) {
@@ -60,6 +62,51 @@ std::optional<fs::path> find_python() {
         }
     }
     return std::nullopt;
+}
+
+// What identifies a file that was found: a file replaced or changed in place
+// since counts as another one.
+std::string file_stamp(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The last Python found, for the same search. Running each candidate is what
+// costs (version managers' shims take a second or more), so it is done once
+// per process; a search that found nothing is made again, so a Python
+// installed while the launcher runs is seen.
+struct FoundPython {
+    std::string search;
+    fs::path python;
+    std::string stamp;
+};
+std::mutex g_python_mutex;
+std::optional<FoundPython> g_python;
+
+} // namespace
+
+std::optional<fs::path> find_python() {
+    const bool clt = clt_installed();
+    const auto stub = python_stub_dir();
+    const std::string path = tool_path();
+    const std::string search =
+        std::string(clt ? "1" : "0") + (stub ? path_text(*stub) : std::string()) + "\n" + path;
+    {
+        const std::lock_guard lock(g_python_mutex);
+        if (g_python && g_python->search == search &&
+            file_stamp(g_python->python) == g_python->stamp)
+            return g_python->python;
+    }
+    auto found = search_python(clt, stub, path);
+    if (found) {
+        const std::lock_guard lock(g_python_mutex);
+        g_python = FoundPython{search, *found, file_stamp(*found)};
+    }
+    return found;
 }
 
 std::optional<fs::path> rebuild_script_in(const std::optional<fs::path>& resources) {

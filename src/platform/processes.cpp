@@ -17,6 +17,29 @@ bool process_running(std::string_view name) {
     return code && *code == 0;
 }
 
+std::vector<std::string> running_among(const std::vector<std::string_view>& names) {
+    std::string pattern;
+    for (const auto name : names)
+        pattern += (pattern.empty() ? "" : "|") + std::string(name);
+    Command command(std::string(programs().pgrep), {"-l", "-x", pattern});
+    command.err = Stdio::null();
+    const auto text = command_stdout(command);
+    std::vector<std::string> found;
+    if (!text)
+        return found;
+    // Lines of "PID NAME".
+    for (std::string_view line : split_lines(*text)) {
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos)
+            continue;
+        const std::string_view name = line.substr(space + 1);
+        if (std::ranges::find(names, name) != names.end() &&
+            std::ranges::find(found, name) == found.end())
+            found.emplace_back(name);
+    }
+    return found;
+}
+
 std::vector<std::string> process_command_lines() {
     auto text = command_stdout(Command(std::string(programs().ps), {"-axww", "-o", "command="}));
     std::vector<std::string> lines;
@@ -126,6 +149,14 @@ bool rebuild_running() {
 
 bool rpcs3_running() {
     return process_running("rpcs3") || process_running("RPCS3");
+}
+
+GameAndRpcs3 game_and_rpcs3_running() {
+    const auto found = running_among({kGameProcess, "rpcs3", "RPCS3"});
+    const auto runs = [&](std::string_view name) {
+        return std::ranges::find(found, name) != found.end();
+    };
+    return {runs(kGameProcess), runs("rpcs3") || runs("RPCS3")};
 }
 
 bool steam_running() {

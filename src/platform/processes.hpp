@@ -13,6 +13,9 @@ inline constexpr std::string_view kGameProcess = "Vesperun1Recomp";
 
 /// Whether a process with exactly this name runs (`pgrep -x`).
 bool process_running(std::string_view name);
+/// Which of these names run, each exactly (one `pgrep -l -x` for all; the
+/// names hold no pattern characters).
+std::vector<std::string> running_among(const std::vector<std::string_view>& names);
 /// The command lines of all processes (`ps`), one per process.
 std::vector<std::string> process_command_lines();
 
@@ -30,6 +33,12 @@ bool game_process_running();
 bool rebuild_running();
 /// Whether RPCS3 runs.
 bool rpcs3_running();
+/// What the save manager asks in one probe.
+struct GameAndRpcs3 {
+    bool game_process = false; ///< as game_process_running
+    bool rpcs3 = false;        ///< as rpcs3_running
+};
+GameAndRpcs3 game_and_rpcs3_running();
 /// Whether the Steam client runs.
 bool steam_running();
 

@@ -86,18 +86,21 @@ std::optional<Picture> parse_p6(std::span<const uint8_t> data) {
 }
 
 // Rows with filter type 1 (Sub): each byte minus the one three places before.
+// Written in place, without filling the buffer first.
 std::string filtered_rows(const Picture& picture) {
     const size_t stride = 3 * picture.width;
+    const size_t size = (stride + 1) * picture.height;
     std::string raw;
-    raw.reserve((stride + 1) * picture.height);
-    for (size_t y = 0; y < picture.height; ++y) {
-        const auto row = picture.pixels.subspan(y * stride, stride);
-        raw += '\x01';
-        for (size_t i = 0; i < stride; ++i) {
-            const uint8_t left = i >= 3 ? row[i - 3] : 0;
-            raw += static_cast<char>(static_cast<uint8_t>(row[i] - left));
+    raw.resize_and_overwrite(size, [&](char* out, size_t) {
+        for (size_t y = 0; y < picture.height; ++y) {
+            const uint8_t* row = picture.pixels.data() + y * stride;
+            *out++ = '\x01';
+            for (size_t i = 0; i < stride; ++i)
+                *out++ =
+                    static_cast<char>(static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0)));
         }
-    }
+        return size;
+    });
     return raw;
 }
 
@@ -106,12 +109,15 @@ std::optional<std::string> zlib_compress(std::string_view raw) {
         libdeflate_alloc_compressor(6), libdeflate_free_compressor);
     if (!compressor)
         return std::nullopt;
-    std::string out(libdeflate_zlib_compress_bound(compressor.get(), raw.size()), '\0');
-    const size_t n =
-        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), out.data(), out.size());
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), raw.size());
+    size_t n = 0;
+    std::string out;
+    out.resize_and_overwrite(bound, [&](char* data, size_t) {
+        n = libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), data, bound);
+        return n;
+    });
     if (n == 0)
         return std::nullopt;
-    out.resize(n);
     return out;
 }
 

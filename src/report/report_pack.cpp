@@ -2,6 +2,7 @@
 
 #include "app/byte_reader.hpp"
 #include "app/files.hpp"
+#include "app/parallel.hpp"
 #include "app/text.hpp"
 #include "formats/zipfile.hpp"
 #include "report/listing.hpp"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -64,6 +67,7 @@ void convert(zipfile::Entry& entry, std::string_view home) {
         if (auto png = ppm_to_png(byte_span(entry.data))) {
             entry.data = std::move(*png);
             entry.name.replace(entry.name.size() - 4, 4, ".png");
+            entry.compressed = true;
         }
         return;
     }
@@ -77,22 +81,70 @@ void convert(zipfile::Entry& entry, std::string_view home) {
 // Larger files (a runaway log) are left out rather than held in memory whole.
 constexpr uint64_t kMaxPackedFile = 256u << 20;
 
+// The files the log analysis writes; they are read after it has finished.
+bool from_analysis(std::string_view name) {
+    return name == "triage.json" || name == "triage.md";
+}
+
+// The file as it goes into the zip; nothing when it can't be read.
+std::optional<zipfile::Entry> packed_entry(const fs::path& file, std::string name,
+                                           std::string_view home) {
+    zipfile::Entry entry;
+    entry.name = std::move(name);
+    entry.mtime = mtime_secs(file);
+    // Links are refused, as the listing leaves them out.
+    auto data = read_file(file, kMaxPackedFile, Links::Refuse);
+    if (!data)
+        return std::nullopt;
+    entry.data = std::move(*data);
+    convert(entry, home);
+    return entry;
+}
+
+// Reads and converts the files on every core (frames to PNG are most of the
+// work); the entries keep the files' order.
+std::vector<zipfile::Entry> packed_entries(const std::vector<fs::path>& paths,
+                                           std::vector<std::string>& names, std::string_view home) {
+    std::vector<std::optional<zipfile::Entry>> converted(paths.size());
+    WorkQueue queue(paths.size());
+    run_workers(worker_count(paths.size()), [&] {
+        while (const auto next = queue.take())
+            converted[*next] = packed_entry(paths[*next], std::move(names[*next]), home);
+    });
+    std::vector<zipfile::Entry> entries;
+    entries.reserve(converted.size());
+    for (auto& entry : converted) {
+        if (entry)
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
 } // namespace
 
-Result<uint64_t> pack(const fs::path& folder, const fs::path& zip, std::string_view home) {
-    std::vector<zipfile::Entry> entries;
+Result<uint64_t> pack(const fs::path& folder, const fs::path& zip, std::string_view home,
+                      const std::function<void()>& analysis) {
+    // The analysis runs beside the packing; its own files wait for it.
+    std::jthread analysing;
+    if (analysis)
+        analysing = std::jthread(analysis);
+    std::vector<fs::path> paths;
+    std::vector<std::string> names;
     for (const auto& file : files(folder)) {
-        zipfile::Entry entry;
-        entry.name = archive_name(file, folder);
-        if (left_out(entry.name))
+        std::string name = archive_name(file, folder);
+        if (left_out(name) || (analysis && from_analysis(name)))
             continue;
-        entry.mtime = mtime_secs(file);
-        auto data = read_file(file, kMaxPackedFile);
-        if (!data)
-            continue;
-        entry.data = std::move(*data);
-        convert(entry, home);
-        entries.push_back(std::move(entry));
+        paths.push_back(file);
+        names.push_back(std::move(name));
+    }
+    std::vector<zipfile::Entry> entries = packed_entries(paths, names, home);
+    if (analysing.joinable()) {
+        analysing.join();
+        // Looked for afresh: the analysis may have written files that were not there.
+        for (const char* name : {"triage.json", "triage.md"}) {
+            if (auto entry = packed_entry(folder / name, name, home))
+                entries.push_back(std::move(*entry));
+        }
     }
     if (entries.empty())
         return fail(path_text(folder) + ": nothing to pack");

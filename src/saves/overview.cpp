@@ -30,6 +30,7 @@ SavesOverview saves_overview(AppState& state) {
     // saves to show; RPCS3's and the backups still do.
     const Locations locations = found.value_or(locations_without_port());
     const bool recorded = state.game_pid.get().has_value();
+    const auto running = platform::game_and_rpcs3_running();
     return {
         .port = found ? list_slots(locations, Side::Port, Icons::With) : std::vector<Slot>{},
         .rpcs3 = list_slots(locations, Side::Rpcs3, Icons::With),
@@ -38,7 +39,7 @@ SavesOverview saves_overview(AppState& state) {
         .portDir = found ? path_text(locations.port_savedata()) : std::string(),
         .rpcs3Dir = path_text(locations.rpcs3_home),
         .backupsDir = path_text(locations.backups),
-        .gameRunning = recorded || platform::game_process_running(),
-        .rpcs3Running = platform::rpcs3_running(),
+        .gameRunning = recorded || running.game_process,
+        .rpcs3Running = running.rpcs3,
     };
 }

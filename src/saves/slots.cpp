@@ -39,16 +39,34 @@ std::string shown_value(const std::optional<SfoValues>& values, const std::strin
     return it == values->end() ? std::string() : std::string(cut_utf8(it->second, room));
 }
 
-// The slot's time: its STATE file, else its PARAM.SFO, else its newest file.
-uint64_t slot_modified(const fs::path& folder, const std::vector<WalkedFile>& files) {
+// The slot's time: its STATE file, else its PARAM.SFO, else its newest file
+// (the folder is walked only then, when `files` is not given).
+uint64_t slot_modified(const fs::path& folder, const std::vector<WalkedFile>* files = nullptr) {
     if (const uint64_t state = mtime(folder / "STATE"))
         return state;
     if (const uint64_t sfo = mtime(folder / "PARAM.SFO"))
         return sfo;
     uint64_t newest = 0;
-    for (const auto& file : files)
+    for (const auto& file : files ? *files : walk(folder))
         newest = std::max(newest, mtime(file.path));
     return newest;
+}
+
+// What the Home page shows of a slot: its texts from PARAM.SFO and its time.
+Slot slot_summary(const fs::path& folder, std::string name, uint64_t modified) {
+    const auto sfo = read_file(folder / "PARAM.SFO", kMaxSfoBytes);
+    const auto values = sfo ? std::optional(sfo_values(byte_span(*sfo))) : std::nullopt;
+    Slot slot;
+    slot.side = Side::Port;
+    slot.user = kPortUser;
+    slot.name = std::move(name);
+    slot.path = path_text(folder);
+    slot.title = shown_value(values, "TITLE", 128);
+    slot.subtitle = shown_value(values, "SUB_TITLE", 128);
+    slot.detail = shown_value(values, "DETAIL", 1024);
+    slot.modified = modified;
+    slot.sfo = !sfo ? "none" : psf_parse(byte_span(*sfo)) ? "binary" : "text";
+    return slot;
 }
 
 Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::string name,
@@ -64,7 +82,7 @@ Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::st
     slot.title = shown_value(values, "TITLE", 128);
     slot.subtitle = shown_value(values, "SUB_TITLE", 128);
     slot.detail = shown_value(values, "DETAIL", 1024);
-    slot.modified = slot_modified(folder, files);
+    slot.modified = slot_modified(folder, &files);
     for (const auto& file : files) {
         std::error_code ec;
         const auto size = fs::file_size(file.path, ec);
@@ -240,14 +258,22 @@ std::vector<Slot> list_slots(const Locations& locations, Side side, Icons icons)
 }
 
 std::optional<Slot> last_save(const Settings& settings) {
-    std::optional<Slot> newest;
     const auto locations = save_locations(settings);
     if (!locations)
         return std::nullopt;
+    // Only the times decide; the newest slot alone is read.
+    const fs::path folder = locations->port_savedata();
+    std::optional<std::string> newest;
+    uint64_t newest_time = 0;
     // Slots come in name order, so `>=` lets the later name win a tie.
-    for (auto& slot : list_slots(*locations, Side::Port, Icons::Without)) {
-        if (!newest || slot.modified >= newest->modified)
-            newest = std::move(slot);
+    for (auto& name : slot_names(folder)) {
+        const uint64_t modified = slot_modified(folder / name);
+        if (!newest || modified >= newest_time) {
+            newest = std::move(name);
+            newest_time = modified;
+        }
     }
-    return newest;
+    if (!newest)
+        return std::nullopt;
+    return slot_summary(folder / *newest, *newest, newest_time);
 }

@@ -87,5 +87,7 @@ std::vector<Slot> slots_in(const std::filesystem::path& folder, Side side, std::
 std::vector<std::string> rpcs3_users(const Locations& locations);
 /// The port's slots, or every RPCS3 user's slots in `rpcs3_users` order.
 std::vector<Slot> list_slots(const Locations& locations, Side side, Icons icons);
-/// The port slot modified last (ties go to the later name), without its icon.
+/// The port slot modified last (ties go to the later name): its names, texts,
+/// time and SFO kind; its icon, size, file count and STATE hash are left out
+/// (hashing every STATE made the status slow).
 std::optional<Slot> last_save(const Settings& settings);

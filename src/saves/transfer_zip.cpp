@@ -4,12 +4,13 @@
 #include "app/json.hpp"
 #include "app/text.hpp"
 #include "formats/pfd.hpp"
+#include "formats/zipfile.hpp"
 #include "saves/transfer_rpcs3.hpp"
 #include "saves/tree.hpp"
-#include "formats/zipfile.hpp"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -32,10 +33,11 @@ bool ignored_by_name(const std::vector<std::string>& pieces) {
            pieces.back().starts_with("._");
 }
 
-/// One file of an imported slot: its path inside the slot, piece by piece.
+/// One file of an imported slot: its path inside the slot, piece by piece,
+/// and its place in the archive.
 struct SlotFile {
     std::vector<std::string> pieces;
-    const zipfile::Entry* entry = nullptr;
+    size_t index = 0;
 };
 
 using SlotFiles = std::map<std::string, std::vector<SlotFile>>;
@@ -43,10 +45,10 @@ using SlotFiles = std::map<std::string, std::vector<SlotFile>>;
 // Saves are found by folder name wherever they sit in the archive. Only the
 // pieces after the slot name are used, and each must be a plain name, so no
 // entry can reach outside its slot.
-SlotFiles group_by_slot(const std::vector<zipfile::Entry>& entries) {
+SlotFiles group_by_slot(const std::vector<zipfile::Archive::File>& files) {
     SlotFiles slots;
-    for (const auto& entry : entries) {
-        auto pieces = split_name(entry.name);
+    for (size_t index = 0; index < files.size(); ++index) {
+        auto pieces = split_name(files[index].name);
         if (pieces.empty() || ignored_by_name(pieces))
             continue;
         const auto slot = std::ranges::find_if(pieces, valid_slot);
@@ -55,7 +57,7 @@ SlotFiles group_by_slot(const std::vector<zipfile::Entry>& entries) {
         std::vector<std::string> inside(slot + 1, pieces.end());
         if (!std::ranges::all_of(inside, safe_component))
             continue;
-        slots[*slot].push_back({std::move(inside), &entry});
+        slots[*slot].push_back({std::move(inside), index});
     }
     std::erase_if(slots, [](const auto& slot) {
         return std::ranges::none_of(slot.second, [](const SlotFile& file) {
@@ -65,19 +67,41 @@ SlotFiles group_by_slot(const std::vector<zipfile::Entry>& entries) {
     return slots;
 }
 
-Result<void> unpack(const fs::path& staging, const SlotFiles& slots) {
+// Where each file of the archive goes in the staging folder; files outside
+// every slot go nowhere.
+std::vector<std::optional<fs::path>> staging_paths(const fs::path& staging, const SlotFiles& slots,
+                                                   size_t count) {
+    std::vector<std::optional<fs::path>> paths(count);
     for (const auto& [slot, files] : slots) {
         for (const auto& file : files) {
             fs::path path = staging / slot;
             for (const auto& piece : file.pieces)
                 path /= piece;
-            std::error_code ec;
-            fs::create_directories(path.parent_path(), ec);
-            if (ec)
-                return fail(file_error(path.parent_path(), ec));
-            TRY(write_file(path, file.entry->data));
-            set_mtime(path, file.entry->mtime);
+            paths[file.index] = std::move(path);
         }
+    }
+    return paths;
+}
+
+// Takes the files out one at a time through one reused buffer. Every file is
+// checked, also those that are not imported, so a damaged archive is refused
+// as a whole before anything is installed.
+Result<void> unpack(const zipfile::Archive& archive, const fs::path& staging,
+                    const SlotFiles& slots) {
+    const auto& files = archive.files();
+    const auto paths = staging_paths(staging, slots, files.size());
+    zipfile::ExtractBuffer buffer;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string_view data = TRY(archive.extract(i, buffer));
+        if (!paths[i])
+            continue;
+        const fs::path& path = *paths[i];
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        if (ec)
+            return fail(file_error(path.parent_path(), ec));
+        TRY(write_file(path, data));
+        set_mtime(path, files[i].mtime);
     }
     return {};
 }
@@ -146,8 +170,8 @@ Result<size_t> export_zip(const Locations& locations,
 }
 
 Result<Report> import_zip(const Locations& locations, const fs::path& path, uint64_t now) {
-    const auto entries = TRY(zipfile::read(path, zipfile::kSaveArchiveLimits));
-    const SlotFiles slots = group_by_slot(entries);
+    const auto archive = TRY(zipfile::Archive::open(path, zipfile::kSaveArchiveLimits));
+    const SlotFiles slots = group_by_slot(archive.files());
     if (slots.empty())
         return fail(path_text(path) + ": no Vesperun save in this file");
     std::vector<std::string> names;
@@ -159,7 +183,7 @@ Result<Report> import_zip(const Locations& locations, const fs::path& path, uint
     std::error_code ec;
     fs::remove_all(staging, ec);
     auto installed = [&]() -> Result<Report> {
-        TRY(unpack(staging, slots));
+        TRY(unpack(archive, staging, slots));
         Report report{.backup = TRY(create_backup(locations, Side::Port, kPortUser, names,
                                                   Trophies::Without, "before-zip-import", now)),
                       .slots = names};

@@ -1,6 +1,6 @@
 #include "session/status.hpp"
 
-#include "app/encoding.hpp"
+#include "app/data_url_cache.hpp"
 #include "app/text.hpp"
 #include "icons/art.hpp"
 #include "icons/bundle.hpp"
@@ -23,8 +23,9 @@ constexpr uint64_t kMaxPictureBytes = 8u << 20;
 Json picture(const std::string& path) {
     if (path.empty())
         return nullptr;
-    auto url = data_url(fs::path(path), "image/png", kMaxPictureBytes);
-    return url ? Json(*url) : Json();
+    // The same pictures come with every status: encoded once per file version.
+    auto url = cached_data_url(fs::path(path), "image/png", kMaxPictureBytes);
+    return url ? Json(std::move(*url)) : Json();
 }
 
 // The Home page's summary of the newest port save.

@@ -1,4 +1,5 @@
 #include "app/clock.hpp"
+#include "app/data_url_cache.hpp"
 #include "app/encoding.hpp"
 #include "app/files.hpp"
 #include "app/json.hpp"
@@ -17,6 +18,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utime.h>
 
 using namespace testing_support;
 
@@ -56,6 +58,33 @@ TEST(Encoding, DataUrlOfAFileOrNothing) {
     EXPECT_EQ(data_url(dir / "a.png", "image/png", 2), std::nullopt);
     EXPECT_EQ(data_url(dir / "missing.png", "image/png", 3), std::nullopt);
     EXPECT_EQ(data_url(dir.path(), "image/png", 3), std::nullopt);
+}
+
+void set_mtime_secs(const fs::path& path, time_t secs) {
+    const struct utimbuf when { secs, secs };
+    ASSERT_EQ(::utime(path.c_str(), &when), 0);
+}
+
+// The status's pictures are kept between calls; a file that changes in size
+// or time, or goes, must never be answered from what was kept.
+TEST(Encoding, CachedDataUrlFollowsTheFile) {
+    TempDir dir;
+    const fs::path png = dir / "bg.png";
+    write_text(png, "abc");
+    set_mtime_secs(png, 1700000000);
+    EXPECT_EQ(cached_data_url(png, "image/png", 3), "data:image/png;base64,YWJj");
+    EXPECT_EQ(cached_data_url(png, "image/png", 3), "data:image/png;base64,YWJj");
+    EXPECT_EQ(cached_data_url(png, "image/png", 2), std::nullopt); // the limit is part of the key
+    write_text(png, "abd");                                        // same size, new time
+    set_mtime_secs(png, 1700000100);
+    EXPECT_EQ(cached_data_url(png, "image/png", 3), "data:image/png;base64,YWJk");
+    write_text(png, "abcd"); // new size, same time
+    set_mtime_secs(png, 1700000100);
+    EXPECT_EQ(cached_data_url(png, "image/png", 8), "data:image/png;base64,YWJjZA==");
+    EXPECT_EQ(cached_data_url(png, "image/jpeg", 8), "data:image/jpeg;base64,YWJjZA==");
+    fs::remove(png);
+    EXPECT_EQ(cached_data_url(png, "image/png", 8), std::nullopt);
+    EXPECT_EQ(cached_data_url(dir.path(), "image/png", 8), std::nullopt);
 }
 
 TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
@@ -247,6 +276,57 @@ TEST(Json, ReaderRefusesDeepNestingAndOversizeTextsOfEveryShape) {
     write_text(dir / "deep.json", repeat("[", 100000));
     EXPECT_EQ(read_json_file(dir / "deep.json", JsonKind::Triage).error(),
               (dir / "deep.json").string() + ": " + deep);
+}
+
+// json_text writes long plain strings itself; its text must stay exactly the
+// library's for every kind of value, or answers to the page would change.
+TEST(Json, TextIsTheLibrarysCompactTextByteForByte) {
+    std::string picture = "data:image/png;base64,";
+    for (int i = 0; i < 300000; ++i)
+        picture += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="[i % 65];
+    const std::vector<Json> cases = {
+        nullptr,
+        true,
+        false,
+        0,
+        -7,
+        18446744073709551615ull,
+        1.5,
+        0.1,
+        -2.5e-300,
+        1e300,
+        "",
+        "plain",
+        "quote \" and backslash \\",
+        "tab\tline\nfeed\r\b\f",
+        std::string("nul\0x", 5),
+        "\x01\x1f\x7f",
+        "\xC3\xA7\xE2\x9C\x93 \xF0\x9F\x98\x80",
+        "bad \xff\xfe utf-8 \xC3",
+        Json::object(),
+        Json::array(),
+        Json::array({1, "a", nullptr, Json::object()}),
+        Json{
+            {"z", 1}, {"a", Json{{"nested \"key\"", Json::array({1.25, "x\xff"})}}}, {"\xff", "k"}},
+        Json{{"background", picture}, {"icon", nullptr}, {"list", Json::array({picture, picture})}},
+    };
+    for (const Json& value : cases)
+        EXPECT_EQ(json_text(value), value.dump(-1, ' ', false, Json::error_handler_t::replace))
+            << value.type_name();
+    // Long strings are looked at eight bytes at a time: one byte that needs
+    // care at every place of a word, and the bytes around the plain range.
+    for (const std::string& odd :
+         {std::string(1, '\0'), std::string("\x1f"), std::string(" "), std::string("~"),
+          std::string("\x7f"), std::string("\x80"), std::string("\""), std::string("\\"),
+          std::string("\xC3\xA7"), std::string("\xff")}) {
+        for (size_t at = 0; at <= 17; ++at) {
+            std::string text(24, 'q');
+            text.replace(at, odd.size(), odd);
+            const Json value = text;
+            EXPECT_EQ(json_text(value), value.dump(-1, ' ', false, Json::error_handler_t::replace))
+                << at;
+        }
+    }
 }
 
 // A window whose main thread is a thread of its own, or one that has closed

@@ -168,6 +168,9 @@ int main(int argc, char** argv) {
     httplib::Server server;
     server.new_task_queue = [] { return new GrowingTaskQueue(kMaxThreads); };
     server.set_payload_max_length(shell::kMaxCallBytes);
+    // Browsers keep connections open; without this, each answer on a kept
+    // connection waits for the peer's delayed acknowledgement (about 40 ms).
+    server.set_tcp_nodelay(true);
     const auto hub = std::make_shared<EventHub>();
     EventHub& events = *hub;
     const auto lifecycle = std::make_shared<BridgeLifecycle>(server, hub);

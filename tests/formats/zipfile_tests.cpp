@@ -119,6 +119,22 @@ std::string outcome(const Result<std::vector<Entry>>& read) {
     return names;
 }
 
+// The same through the reader that takes one file at a time, with one buffer
+// reused for every file.
+std::string streamed_outcome(const Bytes& archive) {
+    const auto opened = zipfile::Archive::open(archive, "a.zip", zipfile::kSaveArchiveLimits);
+    if (!opened)
+        return opened.error();
+    zipfile::ExtractBuffer buffer;
+    std::string names = "ok:";
+    for (size_t i = 0; i < opened->files().size(); ++i) {
+        if (auto data = opened->extract(i, buffer); !data)
+            return data.error();
+        names += (i ? "|" : "") + opened->files()[i].name;
+    }
+    return names;
+}
+
 Bytes written(const std::vector<Entry>& entries) {
     TempDir dir;
     const auto done = zipfile::write(dir / "out.zip", entries);
@@ -338,6 +354,85 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     }
 }
 
+// Entries are compressed on several threads, largest first; the archive must
+// still hold them in the order given, each intact, whatever finishes first.
+TEST(ZipInterop, ManyEntriesPackedInParallelKeepTheirOrderAndBytes) {
+    TempDir dir;
+    std::vector<Entry> entries;
+    for (unsigned i = 0; i < 240; ++i) {
+        std::string data;
+        switch (i % 5) {
+        case 0:
+            data = random_bytes(1 + i * 97 % 5000, i);
+            break; // stored
+        case 1:
+            data = std::string(i * 2311 % 300000, static_cast<char>('a' + i % 26));
+            break;
+        case 2:
+            data = "";
+            break;
+        case 3:
+            data = std::string(1, static_cast<char>(i));
+            break;
+        default:
+            for (unsigned line = 0; data.size() < i * 613u; ++line)
+                data +=
+                    "line " + std::to_string(line * i) + " of entry " + std::to_string(i) + "\n";
+        }
+        entries.push_back({"dir" + std::to_string(i % 7) + "/entry-" + std::to_string(i),
+                           std::move(data), 1700000000 + i * 2});
+    }
+    const fs::path zip = dir / "many.zip";
+    ASSERT_TRUE(zipfile::write(zip, entries));
+    EXPECT_EQ(run_quiet("unzip", {"-t", "-q", zip.string()}), 0);
+
+    const auto listing = platform::command_stdout(platform::Command("python3", {"-c", R"(
+import hashlib, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    print(json.dumps([[i.filename, hashlib.sha256(z.read(i)).hexdigest()] for i in z.infolist()]))
+)",
+                                                                                zip.string()}));
+    ASSERT_TRUE(listing);
+    const Json got = Json::parse(*listing);
+    ASSERT_EQ(got.size(), entries.size());
+    const auto back = zipfile::read(zip, ZipLimits{1000, 1 << 20, 64 << 20});
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(*back, [&] {
+        auto even = entries;
+        for (Entry& e : even)
+            e.mtime = e.mtime / 2 * 2;
+        return even;
+    }());
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(got[i][0], entries[i].name);
+
+    const auto verified = zipfile::verify(zip, ZipLimits{1000, 1 << 20, 64 << 20});
+    ASSERT_TRUE(verified) << verified.error();
+    EXPECT_EQ(*verified, entries.size());
+}
+
+// verify checks every file on several threads and still names the first
+// damaged file in archive order, as read does.
+TEST(ZipRead, VerifyFindsDamageAndNamesTheFirstDamagedFile) {
+    TempDir dir;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(
+            {"file-" + std::to_string(i) + ".bin", std::string(20000 + i, 'x'), 1700000000});
+    Bytes archive = written(entries);
+    // Damage the data of files 30 and 10; 10 comes first in the archive. A
+    // name's first appearance is in its local header, right before its data.
+    for (const std::string name : {"file-30.bin", "file-10.bin"}) {
+        const std::string text(archive.begin(), archive.end());
+        archive = flip_bit(std::move(archive), text.find(name) + name.size() + 2);
+    }
+    write_text(dir / "bad.zip", std::string(archive.begin(), archive.end()));
+    const auto verified = zipfile::verify(dir / "bad.zip", zipfile::kSaveArchiveLimits);
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error(), outcome(read_bytes(archive)));
+    EXPECT_TRUE(verified.error().starts_with("file-10.bin: ")) << verified.error();
+}
+
 TEST(ZipInterop, ReadsArchivesOfInfoZipAndPython) {
     TempDir dir;
     const std::string sfo = "TITLE=Vesperun\n" + std::string(3000, 's');
@@ -493,8 +588,10 @@ TEST(ZipRead, DeflateBombsStopAtTheDeclaredSize) {
          "d: damaged (size or CRC mismatch)"},
         {"overlapping records", overlap, "a.zip: too large for a save archive"},
     };
-    for (const auto& [what, archive, want] : cases)
+    for (const auto& [what, archive, want] : cases) {
         EXPECT_EQ(outcome(read_bytes(archive)), want) << what;
+        EXPECT_EQ(streamed_outcome(archive), want) << what;
+    }
 }
 
 // --- hostile and odd archives ------------------------------------------------
@@ -561,8 +658,10 @@ TEST(ZipRead, HostileArchivesFailWithTheirTexts) {
         {"end record further from the end", too_far, damaged},
         {"nothing", {}, damaged},
     };
-    for (const auto& [what, archive, want] : cases)
+    for (const auto& [what, archive, want] : cases) {
         EXPECT_EQ(outcome(read_bytes(archive)), want) << what;
+        EXPECT_EQ(streamed_outcome(archive), want) << what;
+    }
 }
 
 TEST(ZipRead, EveryTruncationFailsCleanly) {

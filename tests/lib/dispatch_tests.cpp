@@ -132,6 +132,13 @@ TEST(Dispatch, AnswersKeepTheirShapeAndNeverExceedTheLimit) {
     const std::string huge(kMaxAnswerBytes, 'x');
     EXPECT_EQ(Json::parse(answer_text(Json(huge))),
               (Json{{"ok", false},
-                    {"error", "the answer is too large (" + std::to_string(huge.size() + 22) +
-                                  " bytes)"}}));
+                    {"error",
+                     "the answer is too large (" + std::to_string(huge.size() + 22) + " bytes)"}}));
+    // The window's script is written around the answer in one string.
+    EXPECT_EQ(answer_text(Json{{"a", 1}}, "reply(7, ", ");"),
+              R"(reply(7, {"ok":true,"value":{"a":1}});)");
+    EXPECT_EQ(answer_text(fail("no"), "(", ")"), R"(({"ok":false,"error":"no"}))");
+    EXPECT_EQ(Json::parse(answer_text(Json(huge), "", "")), Json::parse(answer_text(Json(huge))));
+    EXPECT_TRUE(answer_text(Json(huge), "f(", ")")
+                    .starts_with(R"(f({"ok":false,"error":"the answer is too large ()"));
 }

@@ -52,7 +52,10 @@ TEST(Processes, WhatCountsAsARunningRebuild) {
 TEST(Processes, ProbesAskTheProgramsOnPath) {
     TempDir bin;
     write_script(bin / "ps", "cat \"$FAKE_PS\"\n");
-    write_script(bin / "pgrep", "[ \"$1\" = -x ] && grep -qxF \"$2\" \"$FAKE_PGREP\"\n");
+    // `pgrep -x NAME`, and `pgrep -l -x 'A|B'` listing "PID NAME" lines.
+    write_script(bin / "pgrep",
+                 "[ \"$1\" = -x ] && exec grep -qxF \"$2\" \"$FAKE_PGREP\"\n"
+                 "[ \"$1\" = -l ] && grep -xE \"$3\" \"$FAKE_PGREP\" | sed 's/^/7 /'\n");
     ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
     ScopedEnv ps("FAKE_PS", (bin / "ps.txt").string());
     ScopedEnv pgrep("FAKE_PGREP", (bin / "pgrep.txt").string());
@@ -78,6 +81,9 @@ TEST(Processes, ProbesAskTheProgramsOnPath) {
         EXPECT_EQ(platform::rebuild_running(), c.rebuild) << c.ps;
         EXPECT_EQ(platform::rpcs3_running(), c.rpcs3) << c.pgrep;
         EXPECT_EQ(platform::steam_running(), c.steam) << c.pgrep;
+        const auto both = platform::game_and_rpcs3_running();
+        EXPECT_EQ(both.game_process, c.game_process) << c.pgrep;
+        EXPECT_EQ(both.rpcs3, c.rpcs3) << c.pgrep;
     }
 }
 
@@ -92,6 +98,7 @@ TEST(Processes, RealProcessListAndExactNames) {
     auto child = platform::spawn(c);
     ASSERT_TRUE(child);
     EXPECT_TRUE(platform::process_running(name));
+    EXPECT_EQ(platform::running_among({"no-such-program", name}), std::vector{name});
     EXPECT_FALSE(platform::process_running(name.substr(0, name.size() - 1)));
     bool listed = false;
     for (const auto& line : platform::process_command_lines())

@@ -1,12 +1,13 @@
 // Packing a report folder into its zip.
+#include "formats/zipfile.hpp"
 #include "png_check.hpp"
 #include "report/report.hpp"
 #include "report/report_pack.hpp"
-#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <utime.h>
 
@@ -86,4 +87,50 @@ TEST(ReportPack, NothingToPack) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), folder.string() + ": nothing to pack");
     EXPECT_FALSE(fs::exists(report::zip_path(folder)));
+}
+
+// Frames are converted on several threads while the analysis runs: the zip
+// keeps the folder's order, each frame decodes to its own pixels, and the
+// analysis's files come last with what it wrote, not what was there before.
+TEST(ReportPack, ParallelFramesKeepOrderAndAnalysisFilesComeLast) {
+    TempDir root;
+    const fs::path folder = *report::create(root.path(), "20240101-000000");
+    std::map<std::string, std::string> pixels;
+    for (int f = 0; f < 9; ++f) {
+        std::string rgb;
+        for (int i = 0; i < 64 * 48 * 3; ++i)
+            rgb += static_cast<char>((i * (f + 3) / 7 + f) & 0xFF);
+        const std::string name = "frames/frame-" + std::to_string(f);
+        write_text(folder / (name + ".ppm"), "P6\n64 48\n255\n" + rgb);
+        pixels[name + ".png"] = rgb;
+    }
+    write_text(folder / "game.log", "log\n");
+    write_text(folder / "triage.json", "stale\n");
+    std::atomic<bool> analysed{false};
+    const auto packed = report::pack(folder, report::zip_path(folder), "/home/tester", [&] {
+        write_text(folder / "triage.md", "# fresh\n");
+        write_text(folder / "triage.json", "{\"fresh\": true}\n");
+        analysed = true;
+    });
+    ASSERT_TRUE(packed) << packed.error();
+    EXPECT_TRUE(analysed);
+
+    const auto entries = zipfile::read(report::zip_path(folder), zipfile::kSaveArchiveLimits);
+    ASSERT_TRUE(entries) << entries.error();
+    std::vector<std::string> names;
+    for (const auto& entry : *entries) {
+        names.push_back(entry.name);
+        if (!pixels.contains(entry.name))
+            continue;
+        const auto png = png_check::read(entry.data);
+        ASSERT_TRUE(png) << entry.name;
+        EXPECT_EQ(png_check::unfiltered(*png), pixels[entry.name]) << entry.name;
+    }
+    std::vector<std::string> expected;
+    for (const auto& [name, rgb] : pixels)
+        expected.push_back(name);
+    expected.insert(expected.end(), {"game.log", "triage.json", "triage.md"});
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(entries->at(names.size() - 2).data, "{\"fresh\": true}\n");
+    EXPECT_EQ(entries->back().data, "# fresh\n");
 }

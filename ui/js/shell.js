@@ -206,11 +206,14 @@ export function switchTab(tab) {
 
 // ---- status --------------------------------------------------------------
 
-/** Asks get_status, updates the page's flags and lets the views redraw. Keeps the last status on failure. */
-export async function refreshStatus() {
+/**
+ * Asks get_status (or takes the answer of one already asked), updates the page's flags and lets
+ * the views redraw. Keeps the last status on failure.
+ */
+export async function refreshStatus(asked = invoke('get_status')) {
   let status;
   try {
-    status = await invoke('get_status');
+    status = await asked;
   } catch {
     return page.status;
   }
@@ -360,16 +363,22 @@ export async function start() {
   bindShell();
   runHooks('bind');
 
-  page.settings = await ask('get_settings');
+  // The three questions go out together; their answers are used in this order.
+  const settings = ask('get_settings');
+  const status = invoke('get_status');
+  status.catch(() => {}); // handled by refreshStatus below
+  const playRequest = ask('take_play_request', {}, false);
+
+  page.settings = await settings;
   setLanguage(page.settings?.uiLang);
   runHooks('setup');
   runHooks('fill');
   changeLanguage(page.settings?.uiLang);
 
-  await refreshStatus();
+  await refreshStatus(status);
   runHooks('started');
 
-  const playRequested = await ask('take_play_request', {}, false);
+  const playRequested = await playRequest;
   if (playRequested === true && canPlayNow())
     await play({ diagnostic: false }).catch((error) => console.error('play failed:', error));
 

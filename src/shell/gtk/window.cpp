@@ -88,9 +88,7 @@ class Shell final {
         return m_exit_code;
     }
 
-    static std::string dump(const Json& value) {
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
+    static std::string dump(const Json& value) { return json_text(value); }
 
     void evaluate(const std::string& script) {
         if (m_view != nullptr)
@@ -161,8 +159,10 @@ class Shell final {
                       << (call ? "it has no id" : call.error()) << "\n";
             return;
         }
+        // The reply's script is written where the command ran, once, and
+        // handed to the main loop as it is.
         Reply answer = [this, id = (*call)["id"]](Result<Json> result) {
-            post_to_main([this, id, result = std::move(result)] { reply(id, result); });
+            post_to_main([this, script = reply_script(id, result)] { evaluate(script); });
         };
         auto read = read_page_call(*call);
         if (!read) {
@@ -174,9 +174,9 @@ class Shell final {
         m_dispatcher.call(read->cmd, std::move(read->args), std::move(answer));
     }
 
-    void reply(const Json& id, const Result<Json>& result) {
-        evaluate("window.__vesperun && window.__vesperun.reply(" + dump(id) + ", " +
-                 answer_text(result) + ");");
+    static std::string reply_script(const Json& id, const Result<Json>& result) {
+        return answer_text(result,
+                           "window.__vesperun && window.__vesperun.reply(" + dump(id) + ", ", ");");
     }
 
     // The window tests' hooks once the page has started: a script of theirs runs

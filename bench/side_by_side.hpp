@@ -1,0 +1,65 @@
+#pragma once
+// What the benchmarks share: timing ours and a reference tool side by side
+// over several rounds, and printing each round and the median ratio
+// (reference time / ours: above 1 means we are faster).
+#include "platform/process.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline double seconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Runs a program to its end with its output dropped; stops the benchmark when it fails.
+inline void run_tool(platform::Command command) {
+    command.out = platform::Stdio::null();
+    const auto code = platform::run(command);
+    if (!code || *code != 0) {
+        std::fprintf(stderr, "%s failed\n", command.program.c_str());
+        std::exit(1);
+    }
+}
+
+inline double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/// The number of rounds: the program's first argument, else `fallback`.
+inline int rounds_from(int argc, char** argv, int fallback) {
+    return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
+}
+
+/// One row: ours and the reference run alternately, `rounds` times each.
+/// Prints every round's times and the median ratio; gives that ratio.
+inline double compare(const char* row, int rounds, const std::function<void()>& ours,
+                      const std::function<void()>& reference) {
+    std::vector<double> ratios, our_times, their_times;
+    for (int r = 0; r < rounds; ++r) {
+        const double a = seconds_of(ours);
+        const double b = seconds_of(reference);
+        our_times.push_back(a);
+        their_times.push_back(b);
+        ratios.push_back(b / a);
+        std::printf("  %-28s round %d: ours %8.3f s  reference %8.3f s  ratio %5.2f\n", row, r + 1,
+                    a, b, b / a);
+        std::fflush(stdout);
+    }
+    const double ratio = median(ratios);
+    std::printf("%-30s median ours %.3f s, reference %.3f s, median ratio %.2f\n\n", row,
+                median(our_times), median(their_times), ratio);
+    return ratio;
+}
+
+} // namespace bench

@@ -1,0 +1,84 @@
+// get_status as the page receives it (the answer's text) with a 4 MB
+// background picture and 50 save slots, in a temporary HOME; the goal is an
+// absolute one (10 ms median), so this prints the median and the ratio of the
+// goal to it. The first call, on fresh caches, is shown apart.
+//   status_bench [ROUNDS]
+#include "app/app_state.hpp"
+#include "app/files.hpp"
+#include "lib/dispatch.hpp"
+#include "session/status.hpp"
+#include "side_by_side.hpp"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void save(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    if (auto done = write_file_atomic(path, path.string() + ".tmp", bytes); !done) {
+        std::fprintf(stderr, "%s\n", done.error().c_str());
+        std::exit(1);
+    }
+}
+
+std::string noise(size_t n, uint64_t seed) {
+    std::string out(n, '\0');
+    for (char& c : out) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        c = static_cast<char>(seed);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = bench::rounds_from(argc, argv, 50);
+    const fs::path home = fs::temp_directory_path() / "vesperun-status-bench";
+    fs::remove_all(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const fs::path copy = home / "copy/dev_hdd0/game/NPQR47213";
+    bench::run_tool(
+        platform::Command(std::string(VESPERUN_SOURCE_DIR) + "/port/make-copy", {copy.string()}));
+    save(copy / "PIC1.PNG", noise(4u << 20, 1));
+    const fs::path data = home / ".local/share/vesperun1-recomp";
+    save(data / "launcher.json", "{\"gamePaths\": [\"" + copy.string() + "\"]}\n");
+    const fs::path saves = data / "gamedata/dev_hdd0/home/00000001/savedata";
+    for (int i = 0; i < 50; ++i) {
+        const fs::path slot = saves / ("NPQR47213-SLOT" + std::to_string(i));
+        save(slot / "PARAM.SFO", "TITLE=Vesperun\n");
+        save(slot / "STATE", noise(2u << 20, 100 + i));
+    }
+
+    AppState state;
+    std::string first;
+    const double cold = bench::seconds_of([&] { first = answer_text(get_status(state)); });
+    std::printf("answer: %zu bytes; first call %.1f ms\n", first.size(), cold * 1000);
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        std::string text;
+        times.push_back(bench::seconds_of([&] { text = answer_text(get_status(state)); }));
+        if (text != first) {
+            std::fprintf(stderr, "the answer changed between calls\n");
+            return 1;
+        }
+    }
+    // Where the time goes: the status itself, and writing its text.
+    std::vector<double> status_times, text_times;
+    for (int r = 0; r < rounds; ++r) {
+        Json status;
+        status_times.push_back(bench::seconds_of([&] { status = get_status(state); }));
+        text_times.push_back(bench::seconds_of([&] { (void)answer_text(status); }));
+    }
+    std::printf("of which get_status %.2f ms, answer_text %.2f ms (medians)\n",
+                bench::median(status_times) * 1000, bench::median(text_times) * 1000);
+    const double ms = bench::median(times) * 1000;
+    std::printf("get_status answer text: median %.2f ms over %d calls; goal 10 ms, ratio %.2f\n",
+                ms, rounds, 10.0 / ms);
+    fs::remove_all(home);
+    return 0;
+}
