@@ -73,10 +73,11 @@ describe('dictionary', () => {
     const problems = [];
     for (const section of Object.values(sections)) {
       for (const key of Object.keys(section.en)) {
-        const [base, form] = [key.replace(/\.(one|other)$/, ''), key.match(/\.(one|other)$/)?.[1]];
-        if (form && !(Object.hasOwn(section.en, `${base}.one`) && Object.hasOwn(section.en, `${base}.other`)))
-          problems.push(`${key}: the other form is missing`);
-        if (form && Object.hasOwn(section.en, base))
+        // A count text is known by its singular form; its plural must stand beside it.
+        const base = key.endsWith('.one') ? key.slice(0, -'.one'.length) : null;
+        if (base && !Object.hasOwn(section.en, `${base}.other`))
+          problems.push(`${key}: the plural form is missing`);
+        if (base && Object.hasOwn(section.en, base))
           problems.push(`${base}: both a plain text and count forms`);
         if (key.includes('@') && !Object.values(sections).some((other) => Object.hasOwn(other.en, key.split('@')[0])))
           problems.push(`${key}: no general text`);
