@@ -62,7 +62,7 @@ export function hostKey(key, host, tables = DICTIONARY) {
 export function translate(lang, key, params, tables = DICTIONARY, host = null) {
   let chosen = hostKey(key, host, tables);
   // A count's text: the form the language's plural rules choose for params.n.
-  if (!Object.hasOwn(tables.en, chosen) && Object.hasOwn(tables.en, `${chosen}.other`))
+  if (!Object.hasOwn(tables.en, chosen) && Object.hasOwn(tables.en, `${chosen}.one`))
     chosen = pluralKey(lang, chosen, params?.n ?? 0);
   if (lang === 'pt-BR' && Object.hasOwn(tables['pt-BR'], chosen))
     return fillPlaceholders(tables['pt-BR'][chosen], params);
