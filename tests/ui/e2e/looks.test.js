@@ -105,6 +105,11 @@ function layoutProblems() {
   const tabs = [...document.querySelectorAll('.tabs .tab')].filter(visible);
   if (new Set(tabs.map((tab) => Math.round(tab.getBoundingClientRect().top))).size > 1)
     problems.push('the Advanced tab bar takes more than one row');
+  for (const bar of view.querySelectorAll('.glog-tools')) {
+    const items = [...bar.children].filter(visible);
+    if (items.some((item) => item.getBoundingClientRect().top >= items[0].getBoundingClientRect().bottom))
+      problems.push(`${name(bar)} takes more than one row`);
+  }
   return problems;
 }
 
