@@ -115,11 +115,19 @@ export function lutState(settings) {
   };
 }
 
-/** Whether the Finder icon row shows, and its button's text key. */
+/**
+ * Whether the app icon row shows, and its texts' keys. On macOS the icon is the app's Finder icon; on Linux it is
+ * the icon of the app's entry in the application menu.
+ */
 export function finderRow(status) {
-  const shown = Boolean(status?.appBundle) && status?.os === 'macos' &&
-    (Boolean(status?.icon) || status?.finderIcon === true);
-  return { shown, key: status?.finderIcon === true ? 'settings.finderIconUnset' : 'settings.finderIconSet' };
+  const shown = Boolean(status?.appBundle) && (Boolean(status?.icon) || status?.finderIcon === true);
+  const base = status?.os === 'linux' ? 'settings.menuIcon' : 'settings.finderIcon';
+  return {
+    shown,
+    key: base + (status?.finderIcon === true ? 'Unset' : 'Set'),
+    hint: base + 'Hint',
+    failed: base + 'Failed',
+  };
 }
 
 // ---- the views -------------------------------------------------------------
@@ -245,7 +253,7 @@ function drawFinder() {
   const row = finderRow(page.status);
   show(byId('finder-icon-row'), row.shown && !finderAbsent);
   byId('finder-icon').textContent = t(row.key);
-  const note = finderNote ?? { key: 'settings.finderIconHint' };
+  const note = finderNote ?? { key: row.hint };
   byId('finder-icon-msg').textContent = t(note.key, note.params);
 }
 
@@ -261,7 +269,7 @@ async function toggleFinderIcon() {
     finderNote = { key: 'settings.finderIconDone' };
   } catch (error) {
     finderAbsent = isUnknownCommand(error);
-    finderNote = { key: 'settings.finderIconFailed', params: { e: errorText(error) } };
+    finderNote = { key: finderRow(status).failed, params: { e: errorText(error) } };
   } finally {
     button.disabled = false;
   }

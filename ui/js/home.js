@@ -338,8 +338,7 @@ export function drawHome(page) {
   byId('game-id').textContent = titleIdLine(install);
   byId('game-meta').textContent = buildLine(install);
   drawPlayButton(page);
-  show(byId('make-shortcut'),
-    Boolean(status.appBundle) && status.os === 'macos' && Boolean(install) && !absent.has('create_play_shortcut'));
+  drawShortcut(status);
   drawSteam(page);
   drawDebugState(page);
   show(byId('home-unsupported'), status.hostSupported === false);
@@ -427,6 +426,17 @@ async function openLog() {
 function goToSaves() {
   goTo('game');
   byId('saves-section')?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+}
+
+/** The Play-shortcut link: packaged apps only, in the host's words (Desktop on macOS, desktop on Linux). */
+function drawShortcut(status) {
+  const button = byId('make-shortcut');
+  const linux = status.os === 'linux';
+  button.dataset.i18n = linux ? 'home.shortcutLinux' : 'home.shortcut';
+  button.dataset.i18nTitle = linux ? 'home.shortcutHintLinux' : 'home.shortcutHint';
+  button.textContent = t(button.dataset.i18n);
+  button.title = t(button.dataset.i18nTitle);
+  show(button, Boolean(status.appBundle) && Boolean(status.install) && !absent.has('create_play_shortcut'));
 }
 
 async function makeShortcut(page) {

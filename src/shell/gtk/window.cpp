@@ -59,6 +59,8 @@ class Shell final {
           m_dispatcher(m_table, m_app_handle, m_main, m_workers, m_blocking) {
         if (const char* shot = std::getenv("VESPERUN_SMOKE_SCREENSHOT"))
             m_smoke_screenshot = shot;
+        if (const char* script = std::getenv("VESPERUN_SMOKE_SCRIPT"))
+            m_smoke_script = script;
     }
 
     int run() {
@@ -173,15 +175,20 @@ class Shell final {
                  answer_text(result) + ");");
     }
 
-    // The smoke test's end: the page has started; record the window and leave.
+    // The window tests' hooks once the page has started: a script of theirs runs
+    // in the page, or the window is recorded and the program leaves.
     void page_started() {
-        if (m_smoke_screenshot.empty())
+        if (m_smoke_screenshot.empty() && m_smoke_script.empty())
             return;
         int width = 0, height = 0;
         gtk_window_get_size(m_window, &width, &height);
         std::cerr << "[launcher] page started in window \""
                   << gtk_widget_get_name(GTK_WIDGET(m_window)) << "\" " << width << "x" << height
                   << " titled \"" << gtk_window_get_title(m_window) << "\"\n";
+        if (!m_smoke_script.empty())
+            evaluate(m_smoke_script);
+        if (m_smoke_screenshot.empty())
+            return;
         // Give the page a moment to paint its fonts before the picture.
         g_timeout_add(
             1000,
@@ -233,6 +240,7 @@ class Shell final {
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     std::string m_smoke_screenshot;
+    std::string m_smoke_script;
     std::string m_icon_png; ///< the application icon; also for a window made later
     int m_exit_code = 0;
     bool m_restart = false;

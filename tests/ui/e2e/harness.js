@@ -1,7 +1,7 @@
 // Starts the test bridge with a fresh HOME and opens the page in Chromium.
 import { execFile, spawn } from 'node:child_process';
 import { watch } from 'node:fs';
-import { chmod, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -44,8 +44,10 @@ export async function closeBrowser() {
  *   (HOME/bin), so the core runs them instead of the real programs.
  * - `args` are the bridge's command-line arguments.
  * - `env` adds variables to the bridge's environment (STANDIN_BUILD_SPEED …).
+ * - `packaged` runs a copy of the bridge from a packaged layout (HOME/Vesperun/bin, with the identity
+ *   file under share/), so the core takes it for an installed app.
  */
-export async function startBridge({ settings, prepare, fakes = {}, args = [], env: extraEnv = {} } = {}) {
+export async function startBridge({ settings, prepare, fakes = {}, args = [], env: extraEnv = {}, packaged = false } = {}) {
   const home = await mkdtemp(path.join(tmpdir(), 'vesperun-page-'));
   const dataRoot = path.join(home, '.local/share/vesperun1-recomp');
   const settingsFile = path.join(dataRoot, 'launcher.json');
@@ -67,7 +69,8 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
   delete env.XDG_DATA_HOME;
   delete env.XDG_CONFIG_HOME;
   delete env.RECOMPLAUNCHER;
-  const child = spawn(BRIDGE, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const program = packaged ? await packagedCopy(home) : BRIDGE;
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
 
   const firstLine = await new Promise((resolve, reject) => {
@@ -116,6 +119,19 @@ export async function startBridge({ settings, prepare, fakes = {}, args = [], en
       await rm(home, { recursive: true, force: true });
     },
   };
+}
+
+/** Copies the bridge into a packaged layout under `home`; gives the copy's path. */
+async function packagedCopy(home) {
+  const app = path.join(home, 'Vesperun');
+  const program = path.join(app, 'bin', path.basename(BRIDGE));
+  const share = path.join(app, 'share/vesperun1-launcher');
+  await mkdir(path.dirname(program), { recursive: true });
+  await mkdir(share, { recursive: true });
+  await copyFile(BRIDGE, program);
+  await chmod(program, 0o755);
+  await writeFile(path.join(share, 'app.json'), JSON.stringify({ id: 'io.github.vesperun-recomp.launcher', version: '0.0.0' }));
+  return program;
 }
 
 /**

@@ -96,7 +96,7 @@ describe('LUT row', () => {
   });
 });
 
-describe('Finder icon row', () => {
+describe('app icon row', () => {
   const bundle = { appBundle: '/Applications/Vesperun.app', os: 'macos', icon: 'data:image/png;base64,AA==', finderIcon: false };
   test.each([
     [bundle, true, 'settings.finderIconSet'],
@@ -104,9 +104,15 @@ describe('Finder icon row', () => {
     [{ ...bundle, icon: null, finderIcon: true }, true, 'settings.finderIconUnset'],
     [{ ...bundle, icon: null }, false, 'settings.finderIconSet'],
     [{ ...bundle, appBundle: null }, false, 'settings.finderIconSet'],
-    [{ ...bundle, os: 'linux' }, false, 'settings.finderIconSet'],
+    [{ ...bundle, os: 'linux' }, true, 'settings.menuIconSet'],
+    [{ ...bundle, os: 'linux', finderIcon: true }, true, 'settings.menuIconUnset'],
     [null, false, 'settings.finderIconSet'],
   ])('%o', (status, shown, key) => {
-    expect(finderRow(status)).toEqual({ shown, key });
+    expect(finderRow(status)).toMatchObject({ shown, key });
+  });
+
+  test('texts follow the host', () => {
+    expect(finderRow({ ...bundle, os: 'linux' })).toMatchObject({ hint: 'settings.menuIconHint', failed: 'settings.menuIconFailed' });
+    expect(finderRow(bundle)).toMatchObject({ hint: 'settings.finderIconHint', failed: 'settings.finderIconFailed' });
   });
 });

@@ -29,6 +29,10 @@ export const en = {
   'settings.finderIconHint': "The Finder icon is written into the app and lasts until you give it back or replace the app.",
   'settings.finderIconDone': 'Done.',
   'settings.finderIconFailed': 'Could not change the Finder icon: {e}',
+  'settings.menuIconSet': 'Use in the application menu',
+  'settings.menuIconUnset': 'Give the menu entry its own icon back',
+  'settings.menuIconHint': "The app's entry in your application menu shows this icon until you give the app its own back.",
+  'settings.menuIconFailed': 'Could not change the menu icon: {e}',
 
   'settings.preset': 'Profile',
   'settings.presetHint': 'Sets anisotropic filtering, anti-aliasing, sharpening and upscaling together.',
@@ -122,6 +126,10 @@ export const ptBR = {
   'settings.finderIconHint': 'O ícone do Finder é gravado no app e fica até você devolvê-lo ou substituir o app.',
   'settings.finderIconDone': 'Pronto.',
   'settings.finderIconFailed': 'Não foi possível mudar o ícone do Finder: {e}',
+  'settings.menuIconSet': 'Usar no menu de aplicativos',
+  'settings.menuIconUnset': 'Devolver o ícone próprio ao menu',
+  'settings.menuIconHint': 'A entrada do app no seu menu de aplicativos mostra este ícone até você devolver ao app o próprio.',
+  'settings.menuIconFailed': 'Não foi possível mudar o ícone do menu: {e}',
 
   'settings.preset': 'Perfil',
   'settings.presetHint': 'Ajusta juntos a filtragem anisotrópica, o anti-aliasing, a nitidez e o upscaling.',

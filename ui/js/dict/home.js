@@ -33,6 +33,10 @@ export const en = {
   'home.shortcutDone':
     'Made {path}. Double-click it to start the game straight away (if this app is already open it only comes to the front).',
   'home.shortcutFailed': 'Could not make the shortcut: {e}',
+  'home.shortcutLinux': 'Play shortcut on the desktop',
+  'home.shortcutHintLinux':
+    'Puts "Play Vesperun" on your desktop: open it to start this app and the game at once with your settings (the ' +
+    'same as Play here, save backup included).',
   'home.reportLead':
     'Something looks or sounds wrong? Play in debug mode, capture the frame, and get one .zip with the log, the ' +
     "frames and this computer's details to attach to an issue.",
@@ -150,6 +154,10 @@ export const ptBR = {
   'home.shortcutDone':
     'Criado em {path}. Um duplo clique começa o jogo direto (se este app já estiver aberto, ele só vem para a frente).',
   'home.shortcutFailed': 'Não deu para criar o atalho: {e}',
+  'home.shortcutLinux': 'Atalho de Jogar na área de trabalho',
+  'home.shortcutHintLinux':
+    'Põe "Play Vesperun" na sua área de trabalho: abrir o atalho inicia este app e já começa o jogo com os seus ' +
+    'ajustes (igual ao Jogar daqui, com o backup dos saves).',
   'home.reportLead':
     'Algo parece ou soa errado? Jogue em modo de depuração, capture o quadro e receba um .zip com o log, os ' +
     'quadros e os dados deste computador para anexar a um relato.',
