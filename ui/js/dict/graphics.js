@@ -92,10 +92,6 @@ export const en = {
   'settings.showFpsHint': 'Shows the frames per second in a corner of the game window.',
   'settings.gameModeHint@linux': 'Fullscreen gives the game the whole screen.',
   'settings.gameIcon@linux': 'Your copy\'s icon on the launcher window',
-  'settings.finderIconSet@linux': 'Use as the launcher\'s icon in the applications menu',
-  'settings.finderIconUnset@linux': 'Give the launcher its own icon back in the applications menu',
-  'settings.finderIconHint@linux': 'The icon goes into your own application entry and stays until you give it back.',
-  'settings.finderIconFailed@linux': 'Could not change the icon in the applications menu: {e}',
 };
 
 export const ptBR = {
@@ -189,8 +185,4 @@ export const ptBR = {
   'settings.showFpsHint': 'Mostra os quadros por segundo num canto da janela do jogo.',
   'settings.gameModeHint@linux': 'A tela cheia dá ao jogo a tela inteira.',
   'settings.gameIcon@linux': 'Ícone da sua cópia na janela do launcher',
-  'settings.finderIconSet@linux': 'Usar como ícone do launcher no menu de aplicativos',
-  'settings.finderIconUnset@linux': 'Devolver ao launcher o próprio ícone no menu de aplicativos',
-  'settings.finderIconHint@linux': 'O ícone vai para a sua própria entrada de aplicativo e fica até você devolvê-lo.',
-  'settings.finderIconFailed@linux': 'Não foi possível mudar o ícone no menu de aplicativos: {e}',
 };
