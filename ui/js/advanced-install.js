@@ -592,16 +592,19 @@ function drawOutputNow() {
     cancelAnimationFrame(tab.frame);
     tab.frame = null;
   }
-  drawLog();
+  // The card first: a log box that has just come into view can then be scrolled.
   drawRun();
+  drawLog();
 }
 
 function rebuildLine(line) {
+  // Output of a run this page did not start (one running when it opened) shows all the same.
+  tab.ran = true;
   tab.tracker.feed(String(line));
   tab.frame ??= requestAnimationFrame(() => {
     tab.frame = null;
-    drawLog();
     drawRun();
+    drawLog();
   });
 }
 

@@ -196,16 +196,16 @@ test('the links of Home open their views and folders', async (t) => {
       assert.deepEqual(state.tabs, [tab], selector);
   }
 
-  // Without a last save, the saves link opens the game data root.
+  // Without a last save there is no saves folder to offer; the log file is shown in its folder.
   await page.click('.nav-btn[data-view="home"]');
+  assert.equal(await page.isVisible('#open-saves'), false);
   await page.click('#open-log');
-  await page.click('#open-saves');
-  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'reveal' && call.answer).length === 2);
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'reveal' && call.answer).length === 1);
   const revealed = (await calls('reveal')).map((call) => call.args.path);
-  assert.deepEqual(revealed, [path.join(bridge.dataRoot, 'logs/game.log'), path.join(bridge.dataRoot, 'gamedata')]);
-  // The core starts the opener detached: wait for both to have run.
+  assert.deepEqual(revealed, [path.join(bridge.dataRoot, 'logs/game.log')]);
+  // The core starts the opener detached: wait for it to have run.
   const opened = () => readFile(path.join(bridge.home, 'opened.txt'), 'utf8').catch(() => '');
-  await untilInFolder(bridge.home, async () => (await opened()).trim().split('\n').length >= 2, 'both folders opened');
+  await untilInFolder(bridge.home, async () => (await opened()).trim() !== '', 'the log folder opened');
   assert.equal(await text(page, '#home-msg'), '');
   assert.deepEqual(errors, []);
 });
