@@ -88,28 +88,6 @@ void put_pixel(const Layout& l, const RgbaImage& picture, double x, double y, ui
 
 } // namespace
 
-std::array<float, 4> sample(const RgbaImage& image, float x, float y) {
-    const auto w = image.width, h = image.height;
-    x = std::clamp(x, 0.0f, float(w - 1));
-    y = std::clamp(y, 0.0f, float(h - 1));
-    const auto x0 = uint32_t(std::floor(x)), y0 = uint32_t(std::floor(y));
-    const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-    const float fx = x - float(x0), fy = y - float(y0);
-    const auto at = [&](uint32_t px, uint32_t py, float weight, std::array<float, 4>& sum) {
-        const uint8_t* p = &image.pixels[(size_t(py) * w + px) * 4];
-        const float alpha = p[3] / 255.0f;
-        for (int i = 0; i < 3; ++i)
-            sum[i] += p[i] * alpha * weight;
-        sum[3] += alpha * weight;
-    };
-    std::array<float, 4> sum{};
-    at(x0, y0, (1 - fx) * (1 - fy), sum);
-    at(x1, y0, fx * (1 - fy), sum);
-    at(x0, y1, (1 - fx) * fy, sum);
-    at(x1, y1, fx * fy, sum);
-    return sum;
-}
-
 IconGeometry icon_geometry(uint32_t picture_width, uint32_t picture_height, uint32_t size) {
     IconGeometry g;
     g.unit = size / 1024.0;

@@ -3,12 +3,35 @@
 // rounded tile with a soft shadow.
 #include "formats/png.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 /// The picture (at least 1 × 1) at (x, y), pixel centres on whole numbers, blended bilinearly:
 /// red, green, blue premultiplied by alpha on the 0..255 scale, then alpha 0..1.
-std::array<float, 4> sample(const RgbaImage& image, float x, float y);
+/// Defined here so the drawing loops that call it for every pixel can inline it.
+inline std::array<float, 4> sample(const RgbaImage& image, float x, float y) {
+    const auto w = image.width, h = image.height;
+    x = std::clamp(x, 0.0f, float(w - 1));
+    y = std::clamp(y, 0.0f, float(h - 1));
+    const auto x0 = uint32_t(std::floor(x)), y0 = uint32_t(std::floor(y));
+    const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const auto at = [&](uint32_t px, uint32_t py, float weight, std::array<float, 4>& sum) {
+        const uint8_t* p = &image.pixels[(size_t(py) * w + px) * 4];
+        const float alpha = p[3] / 255.0f;
+        for (int i = 0; i < 3; ++i)
+            sum[i] += p[i] * alpha * weight;
+        sum[3] += alpha * weight;
+    };
+    std::array<float, 4> sum{};
+    at(x0, y0, (1 - fx) * (1 - fy), sum);
+    at(x1, y0, fx * (1 - fy), sum);
+    at(x0, y1, (1 - fx) * fy, sum);
+    at(x1, y1, fx * fy, sum);
+    return sum;
+}
 
 /// Where the parts of an icon of side `size` lie; lengths on the 1024 design
 /// grid scaled by size / 1024.

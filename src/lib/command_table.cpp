@@ -27,5 +27,6 @@ CommandTable build_command_table() {
     add_report_commands(table);
     add_content_commands(table);
     add_icons_commands(table);
+    add_steam_commands(table);
     return table;
 }

@@ -48,3 +48,4 @@ void add_copy_commands(CommandTable& table);
 void add_report_commands(CommandTable& table);
 void add_content_commands(CommandTable& table);
 void add_icons_commands(CommandTable& table);
+void add_steam_commands(CommandTable& table);

@@ -20,6 +20,7 @@ struct Programs {
     std::string_view sysctl;          ///< hardware facts
     std::string_view xrandr;          ///< lists the screens (Linux)
     std::string_view pactl;           ///< lists the audio outputs (Linux)
+    std::string_view steam;           ///< the Steam client, asked to shut down (Linux)
     std::string_view steam_process;   ///< the Steam client's process name
 };
 

@@ -22,8 +22,7 @@ namespace {
 // copes with "unknown command". A name leaves this list in the change that
 // makes the core answer it; the list only shrinks.
 const std::set<std::string> kStillBeingBuilt = {
-    "steam_status",   "steam_quit",  "steam_add", "steam_remove", // Steam
-    "install_update", "restart_app",                              // updates
+    "install_update", "restart_app", // updates
 };
 
 fs::path page_scripts() {

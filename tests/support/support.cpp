@@ -213,9 +213,18 @@ struct Bridge::EventLog {
     std::atomic<bool> stop{false};
 };
 
+fs::path packaged_bridge(const fs::path& dir) {
+    const fs::path program = dir / "bin/vesperun1-testbridge";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(VESPERUN_TESTBRIDGE, program, fs::copy_options::overwrite_existing);
+    write_text(dir / "share/vesperun1-launcher/app.json",
+               R"({"id": "io.github.vesperun-recomp.launcher", "version": "0.1.0"})");
+    return program;
+}
+
 Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
-               std::vector<std::pair<std::string, std::string>> env) {
-    platform::Command command(VESPERUN_TESTBRIDGE, std::move(args));
+               std::vector<std::pair<std::string, std::string>> env, const fs::path& program) {
+    platform::Command command(program.string(), std::move(args));
     command.env = {{"HOME", home.string()}};
     command.env_remove = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "RECOMPLAUNCHER"};
     command.env.insert(command.env.end(), env.begin(), env.end());

@@ -106,6 +106,9 @@ LauncherRun run_launcher(const fs::path& home, std::vector<std::string> args,
 LauncherRun run_launcher_at(const fs::path& program, const fs::path& home,
                             std::vector<std::string> args,
                             std::vector<std::pair<std::string, std::string>> env = {});
+/// A package folder at `dir` (bin/ and its identity file) holding a copy of
+/// the test bridge; gives the copy's path, which reports `dir` as its package.
+fs::path packaged_bridge(const fs::path& dir);
 /// A synthetic game copy made by the stand-in port's make-copy, below `dir`.
 fs::path make_copy(const fs::path& dir);
 /// Prepares the stand-in port into `home` (fast build); gives the copy used.
@@ -114,8 +117,11 @@ fs::path prepare_stand_in(const fs::path& home);
 /// The test bridge with HOME at a temporary folder, ended with the scope.
 class Bridge {
   public:
+    /// `program` is the test bridge to start: this build's, or a copy of it
+    /// inside a package folder (`packaged_bridge`).
     explicit Bridge(const fs::path& home, std::vector<std::string> args = {},
-                    std::vector<std::pair<std::string, std::string>> env = {});
+                    std::vector<std::pair<std::string, std::string>> env = {},
+                    const fs::path& program = VESPERUN_TESTBRIDGE);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

@@ -135,10 +135,13 @@ export function statusRows(page) {
   return rows;
 }
 
-/** Which Steam buttons show: Steam must be usable (installed, macOS, an install). */
+// The systems whose Steam client the core knows how to find and change.
+const STEAM_HOSTS = new Set(['macos', 'linux']);
+
+/** Which Steam buttons show: Steam must be usable (installed, a known system, an install). */
 export function steamButtons(steam, status, busy) {
   const usable = steam?.available === true && steam?.installed === true &&
-    status?.os === 'macos' && Boolean(status?.install);
+    STEAM_HOSTS.has(status?.os) && Boolean(status?.install);
   return {
     add: usable && steam.added < steam.users,
     remove: usable && steam.added > 0,
@@ -520,7 +523,9 @@ async function onSteam(page, kind) {
   if (steamBusy)
     return;
   if (kind === 'add') {
-    const yes = await confirmDialog(t('steam.confirmAdd'), {
+    // The question names the machine in the host's words.
+    const question = page.status?.os === 'linux' ? 'steam.confirmAddLinux' : 'steam.confirmAdd';
+    const yes = await confirmDialog(t(question), {
       title: t('steam.add'),
       kind: 'info',
       okLabel: t('steam.add'),

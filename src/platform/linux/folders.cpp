@@ -27,8 +27,16 @@ std::filesystem::path rpcs3_default_dir() {
     return home_dir() / ".config/rpcs3";
 }
 
+// Steam's installer links ~/.steam/steam to its folder; older installs keep
+// only that one.
 std::filesystem::path steam_dir() {
-    return home_dir() / ".local/share/Steam";
+    const auto base = xdg("XDG_DATA_HOME");
+    const std::filesystem::path usual = (base ? *base : home_dir() / ".local/share") / "Steam";
+    const std::filesystem::path legacy = home_dir() / ".steam/steam";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(usual, ec) && std::filesystem::is_directory(legacy, ec))
+        return legacy;
+    return usual;
 }
 
 std::optional<std::filesystem::path> crash_reports_dir() {

@@ -20,6 +20,7 @@ const Programs& programs() {
         .sysctl = "sysctl",
         .xrandr = "xrandr",
         .pactl = "pactl",
+        .steam = "steam",
         .steam_process = "steam",
     };
     return kPrograms;

@@ -18,6 +18,7 @@ const Programs& programs() {
         .sysctl = "sysctl",
         .xrandr = "xrandr",
         .pactl = "pactl",
+        .steam = "steam",
         .steam_process = "steam_osx",
     };
     return kPrograms;

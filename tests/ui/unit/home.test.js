@@ -133,7 +133,8 @@ test.each([
   ['1 of 2 accounts has it', { available: true, installed: true, users: 2, added: 1 }, 'macos', true, { add: true, remove: true }],
   ['none has it', { available: true, installed: true, users: 2, added: 0 }, 'macos', true, { add: true, remove: false }],
   ['all have it', { available: true, installed: true, users: 1, added: 1 }, 'macos', true, { add: false, remove: true }],
-  ['not macOS', { available: true, installed: true, users: 2, added: 1 }, 'linux', true, { add: false, remove: false }],
+  ['on Linux', { available: true, installed: true, users: 2, added: 1 }, 'linux', true, { add: true, remove: true }],
+  ['another system', { available: true, installed: true, users: 2, added: 1 }, 'windows', true, { add: false, remove: false }],
   ['no install', { available: true, installed: true, users: 2, added: 1 }, 'macos', false, { add: false, remove: false }],
   ['no Steam status', null, 'macos', true, { add: false, remove: false }],
 ])('Steam buttons: %s', (_, steam, os, installed, want) => {

@@ -80,6 +80,12 @@ export const en = {
     'starts from Steam or Big Picture: Steam opens this launcher, which starts the game with your settings and ' +
     'closes again when you quit the game.\n\n' +
     'Remove from Steam takes the entry and its art out again and touches nothing else.',
+  'steam.confirmAddLinux':
+    'Add Vesperun to Steam as a non-Steam game?\n\n' +
+    'It shows up in the library of every Steam account on this computer, with cover art made from your own copy, and ' +
+    'starts from Steam or Big Picture: Steam opens this launcher, which starts the game with your settings and ' +
+    'closes again when you quit the game.\n\n' +
+    'Remove from Steam takes the entry and its art out again and touches nothing else.',
   'steam.quitAsk':
     'Steam is open, and it rewrites its list of games when it closes. Quit Steam now and continue?',
   'steam.quit': 'Quit Steam',
@@ -199,6 +205,12 @@ export const ptBR = {
   'steam.confirmAdd':
     'Adicionar o Vesperun à Steam como jogo não Steam?\n\n' +
     'Ele aparece na biblioteca de todas as contas Steam deste Mac, com capas feitas da sua própria cópia, e abre ' +
+    'pela Steam ou pelo Big Picture: a Steam abre este launcher, que começa o jogo com os seus ajustes e fecha de ' +
+    'novo quando você sai do jogo.\n\n' +
+    'Remover da Steam tira a entrada e a arte de novo e não mexe em mais nada.',
+  'steam.confirmAddLinux':
+    'Adicionar o Vesperun à Steam como jogo não Steam?\n\n' +
+    'Ele aparece na biblioteca de todas as contas Steam deste computador, com capas feitas da sua própria cópia, e abre ' +
     'pela Steam ou pelo Big Picture: a Steam abre este launcher, que começa o jogo com os seus ajustes e fecha de ' +
     'novo quando você sai do jogo.\n\n' +
     'Remover da Steam tira a entrada e a arte de novo e não mexe em mais nada.',

@@ -1,0 +1,42 @@
+// Commands of the Steam shortcut. The list work runs on the blocking pool.
+#include "app/build_info.hpp"
+#include "icons/bundle.hpp"
+#include "lib/command_table.hpp"
+#include "platform/folders.hpp"
+#include "platform/system.hpp"
+#include "settings/settings_file.hpp"
+#include "steam/steam_commands.hpp"
+
+namespace {
+
+steam::Places places() {
+    return {platform::steam_dir(), platform::data_root()};
+}
+
+std::string no_package_text() {
+    if (platform::host_os() == "macos")
+        return "Add to Steam needs the packaged app on macOS";
+    return "Add to Steam needs the packaged app";
+}
+
+} // namespace
+
+void add_steam_commands(CommandTable& table) {
+    table.add({"steam_status", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
+                   return to_json(steam::steam_status(places(), app_bundle().has_value()));
+               }});
+    table.add({"steam_add", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
+                   const auto package = app_bundle();
+                   if (!package)
+                       return fail(no_package_text());
+                   return to_json(
+                       TRY(steam::steam_add(places(), *package, app_id(), load_settings_file())));
+               }});
+    table.add({"steam_remove", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
+                   return TRY(steam::steam_remove(places(), app_id()));
+               }});
+    table.add({"steam_quit", Runs::Worker, [](AppHandle&, const Args&) -> Result<Json> {
+                   TRY(steam::quit());
+                   return nullptr;
+               }});
+}

@@ -1,0 +1,305 @@
+#include "steam/art.hpp"
+
+#include "app/files.hpp"
+#include "formats/compose.hpp"
+#include "icons/art.hpp"
+#include "settings/locations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+
+namespace fs = std::filesystem;
+
+namespace steam {
+
+namespace {
+
+using Rgb = std::array<float, 3>;
+
+constexpr Rgb kGround = {6, 8, 12};
+constexpr Rgb kAccent = {54, 214, 255};
+// 600 × 0.84 in single precision: just below 504.
+constexpr float kPortraitCard = 600.0f * 0.84f;
+constexpr uint32_t kIconSide = 256;
+
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float smooth(float t) {
+    return t * t * (3 - 2 * t);
+}
+
+void toward(float* pixel, const Rgb& target, float k) {
+    for (int c = 0; c < 3; ++c)
+        pixel[c] += (target[c] - pixel[c]) * k;
+}
+
+// Signed distance from (x, y) to a rounded rectangle; negative inside.
+struct RoundRect {
+    float cx, cy, ax, ay, r;
+
+    float distance(float x, float y) const {
+        const float qx = std::fabs(x - cx) - (ax - r);
+        const float qy = std::fabs(y - cy) - (ay - r);
+        const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+        return std::min(std::max(qx, qy), 0.0f) + std::sqrt(ox * ox + oy * oy) - r;
+    }
+};
+
+// The ground of a capsule: the back picture at an eighth of the size,
+// blurred by three box passes each way, enlarged bilinearly.
+Canvas blurred_ground(const RgbaImage& back, uint32_t width, uint32_t height) {
+    const uint32_t w8 = std::max(width / 8, 1u), h8 = std::max(height / 8, 1u);
+    Canvas small = fill(back, w8, h8, 0.5f);
+    std::vector<float> scratch(small.pixels.size());
+    for (int round = 0; round < 3; ++round) {
+        box_pass(small.pixels, scratch, w8, h8, Axis::Horizontal);
+        box_pass(scratch, small.pixels, w8, h8, Axis::Vertical);
+    }
+    const RgbaImage picture = small.to_rgba();
+    Canvas out(width, height);
+    const float sx = static_cast<float>(w8) / static_cast<float>(width);
+    const float sy = static_cast<float>(h8) / static_cast<float>(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const float py = (static_cast<float>(y) + 0.5f) * sy - 0.5f;
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto s = sample(picture, (static_cast<float>(x) + 0.5f) * sx - 0.5f, py);
+            std::copy_n(s.begin(), 3, out.at(x, y));
+        }
+    }
+    return out;
+}
+
+// Darkens toward the bottom and the top edge and screens a soft glow centred
+// on the card.
+void shade_and_glow(Canvas& canvas, float card_y) {
+    const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
+    const float reach = 0.55f * std::max(w, h);
+    const float cx = w / 2;
+    for (uint32_t y = 0; y < canvas.height; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f) / h;
+        const float d = std::min(0.42f + 0.38f * smooth(clamp01(2 * v - 1)) +
+                                     0.1f * (1 - smooth(std::min(4 * v, 1.0f))),
+                                 0.94f);
+        const float dy = (static_cast<float>(y) + 0.5f - card_y) / reach;
+        for (uint32_t x = 0; x < canvas.width; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - cx) / reach;
+            const float q = clamp01(1 - std::sqrt(dx * dx + dy * dy));
+            const float a = 0.36f * q * q;
+            const Rgb glow = {11 + 43 * q * q, 134 + 80 * q * q, 196 + 59 * q * q};
+            float* p = canvas.at(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const float base = p[c] + (kGround[c] - p[c]) * d;
+                p[c] = 255 - (255 - base) * (1 - a * glow[c] / 255);
+            }
+        }
+    }
+}
+
+// The card with its shadow and the glowing bar below it. Outside the box that
+// holds the shadow, the bar's glow and the card, every step leaves a pixel as
+// it is, so only that box is visited.
+void draw_card(Canvas& canvas, const RgbaImage& icon, Card card) {
+    const float cw = card.width, cy = card.centre_y;
+    const float iw = static_cast<float>(icon.width), ih = static_cast<float>(icon.height);
+    const float u = cw / 500;
+    const float ch = cw * ih / iw;
+    const float hw = cw / 2, hh = ch / 2;
+    const float cx = static_cast<float>(canvas.width) / 2;
+    const RoundRect shadow{cx, cy + 12 * u, hw, hh, 12 * u};
+    const RoundRect bar{cx, cy + hh + 34 * u, 60 * u, 1.6f * u, 1.6f * u};
+    const RoundRect body{cx, cy, hw, hh, 12 * u};
+
+    const float margin = 34 * u + 2;
+    const float left = cx - std::max(hw, 68 * u) - margin,
+                right = cx + std::max(hw, 68 * u) + margin;
+    const float top = cy - hh - margin, bottom = cy + hh + 46 * u + margin;
+    const auto lo = [](float v) { return static_cast<uint32_t>(std::max(0.0f, std::floor(v))); };
+    const uint32_t x0 = lo(left), y0 = lo(top);
+    const uint32_t x1 = std::min(canvas.width, lo(right) + 1);
+    const uint32_t y1 = std::min(canvas.height, lo(bottom) + 1);
+
+    for (uint32_t y = y0; y < y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (uint32_t x = x0; x < x1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            float* p = canvas.at(x, y);
+
+            const float ds = shadow.distance(px, py);
+            const float fade = 1 - std::min(ds / (34 * u), 1.0f);
+            const float m = ds <= 0 ? 0.4f : 1 - 0.6f * fade * fade;
+            for (int c = 0; c < 3; ++c)
+                p[c] *= m;
+
+            const float db = bar.distance(px, py);
+            const float glow = 1 - std::min(std::max(db, 0.0f) / (8 * u), 1.0f);
+            toward(p, kAccent, std::min(clamp01(0.5f - db) + 0.35f * glow * glow, 1.0f));
+
+            const float dc = body.distance(px, py);
+            const float cover = clamp01(0.5f - dc);
+            if (cover <= 0)
+                continue;
+            const auto s =
+                sample(icon, (px - cx + hw) / cw * iw - 0.5f, (py - cy + hh) / ch * ih - 0.5f);
+            Rgb k;
+            for (int c = 0; c < 3; ++c)
+                k[c] = s[c] + kGround[c] * (1 - s[3]);
+            const float inner = clamp01(0.5f - (dc + 2 * u));
+            toward(k.data(), kAccent, 0.7f * clamp01((cover - inner) / std::max(cover, 0.000001f)));
+            toward(p, k, cover);
+        }
+    }
+}
+
+RgbaImage hero_with_background(const RgbaImage& background) {
+    Canvas canvas = fill(background, kArtSizes[2][0], kArtSizes[2][1], 0.33f);
+    const float h = static_cast<float>(canvas.height);
+    for (uint32_t y = 0; y < canvas.height; ++y) {
+        const float t = clamp01(((static_cast<float>(y) + 0.5f) / h - 0.45f) / 0.55f);
+        const float k = smooth(t) * 0.32f + 0.08f;
+        for (uint32_t x = 0; x < canvas.width; ++x)
+            toward(canvas.at(x, y), kGround, k);
+    }
+    return canvas.to_rgba();
+}
+
+std::optional<RgbaImage> picture_at(const fs::path& path) {
+    if (path.empty())
+        return std::nullopt;
+    const auto bytes = read_file(path, png::kMemoryLimit);
+    if (!bytes)
+        return std::nullopt;
+    auto picture = decode_png({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
+    if (!picture)
+        return std::nullopt;
+    return std::move(*picture);
+}
+
+fs::path background_path(const Settings& settings) {
+    if (const auto install = resolve_install(fs::path(settings.installDir))) {
+        if (!install->background.empty() && is_file(install->background))
+            return install->background;
+    }
+    return copy_art(settings.gamePaths).background;
+}
+
+} // namespace
+
+RgbaImage Canvas::to_rgba() const {
+    RgbaImage image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+    for (size_t i = 0, n = size_t{width} * height; i < n; ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            const float v = std::clamp(std::round(pixels[i * 3 + c]), 0.0f, 255.0f);
+            image.pixels[i * 4 + c] = static_cast<uint8_t>(v);
+        }
+        image.pixels[i * 4 + 3] = 255;
+    }
+    return image;
+}
+
+Canvas fill(const RgbaImage& picture, uint32_t width, uint32_t height, float focus) {
+    const float sw = static_cast<float>(picture.width), sh = static_cast<float>(picture.height);
+    const float f = std::max(static_cast<float>(width) / sw, static_cast<float>(height) / sh);
+    const float g = 1 / f;
+    const int n = std::clamp(static_cast<int>(std::ceil(g)), 1, 16);
+    const float x0 = (sw - static_cast<float>(width) / f) * 0.5f;
+    const float y0 = focus * (sh - static_cast<float>(height) / f);
+    const float share = 1.0f / static_cast<float>(n * n);
+
+    Canvas canvas(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            std::array<float, 4> sum{};
+            for (int j = 0; j < n; ++j) {
+                const float py = y0 + g * (static_cast<float>(y) + (j + 0.5f) / n) - 0.5f;
+                for (int i = 0; i < n; ++i) {
+                    const float px = x0 + g * (static_cast<float>(x) + (i + 0.5f) / n) - 0.5f;
+                    const auto s = sample(picture, px, py);
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += s[c];
+                }
+            }
+            float* p = canvas.at(x, y);
+            const float alpha = sum[3] * share;
+            for (int c = 0; c < 3; ++c)
+                p[c] = sum[c] * share + kGround[c] * (1 - alpha);
+        }
+    }
+    return canvas;
+}
+
+void box_pass(const std::vector<float>& from, std::vector<float>& to, uint32_t width,
+              uint32_t height, Axis axis) {
+    const bool rows = axis == Axis::Horizontal;
+    const uint32_t lines = rows ? height : width;
+    const int64_t n = rows ? width : height;
+    const size_t step = rows ? 3 : size_t{width} * 3;
+    for (uint32_t line = 0; line < lines; ++line) {
+        const size_t start = rows ? size_t{line} * width * 3 : size_t{line} * 3;
+        const auto in = [&](int64_t k, int c) {
+            return from[start + static_cast<size_t>(std::clamp<int64_t>(k, 0, n - 1)) * step + c];
+        };
+        for (int c = 0; c < 3; ++c) {
+            float sum = 3 * in(0, c) + in(1, c) + in(2, c);
+            for (int64_t k = 0; k < n; ++k) {
+                if (k > 0)
+                    sum += in(k + 2, c) - in(k - 3, c);
+                to[start + static_cast<size_t>(k) * step + c] = sum / 5;
+            }
+        }
+    }
+}
+
+RgbaImage capsule(const RgbaImage& icon, const RgbaImage& back, uint32_t width, uint32_t height,
+                  Card card) {
+    Canvas canvas = blurred_ground(back, width, height);
+    shade_and_glow(canvas, card.centre_y);
+    draw_card(canvas, icon, card);
+    return canvas.to_rgba();
+}
+
+std::array<Card, 3> cards(uint32_t icon_width, uint32_t icon_height) {
+    const float ratio = static_cast<float>(icon_width) / static_cast<float>(icon_height);
+    return {Card{kPortraitCard, 414.0f}, Card{std::min(ratio * 266.6f, 552.0f), 202.1f},
+            Card{ratio * 372.0f, 291.4f}};
+}
+
+// The images do not depend on each other: the large ones are drawn on
+// threads of their own while this one composes the icon.
+std::array<RgbaImage, 4> draw(const RgbaImage& icon, const std::optional<RgbaImage>& background) {
+    const RgbaImage& back = background ? *background : icon;
+    const auto card = cards(icon.width, icon.height);
+    auto portrait = std::async(std::launch::async, [&] {
+        return capsule(icon, back, kArtSizes[0][0], kArtSizes[0][1], card[0]);
+    });
+    auto hero = std::async(std::launch::async, [&] {
+        return background ? hero_with_background(*background)
+                          : capsule(icon, icon, kArtSizes[2][0], kArtSizes[2][1], card[2]);
+    });
+    RgbaImage wide = capsule(icon, back, kArtSizes[1][0], kArtSizes[1][1], card[1]);
+    RgbaImage small = compose(icon, kIconSide);
+    return {portrait.get(), std::move(wide), hero.get(), std::move(small)};
+}
+
+std::optional<Images> steam_art(const Settings& settings) {
+    const auto source = icon_source(settings);
+    if (!source)
+        return std::nullopt;
+    const auto icon = picture_at(*source);
+    if (!icon)
+        return std::nullopt;
+    const auto drawn = draw(*icon, picture_at(background_path(settings)));
+    Images images;
+    std::vector<uint8_t>* out[] = {&images.portrait, &images.wide, &images.hero, &images.icon};
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        auto bytes = encode_png(drawn[i]);
+        if (!bytes)
+            return std::nullopt;
+        *out[i] = std::move(*bytes);
+    }
+    return images;
+}
+
+} // namespace steam

@@ -1,0 +1,352 @@
+#include "steam/shortcuts.hpp"
+
+#include "app/byte_reader.hpp"
+#include "app/files.hpp"
+#include "app/text.hpp"
+#include "steam/art.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <libdeflate.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace steam {
+
+namespace {
+
+constexpr std::string_view kGameName = "Vesperun";
+constexpr std::string_view kListName = "shortcuts.vdf";
+constexpr std::string_view kBackupSuffix = ".vesperun1-backup";
+constexpr std::string_view kTempSuffix = ".vesperun1-tmp";
+constexpr std::string_view kShortcuts = "shortcuts";
+constexpr std::string_view kNotAList = "shortcuts.vdf: \"shortcuts\" is not a list";
+
+// Real lists hold a few kilobytes per game; the cap only keeps a hostile file
+// from taking the memory.
+constexpr uint64_t kMaxListBytes = 64u << 20;
+
+fs::path list_path(const fs::path& config) {
+    return config / kListName;
+}
+
+fs::path sibling(const fs::path& config, std::string_view suffix) {
+    return config / (std::string(kListName) + std::string(suffix));
+}
+
+std::string quoted(const fs::path& path) {
+    return "\"" + path_text(path) + "\"";
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A key as an unsigned 64-bit decimal number: digits, one optional leading
+// "+", no overflow.
+std::optional<uint64_t> key_number(std::string_view key) {
+    if (key.starts_with('+'))
+        key.remove_prefix(1);
+    if (!all_digits(key))
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : key) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::string decimal(unsigned __int128 value) {
+    std::string out;
+    do {
+        out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return out;
+}
+
+// The key for a new entry: past every numeric key and never below the count,
+// so it collides with none.
+std::string next_key(const std::vector<vdf::Entry>& entries) {
+    unsigned __int128 key = entries.size();
+    for (const auto& e : entries) {
+        if (const auto n = key_number(e.key))
+            key = std::max(key, static_cast<unsigned __int128>(*n) + 1);
+    }
+    return decimal(key);
+}
+
+vdf::Value text(std::string_view s) {
+    return vdf::Str{std::string(s)};
+}
+
+vdf::Value number(int32_t n) {
+    return vdf::Int32{n};
+}
+
+vdf::List new_entry(const Target& target, std::string_view icon) {
+    vdf::List list;
+    list.end = vdf::kEnd;
+    const std::pair<std::string_view, vdf::Value> fields[] = {
+        {"appid", number(static_cast<int32_t>(appid(target)))},
+        {"AppName", text(kGameName)},
+        {"Exe", text(target.exe)},
+        {"StartDir", text(target.start_dir)},
+        {"icon", text(icon)},
+        {"ShortcutPath", text("")},
+        {"LaunchOptions", text("")},
+        {"IsHidden", number(0)},
+        {"AllowDesktopConfig", number(1)},
+        {"AllowOverlay", number(1)},
+        {"OpenVR", number(0)},
+        {"Devkit", number(0)},
+        {"DevkitGameID", text("")},
+        {"DevkitOverrideAppID", number(0)},
+        {"LastPlayTime", number(0)},
+        {"FlatpakAppID", text("")},
+        {"tags", vdf::Nested{vdf::List{{}, vdf::kEnd}}},
+    };
+    for (const auto& [key, value] : fields)
+        list.entries.push_back({std::string(key), value});
+    return list;
+}
+
+Result<vdf::List> parse_or_new(std::string_view bytes) {
+    if (bytes.empty())
+        return vdf::List{};
+    return vdf::parse(byte_span(bytes));
+}
+
+// The first outermost entry keyed "shortcuts"; null when there is none.
+vdf::Entry* shortcuts_entry(vdf::List& root) {
+    for (auto& e : root.entries) {
+        if (vdf::same_key(e.key, kShortcuts))
+            return &e;
+    }
+    return nullptr;
+}
+
+// The shortcuts list, made when missing; an error when it is of another kind.
+Result<vdf::List*> shortcuts_of(vdf::List& root) {
+    if (vdf::Entry* found = shortcuts_entry(root)) {
+        auto* nested = std::get_if<vdf::Nested>(&found->value);
+        if (nested == nullptr)
+            return fail(std::string(kNotAList));
+        return &nested->list;
+    }
+    root.entries.push_back({std::string(kShortcuts), vdf::Nested{vdf::List{{}, vdf::kEnd}}});
+    if (!root.end)
+        root.end = vdf::kEnd;
+    return &std::get<vdf::Nested>(root.entries.back().value).list;
+}
+
+std::string encoded(const vdf::List& root) {
+    std::string out;
+    vdf::write_list(out, root);
+    return out;
+}
+
+Result<void> place_art(const fs::path& grid, const std::array<std::string, 4>& names,
+                       const Images& images) {
+    std::error_code ec;
+    fs::create_directories(grid, ec);
+    if (ec)
+        return fail(file_error(grid, ec));
+    const std::vector<uint8_t>* files[] = {&images.portrait, &images.wide, &images.hero,
+                                           &images.icon};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const fs::path target = grid / names[i];
+        const std::string_view bytes(reinterpret_cast<const char*>(files[i]->data()),
+                                     files[i]->size());
+        TRY(write_file_atomic(target, grid / (names[i] + ".tmp"), bytes));
+    }
+    return {};
+}
+
+Result<void> delete_art(const fs::path& grid, const std::array<std::string, 4>& names) {
+    for (const auto& name : names) {
+        const fs::path file = grid / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+            continue;
+        if (!fs::remove(file, ec) && ec)
+            return fail(file_error(file, ec));
+    }
+    return {};
+}
+
+} // namespace
+
+Target make_target(const fs::path& executable) {
+    const fs::path parent = executable.parent_path();
+    return {quoted(executable), parent.empty() ? quoted("/") : quoted(parent)};
+}
+
+uint32_t appid(const Target& target) {
+    const std::string bytes = target.exe + std::string(kGameName);
+    return libdeflate_crc32(0, bytes.data(), bytes.size()) | 0x80000000u;
+}
+
+std::array<std::string, 4> art_names(uint32_t id) {
+    const std::string n = std::to_string(id);
+    return {n + "p.png", n + ".png", n + "_hero.png", n + "_icon.png"};
+}
+
+std::vector<User> users(const fs::path& steam_folder) {
+    std::vector<User> found;
+    std::error_code ec;
+    fs::directory_iterator it(steam_folder / "userdata", ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string id = lossy_utf8(it->path().filename().string());
+        if (id == "0" || !all_digits(id))
+            continue;
+        const fs::path config = it->path() / "config";
+        if (is_folder(config))
+            found.push_back({id, config});
+    }
+    std::sort(found.begin(), found.end(), [](const User& a, const User& b) { return a.id < b.id; });
+    return found;
+}
+
+Result<std::string> read(const fs::path& config) {
+    const fs::path path = list_path(config);
+    // Only a list that is not there at all reads as empty; one we may not
+    // read is an error, so it is never replaced by a new list.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return std::string();
+    return read_file(path, kMaxListBytes);
+}
+
+Result<void> replace(const fs::path& config, std::string_view bytes) {
+    if (!vdf::parse(byte_span(bytes)))
+        return fail(path_text(list_path(config)) + ": the new list would not read back");
+    const fs::path list = list_path(config);
+    if (is_file(list)) {
+        const fs::path backup = sibling(config, kBackupSuffix);
+        const std::string old = TRY(read_file(list, kMaxListBytes));
+        TRY(write_file_atomic(backup, fs::path(backup.string() + std::string(kTempSuffix)), old,
+                              Durability::Flushed));
+    }
+    return write_file_atomic(list, sibling(config, kTempSuffix), bytes, Durability::Flushed);
+}
+
+vdf::List entry(const Target& target, std::string_view icon,
+                const std::optional<vdf::List>& existing) {
+    if (!existing)
+        return new_entry(target, icon);
+    vdf::List list = *existing;
+    list.set("appid", number(static_cast<int32_t>(appid(target))));
+    list.set("AppName", text(kGameName));
+    list.set("Exe", text(target.exe));
+    list.set("StartDir", text(target.start_dir));
+    list.set("icon", text(icon));
+    return list;
+}
+
+bool is_ours(const vdf::Value& value, const Target& target) {
+    const auto* nested = std::get_if<vdf::Nested>(&value);
+    if (nested == nullptr)
+        return false;
+    const vdf::List& list = nested->list;
+    if (list.get_str("Exe") == target.exe)
+        return true;
+    for (const auto& e : list.entries) {
+        if (!vdf::same_key(e.key, "appid"))
+            continue;
+        const auto* id = std::get_if<vdf::Int32>(&e.value);
+        return id != nullptr && static_cast<uint32_t>(id->value) == appid(target);
+    }
+    return false;
+}
+
+void renumber(std::vector<vdf::Entry>& entries, size_t count) {
+    count = std::min(count, entries.size());
+    for (size_t i = 0; i < count; ++i)
+        entries[i].key = std::to_string(i);
+}
+
+Result<std::string> with_entry(std::string_view old, const Target& target, std::string_view icon) {
+    vdf::List root = TRY(parse_or_new(old));
+    vdf::List& shortcuts = *TRY(shortcuts_of(root));
+    auto& entries = shortcuts.entries;
+
+    std::vector<size_t> ours;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (is_ours(entries[i].value, target))
+            ours.push_back(i);
+    }
+    if (ours.empty()) {
+        const std::string key = next_key(entries);
+        entries.push_back({key, vdf::Nested{entry(target, icon, std::nullopt)}});
+        return encoded(root);
+    }
+    auto& first = std::get<vdf::Nested>(entries[ours.front()].value).list;
+    first = entry(target, icon, first);
+    for (size_t k = ours.size() - 1; k > 0; --k)
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(ours[k]));
+    if (ours.size() > 1)
+        renumber(entries, entries.size());
+    return encoded(root);
+}
+
+Result<std::optional<std::string>> without_entry(std::string_view old, const Target& target) {
+    if (old.empty())
+        return std::nullopt;
+    vdf::List root = TRY(vdf::parse(byte_span(old)));
+    vdf::Entry* found = shortcuts_entry(root);
+    auto* nested = found ? std::get_if<vdf::Nested>(&found->value) : nullptr;
+    if (nested == nullptr)
+        return std::nullopt;
+    auto& entries = nested->list.entries;
+    const size_t before = entries.size();
+    std::erase_if(entries, [&](const vdf::Entry& e) { return is_ours(e.value, target); });
+    if (entries.size() == before)
+        return std::nullopt;
+    renumber(entries, entries.size());
+    return encoded(root);
+}
+
+Result<void> add(const User& user, const Target& target, const Images* images) {
+    const auto names = art_names(appid(target));
+    const fs::path grid = user.config / "grid";
+    const std::string icon = images ? path_text(grid / names[3]) : std::string();
+    const std::string old = TRY(read(user.config));
+    const std::string fresh = TRY(with_entry(old, target, icon));
+    if (images)
+        TRY(place_art(grid, names, *images));
+    if (fresh == old)
+        return {};
+    return replace(user.config, fresh);
+}
+
+Result<bool> remove(const User& user, const Target& target) {
+    const std::string old = TRY(read(user.config));
+    const auto fresh = TRY(without_entry(old, target));
+    if (fresh)
+        TRY(replace(user.config, *fresh));
+    TRY(delete_art(user.config / "grid", art_names(appid(target))));
+    return fresh.has_value();
+}
+
+bool user_has(const User& user, const Target& target) {
+    const auto bytes = read(user.config);
+    if (!bytes || bytes->empty())
+        return false;
+    auto root = vdf::parse(byte_span(*bytes));
+    if (!root)
+        return false;
+    vdf::Entry* found = shortcuts_entry(*root);
+    auto* nested = found ? std::get_if<vdf::Nested>(&found->value) : nullptr;
+    if (nested == nullptr)
+        return false;
+    return std::any_of(nested->list.entries.begin(), nested->list.entries.end(),
+                       [&](const vdf::Entry& e) { return is_ours(e.value, target); });
+}
+
+} // namespace steam

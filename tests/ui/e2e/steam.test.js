@@ -1,0 +1,94 @@
+import assert from 'node:assert/strict';
+import { access, copyFile, mkdir, readdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+import { ARTIFACTS, buildStandIn, openStopping } from './harness.js';
+
+// One Steam account with no list yet, and the stand-in port installed.
+async function steamHome(home) {
+  await mkdir(path.join(home, '.local/share/Steam/userdata/111/config'), { recursive: true });
+  return { uiLang: 'en', ...(await buildStandIn(home)) };
+}
+
+const listFile = (home) => path.join(home, '.local/share/Steam/userdata/111/config/shortcuts.vdf');
+const exists = (file) => access(file).then(() => true, () => false);
+
+function message(page, pattern) {
+  return page.waitForFunction((source) => new RegExp(source).test(document.getElementById('home-msg').textContent),
+    pattern.source);
+}
+
+async function shown(page, add, remove) {
+  await page.waitForFunction(([a, r]) => {
+    const visible = (id) => !document.getElementById(id).classList.contains('hidden');
+    return visible('steam-add') === a && visible('steam-remove') === r &&
+      !document.getElementById('steam-add').disabled;
+  }, [add, remove]);
+}
+
+test('Home shows Add to Steam, then Remove once the game is in Steam', async (t) => {
+  const { page, bridge, calls, errors } = await openStopping(t, { packaged: true, prepare: steamHome });
+  await shown(page, true, false);
+
+  await bridge.queueDialog('Add to Steam');
+  await page.click('#steam-add');
+  await message(page, /^Added to Steam \(1 account\(s\)\)\. Open Steam/);
+  await shown(page, false, true);
+  const [asked] = await calls('dialog_message');
+  assert.match(asked.args.message, /every Steam account on this computer/);
+  assert.equal(await exists(listFile(bridge.home)), true);
+  assert.equal(await exists(path.join(bridge.dataRoot, 'steam/play-vesperun')), true);
+  await mkdir(ARTIFACTS, { recursive: true });
+  await page.mouse.move(0, 0);
+  await page.screenshot({ path: path.join(ARTIFACTS, 'home-steam-added.png'), animations: 'disabled' });
+  // The four images Steam shows, kept to be looked at.
+  const grid = path.join(path.dirname(listFile(bridge.home)), 'grid');
+  const images = (await readdir(grid)).sort();
+  assert.equal(images.length, 4);
+  for (const name of images)
+    await copyFile(path.join(grid, name), path.join(ARTIFACTS, `steam-${name.replace(/^\d+/, 'art')}`));
+
+  await page.click('#steam-remove');
+  await message(page, /^Removed from Steam, with its art\.$/);
+  await shown(page, true, false);
+  assert.equal(await exists(path.join(bridge.dataRoot, 'steam/play-vesperun')), false);
+  assert.deepEqual(errors, []);
+});
+
+test('with Steam open, Add offers to quit it and waits until it has closed', async (t) => {
+  const running = (home) => path.join(home, 'steam-running');
+  const { page, bridge, calls, errors } = await openStopping(t, {
+    packaged: true,
+    prepare: async (home) => {
+      await writeFile(running(home), '');
+      return steamHome(home);
+    },
+    fakes: {
+      // The Steam client runs while the marker file is there; "steam -shutdown" ends it.
+      pgrep: '[ "$2" = steam ] && [ -e "$HOME/steam-running" ] && exit 0\nexit 1',
+      steam: '[ "$1" = -shutdown ] && rm -f "$HOME/steam-running"',
+    },
+  });
+  await shown(page, true, false);
+
+  // Declined: nothing is added.
+  await bridge.queueDialog('Add to Steam');
+  await bridge.queueDialog('Cancel');
+  await page.click('#steam-add');
+  await message(page, /^Steam is open: quit it first/);
+  await shown(page, true, false);
+  assert.equal((await calls('steam_add')).length, 0);
+  assert.equal(await exists(running(bridge.home)), true);
+
+  // Accepted: Steam is asked to quit, and the entry is added once it has.
+  await bridge.queueDialog('Add to Steam');
+  await bridge.queueDialog('Quit Steam');
+  await page.click('#steam-add');
+  await message(page, /^Waiting for Steam to close…$/);
+  await message(page, /^Added to Steam \(1 account\(s\)\)/);
+  await shown(page, false, true);
+  assert.equal((await calls('steam_quit')).length, 1);
+  assert.equal(await exists(running(bridge.home)), false);
+  assert.equal(await exists(listFile(bridge.home)), true);
+  assert.deepEqual(errors, []);
+});
