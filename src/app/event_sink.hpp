@@ -1,6 +1,7 @@
 #pragma once
 #include "app/json.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,4 +25,8 @@ class Lifecycle {
     /// the bytes are empty. May be called from any thread; without a window
     /// there is nothing to change.
     virtual void show_app_icon(std::string png) { (void)png; }
+    /// Runs the work on the thread that owns the window system (AppKit asks
+    /// for it), later; work that finds the window gone is dropped without
+    /// running. Without a window there is no such thread and it runs at once.
+    virtual void run_on_main_thread(std::function<void()> work) { work(); }
 };

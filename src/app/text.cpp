@@ -1,7 +1,11 @@
 #include "app/text.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
+#include <locale>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -175,4 +179,61 @@ std::string shell_quote(std::string_view text) {
             out += c;
     }
     return out + "'";
+}
+
+std::string exec_quote(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+namespace {
+
+// Skips ASCII digits from `at`; gives how many there were.
+size_t skip_digits(std::string_view text, size_t& at) {
+    const size_t first = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+        ++at;
+    return at - first;
+}
+
+bool decimal_form(std::string_view text) {
+    size_t at = 0;
+    if (at < text.size() && text[at] == '-')
+        ++at;
+    size_t digits = skip_digits(text, at);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits += skip_digits(text, at);
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (skip_digits(text, at) == 0)
+            return false;
+    }
+    return at == text.size();
+}
+
+} // namespace
+
+std::optional<double> parse_decimal(std::string_view text) {
+    if (!decimal_form(text))
+        return std::nullopt;
+    // The classic locale, whatever the process's locale says the decimal
+    // separator is (the window toolkit may set it from the environment).
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> value;
+    if (in.fail() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ std::string_view trim(std::string_view text);
 bool has_unicode_space(std::string_view text);
 /// The text quoted for a POSIX shell when it needs quoting.
 std::string shell_quote(std::string_view text);
+/// The whole text as a finite decimal number in the C locale's form: an
+/// optional "-", digits with an optional fraction, an optional exponent. None
+/// for anything else, for "inf"/"nan" and for a number outside double's
+/// range. (Standard libraries differ in whether std::from_chars reads
+/// floating point at all; this reads the same everywhere.)
+std::optional<double> parse_decimal(std::string_view text);
+/// A desktop entry's Exec= argument: in double quotes, with the characters
+/// the format reserves escaped.
+std::string exec_quote(std::string_view text);
 /// "path: system error text", the form of every file-system failure.
 std::string file_error(const std::filesystem::path& path, const std::error_code& error);
 std::string file_error(const std::filesystem::path& path, int errno_value);

@@ -1,20 +1,13 @@
 #pragma once
-// The packaged launcher's own icon in the desktop's application list. On
-// Linux that is the user's application entry for the launcher, which carries
-// the composed icon; removing the entry gives the package's own icon back.
+// The packaged launcher's own icon in the system's file manager (the .app's
+// Finder icon on macOS, the user's application entry on Linux).
+#include "app/app.hpp"
 #include "app/result.hpp"
 
-#include <filesystem>
-#include <optional>
-#include <string>
-
-/// The user's application entry for the launcher.
-std::filesystem::path user_app_entry();
-/// Whether the launcher wears its own icon there.
+/// Whether the running launcher's package wears its own icon.
 bool has_finder_icon();
-/// The entry's text.
-std::string app_entry(const std::filesystem::path& program, const std::filesystem::path& icon);
 
-/// The command: with `set`, the composed icon becomes the launcher's icon;
-/// without, the entry goes. Gives whether the launcher now wears it.
-Result<bool> finder_icon(bool set);
+/// The command: with `set`, the composed icon becomes the package's icon;
+/// without, its custom icon goes. The change runs on the window's main thread
+/// and the caller waits for it. Gives whether the package now wears it.
+Result<bool> finder_icon(AppHandle& app, bool set);

@@ -44,16 +44,6 @@ Result<std::string> create_on_macos(const fs::path& bundle) {
 
 } // namespace
 
-std::string exec_quote(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string play_entry(const fs::path& program, std::string_view launcher_id,
                        const std::optional<fs::path>& icon) {
     std::string out = "[Desktop Entry]\n"

@@ -11,9 +11,6 @@
 /// The entry's file name in the desktop folder.
 inline constexpr std::string_view kPlayEntryName = "play-vesperun.desktop";
 
-/// A desktop entry's Exec= argument: in double quotes, with the characters
-/// the format reserves escaped.
-std::string exec_quote(std::string_view text);
 /// The text of the entry; `launcher_id` + ".play" marks it as ours.
 std::string play_entry(const std::filesystem::path& program, std::string_view launcher_id,
                        const std::optional<std::filesystem::path>& icon);

@@ -1,6 +1,7 @@
-// Commands of the game content options: texture packs, trophies, languages,
-// screens and audio outputs, and the shader cache.
+// Commands of the game content options: the input map, texture packs,
+// trophies, languages, screens and audio outputs, and the shader cache.
 #include "app/text.hpp"
+#include "content/input_map_file.hpp"
 #include "content/languages.hpp"
 #include "content/mods.hpp"
 #include "content/shader_cache.hpp"
@@ -30,6 +31,15 @@ Result<Json> list_trophies(AppHandle&, const Args&) {
 } // namespace
 
 void add_content_commands(CommandTable& table) {
+    // One small file; on the main thread, so saves land in the order the page sent them.
+    table.add({"get_input_map", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+                   return input_map::to_json(input_map::get_input_map(platform::data_root()));
+               }});
+    table.add({"save_input_map", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
+                   const auto bindings =
+                       TRY(args.record("bindings", input_map::bindings_from_json));
+                   return TRY(input_map::save_input_map(platform::data_root(), bindings));
+               }});
     // The walks of outside folders run on the worker pool, never on the main thread.
     table.add({"list_mods", Runs::Worker, list_mods});
     table.add({"list_trophies", Runs::Worker, list_trophies});

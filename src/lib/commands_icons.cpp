@@ -7,7 +7,7 @@ void add_icons_commands(CommandTable& table) {
     table.add({"create_play_shortcut", Runs::Worker, [](AppHandle&, const Args&) -> Result<Json> {
                    return TRY(create_play_shortcut());
                }});
-    table.add({"finder_icon", Runs::Worker, [](AppHandle&, const Args& args) -> Result<Json> {
-                   return TRY(finder_icon(TRY(args.boolean("set"))));
+    table.add({"finder_icon", Runs::Worker, [](AppHandle& app, const Args& args) -> Result<Json> {
+                   return TRY(finder_icon(app, TRY(args.boolean("set"))));
                }});
 }

@@ -1,5 +1,7 @@
 #include "prepare/tracker.hpp"
 
+#include "app/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -56,11 +58,7 @@ std::string join_from(const std::vector<std::string_view>& w, size_t first) {
 }
 
 std::optional<double> decimal(std::string_view text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parse_decimal(text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "content/input_map_file.hpp"
 #include "content/languages.hpp"
 #include "content/mods.hpp"
 #include "icons/app_icon.hpp"
@@ -105,35 +106,19 @@ std::optional<std::string> res_scale_value(std::string_view setting) {
     std::string_view text = trim(setting);
     if (text.starts_with('+'))
         text.remove_prefix(1);
-    float v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !(v > 1.0f && v <= 4.0f))
+    const auto parsed = parse_decimal(text);
+    if (!parsed)
+        return std::nullopt;
+    // The setting is a float: compare it as one.
+    const float v = static_cast<float>(*parsed);
+    if (!(v > 1.0f && v <= 4.0f))
         return std::nullopt;
     return shortest(std::round(v * 4.0f) / 4.0f);
 }
 
-bool has_mouse_section(std::string_view toml) {
-    for (std::string_view line : split_lines(toml)) {
-        line = trim(line);
-        if (line.size() < 2 || line.front() != '[' || line.back() != ']')
-            continue;
-        std::string name(trim(line.substr(1, line.size() - 2)));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (name == "mouse")
-            return true;
-    }
-    return false;
-}
-
 InputEnv input_env() {
-    const auto path = platform::data_root() / "input.toml";
-    // The game reads at most 1 MiB of it.
-    auto text = read_file(path, 1u << 20);
-    if (!text || !valid_utf8(*text))
-        return {};
-    return {path_text(path), has_mouse_section(*text)};
+    auto info = input_map::file_info(platform::data_root());
+    return {std::move(info.path), info.mouse};
 }
 
 EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEnv& input) {

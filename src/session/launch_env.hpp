@@ -14,10 +14,8 @@ struct InputEnv {
     bool mouse = false;              ///< it has a [mouse] section
 };
 
-/// The input map file in the data root.
+/// The input map file in the data root, read with the input map parser.
 InputEnv input_env();
-/// Whether an input map text has a section named "mouse" (any letter case).
-bool has_mouse_section(std::string_view toml);
 
 /// The ordered (name, value) pairs the game gets; a later pair replaces an
 /// earlier one of the same name.

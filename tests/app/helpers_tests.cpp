@@ -2,6 +2,7 @@
 #include "app/encoding.hpp"
 #include "app/files.hpp"
 #include "app/json.hpp"
+#include "app/main_thread.hpp"
 #include "app/text.hpp"
 #include "app/thread_pool.hpp"
 #include "support/support.hpp"
@@ -98,6 +99,20 @@ TEST(Text, SplitKeepsEmptyPiecesAndLinesDropOneFinalBreak) {
     EXPECT_EQ(split_lines("a\n\nb\n"), (V{"a", "", "b"}));
     EXPECT_EQ(split_lines("a\r\nb"), (V{"a\r", "b"}));
     EXPECT_EQ(split_lines(""), V{});
+}
+
+// The same reading under every standard library: some lack floating-point
+// std::from_chars.
+TEST(Text, DecimalNumbersInTheCLocaleFormOnly) {
+    const std::vector<std::pair<std::string_view, std::optional<double>>> cases = {
+        {"2", 2.0},      {"-1.25", -1.25}, {"0.5", 0.5}, {".5", 0.5}, {"3.", 3.0},
+        {"1e3", 1000.0}, {"2.5E-1", 0.25}, {"", {}},     {"-", {}},   {".", {}},
+        {"+1", {}},      {" 1", {}},       {"1 ", {}},   {"1,5", {}}, {"1e", {}},
+        {"1e+", {}},     {"0x10", {}},     {"inf", {}},  {"nan", {}}, {"1e999", {}},
+        {"1.5.2", {}},   {"--1", {}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parse_decimal(text), expected) << "\"" << text << "\"";
 }
 
 TEST(Files, AtomicWriteReplacesOrKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -232,6 +247,51 @@ TEST(Json, ReaderRefusesDeepNestingAndOversizeTextsOfEveryShape) {
     write_text(dir / "deep.json", repeat("[", 100000));
     EXPECT_EQ(read_json_file(dir / "deep.json", JsonKind::Triage).error(),
               (dir / "deep.json").string() + ": " + deep);
+}
+
+// A window whose main thread is a thread of its own, or one that has closed
+// and drops what it is given.
+class TestWindow final : public Lifecycle {
+  public:
+    explicit TestWindow(bool open) : m_open(open) {}
+    ~TestWindow() override {
+        if (m_main.joinable())
+            m_main.join();
+    }
+    void exit_app(int) override {}
+    void restart_app() override {}
+    void run_on_main_thread(std::function<void()> work) override {
+        if (m_open)
+            m_main = std::thread(std::move(work));
+    }
+
+  private:
+    bool m_open;
+    std::thread m_main;
+};
+
+TEST(MainThread, WorkRunsThereAndItsAnswerComesBackOnceEvenWhenTheWindowIsGone) {
+    TestWindow open(true);
+    std::thread::id ran_on;
+    const auto value = wait_on_main_thread<int>(open, [&] {
+        ran_on = std::this_thread::get_id();
+        return Result<int>(7);
+    });
+    EXPECT_EQ(value, 7);
+    EXPECT_NE(ran_on, std::this_thread::get_id());
+    TestWindow again(true);
+    EXPECT_EQ(
+        wait_on_main_thread<void>(again, [] { return Result<void>(fail("refused")); }).error(),
+        "refused");
+
+    TestWindow closed(false);
+    bool ran = false;
+    const auto dropped = wait_on_main_thread<void>(closed, [&] {
+        ran = true;
+        return Result<void>();
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(dropped.error(), "the window closed before it could do this");
 }
 
 TEST(ThreadPool, RunsEverythingAndInlineWithoutThreads) {

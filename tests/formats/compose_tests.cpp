@@ -38,7 +38,7 @@ TEST(IconCompose, wide_picture_box_keeps_its_proportions) {
     EXPECT_EQ(pixel(icon, 512, 707), kRed);
     EXPECT_EQ(pixel(icon, 154, 512), kRed);
     EXPECT_EQ(pixel(icon, 869, 512), kRed);
-    for (const auto [x, y] : {std::pair{512, 311}, {512, 712}, {149, 512}, {874, 512}}) {
+    for (const auto& [x, y] : {std::pair{512, 311}, {512, 712}, {149, 512}, {874, 512}}) {
         const auto p = pixel(icon, x, y);
         EXPECT_LT(p[0], 60) << x << "," << y;
         EXPECT_EQ(p[3], 255) << x << "," << y;

@@ -478,7 +478,10 @@ TEST(ZipRead, DeflateBombsStopAtTheDeclaredSize) {
     for (int i = 0; i < 4096; ++i)
         overlap = concat(std::move(overlap), record);
     overlap = concat(std::move(overlap), patch16(patch16(end, 8, 4096), 10, 4096));
-    overlap = patch32(std::move(overlap), overlap.size() - 10, 4096 * record.size());
+    // The offset is taken before the move: argument order is unspecified
+    // (GCC happens to go right to left, clang left to right).
+    const size_t central_size_at = overlap.size() - 10;
+    overlap = patch32(std::move(overlap), central_size_at, 4096 * record.size());
 
     const std::vector<std::tuple<const char*, Bytes, std::string>> cases = {
         {"honest size over the limit", bomb, "bomb: too large for a save file"},

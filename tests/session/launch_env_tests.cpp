@@ -233,10 +233,15 @@ TEST(LaunchEnv, InputMapAndPreview) {
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(input_env().path, std::nullopt);
     const auto map = home / ".local/share/vesperun1-recomp/input.toml";
-    write_text(map, "[pad]\ncross = \"K\"\n  [ Mouse ]  \nsens = 1\n");
+    // Read with the input map parser: a section is named by its header alone.
+    write_text(map, "[mouse.extra]\n# [mouse]\nx = '[mouse]'\n");
+    EXPECT_EQ(input_env().path, map.string());
+    EXPECT_FALSE(input_env().mouse);
+    write_text(map, "[pad]\ncross = \"K\"\n\xff\n");
+    EXPECT_EQ(input_env().path, std::nullopt) << "a file that is not UTF-8 is unreadable";
+    write_text(map, "[pad]\ncross = \"K\"\n  [ Mouse ] # fast \nsens = 1\n");
     EXPECT_EQ(input_env().path, map.string());
     EXPECT_TRUE(input_env().mouse);
-    EXPECT_FALSE(has_mouse_section("[mouse.extra]\n# [mouse]\n"));
 
     Settings s = default_settings();
     s.installDir = (home / "nowhere").string();

@@ -117,11 +117,13 @@ fs::path prepare_stand_in(const fs::path& home);
 /// The test bridge with HOME at a temporary folder, ended with the scope.
 class Bridge {
   public:
-    /// `program` is the test bridge to start: this build's, or a copy of it
-    /// inside a package folder (`packaged_bridge`).
+    /// This build's test bridge.
     explicit Bridge(const fs::path& home, std::vector<std::string> args = {},
-                    std::vector<std::pair<std::string, std::string>> env = {},
-                    const fs::path& program = VESPERUN_TESTBRIDGE);
+                    std::vector<std::pair<std::string, std::string>> env = {});
+    /// `program` is the test bridge to start: a copy of it inside a package
+    /// folder (`packaged_bridge`).
+    Bridge(const fs::path& home, std::vector<std::string> args,
+           std::vector<std::pair<std::string, std::string>> env, const fs::path& program);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

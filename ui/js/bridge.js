@@ -30,9 +30,18 @@ export function errorText(error) {
 /**
  * The native window: calls go out as {id, cmd, args} through the script
  * message handler `vesperun`; the core answers through
- * `host.__vesperun.reply(id, answer)` and pushes events through
- * `host.__vesperun.event(name, payload)`.
+ * `host.__vesperun.reply(id, answer)` (GTK) or as the JSON text the
+ * handler's promise resolves with (macOS, a handler with reply), and pushes
+ * events through `host.__vesperun.event(name, payload)`.
  */
+function parseAnswer(text) {
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    return { ok: false, error: `the window's answer is not JSON: ${errorText(error)}` };
+  }
+}
+
 export function nativeTransport(host) {
   const pending = new Map();
   const watchers = new Map();
@@ -57,7 +66,12 @@ export function nativeTransport(host) {
         const id = nextId++;
         pending.set(id, resolve);
         try {
-          host.webkit.messageHandlers.vesperun.postMessage(JSON.stringify({ id, cmd, args }));
+          const sent = host.webkit.messageHandlers.vesperun.postMessage(JSON.stringify({ id, cmd, args }));
+          // A handler without reply resolves with nothing; only an answer's text settles.
+          sent?.then?.((text) => {
+            if (typeof text === 'string')
+              host.__vesperun.reply(id, parseAnswer(text));
+          }, () => {});
         } catch (error) {
           pending.delete(id);
           resolve({ ok: false, error: errorText(error) });

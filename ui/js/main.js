@@ -5,10 +5,11 @@ import game from './game.js';
 import graphics from './graphics.js';
 import home from './home.js';
 import maintenance from './maintenance.js';
+import padNav from './pad-nav.js';
 import saves from './saves.js';
 import { registerView, start } from './shell.js';
 
-for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance])
+for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance, padNav])
   registerView(view);
 
 start().catch((error) => console.error('start-up failed:', error));

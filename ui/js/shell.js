@@ -306,7 +306,8 @@ function showSaved(saved) {
 
 const savedFlash = debounce(() => showSaved(false), SAVED_FLASH_MS);
 
-function flashSaved() {
+/** Flashes the saved indicator, as after an automatic save (the Controls view's file saves too). */
+export function flashSaved() {
   showSaved(true);
   savedFlash.schedule();
 }

@@ -1,10 +1,10 @@
+// On macOS the toolchain is Apple's Command Line Tools plus Homebrew.
 #include "platform/build_tools.hpp"
 
 #include "app/text.hpp"
+#include "platform/executable.hpp"
 #include "platform/process.hpp"
 #include "platform/programs.hpp"
-
-#include <mach-o/dyld.h>
 
 namespace platform {
 
@@ -34,12 +34,12 @@ std::optional<std::filesystem::path> python_stub_dir() {
     return std::filesystem::path("/usr/bin");
 }
 
+// The bundle's Contents/Resources, beside Contents/MacOS where the program is.
 std::optional<std::filesystem::path> resource_dir() {
-    char buf[4096];
-    uint32_t size = sizeof buf;
-    if (_NSGetExecutablePath(buf, &size) != 0)
+    const auto program = executable_path();
+    if (!program)
         return std::nullopt;
-    return std::filesystem::path(buf).parent_path().parent_path() / "Resources";
+    return program->parent_path().parent_path() / "Resources";
 }
 
 } // namespace platform

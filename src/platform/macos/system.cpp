@@ -1,9 +1,12 @@
+// Machine facts from the programs macOS ships (sw_vers, sysctl, system_profiler).
 #include "platform/system.hpp"
 
 #include "platform/process.hpp"
 
 #include "app/json.hpp"
 #include "platform/programs.hpp"
+
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -46,7 +49,11 @@ std::string_view host_os() {
     return "macos";
 }
 std::string_view host_arch() {
+#if defined(__aarch64__) || defined(__arm64__)
     return "aarch64";
+#else
+    return "x86_64";
+#endif
 }
 
 std::vector<std::pair<std::string, std::string>> system_facts() {

@@ -37,6 +37,7 @@ class ShellLink final : public EventSink,
     void exit_app(int code) override;
     void restart_app() override;
     void show_app_icon(std::string png) override;
+    void run_on_main_thread(std::function<void()> work) override;
 
   private:
     void on_main(std::function<void(Shell&)> work) {
@@ -263,6 +264,10 @@ void ShellLink::restart_app() {
 
 void ShellLink::show_app_icon(std::string png) {
     on_main([png = std::move(png)](Shell& shell) { shell.show_icon(png); });
+}
+
+void ShellLink::run_on_main_thread(std::function<void()> work) {
+    on_main([work = std::move(work)](Shell&) { work(); });
 }
 
 } // namespace

@@ -185,7 +185,9 @@ export function emitEvent(page, name, payload) {
 
 /**
  * A bridge and a page on it, started up (the page has called page_started).
- * `errors` collects uncaught page errors and console errors.
+ * `errors` collects uncaught page errors and console errors. `init` is a
+ * script (function) run in the page before its own, such as a stand-in for
+ * a browser interface.
  */
 export async function openLauncher(options = {}) {
   const bridge = await startBridge(options);
@@ -196,6 +198,8 @@ export async function openLauncher(options = {}) {
   };
   try {
     await context.addInitScript(recordCalls);
+    if (options.init)
+      await context.addInitScript(options.init);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));

@@ -27,6 +27,40 @@ test('native calls settle once, by id, whatever order the replies come in', asyn
   expect(isUnknownCommand(error)).toBe(true);
 });
 
+test('a handler with reply (macOS) settles each call from its own promise; one without (GTK) waits for reply()', async () => {
+  const replies = [];
+  let gtkSent;
+  const host = {
+    webkit: {
+      messageHandlers: {
+        vesperun: {
+          postMessage: (text) => {
+            const { cmd } = JSON.parse(text);
+            if (cmd === 'gtk_style') {
+              gtkSent = Promise.resolve(undefined);
+              return gtkSent;
+            }
+            if (cmd === 'garbled')
+              return Promise.resolve('{not json');
+            return Promise.resolve(JSON.stringify({ ok: true, value: `answer to ${cmd}` }));
+          },
+        },
+      },
+    },
+  };
+  const bridge = createBridge(nativeTransport(host));
+  await expect(bridge.invoke('get_settings')).resolves.toBe('answer to get_settings');
+  await expect(bridge.invoke('garbled')).rejects.toThrow(/not JSON/);
+  const waiting = bridge.invoke('gtk_style').then((value) => replies.push(value));
+  // The bridge's own handler of the resolved promise has run by now.
+  await gtkSent;
+  await Promise.resolve();
+  expect(replies).toEqual([]);
+  host.__vesperun.reply(3, { ok: true, value: 'from reply()' });
+  await waiting;
+  expect(replies).toEqual(['from reply()']);
+});
+
 test('a native call that cannot be posted rejects instead of hanging', async () => {
   const bridge = createBridge(nativeTransport({}));
   await expect(bridge.invoke('get_settings')).rejects.toThrow(/./);

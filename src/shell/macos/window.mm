@@ -1,0 +1,416 @@
+// Window mode on macOS: NSApplication with one window holding a WKWebView
+// that shows the embedded page, the command bridge between the page and the
+// core (a script message handler with reply, so each call is answered
+// through its own reply block), and events to the page.
+#include "app/app.hpp"
+#include "app/thread_pool.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/launcher.hpp"
+#include "platform/executable.hpp"
+#include "shell/macos/shell.hpp"
+#include "shell/page_call.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace shell {
+class Shell;
+}
+
+// What AppKit calls on the application and the window.
+@interface VesperunAppDelegate : NSObject <NSApplicationDelegate> {
+    shell::Shell* _shell;
+}
+- (instancetype)initWithShell:(shell::Shell*)shell;
+@end
+
+// The page's calls: each message carries {"id", "cmd", "args"} as JSON text
+// and gets its answer through the reply block that came with it.
+@interface VesperunMessageHandler : NSObject <WKScriptMessageHandlerWithReply> {
+    shell::Shell* _shell;
+}
+- (instancetype)initWithShell:(shell::Shell*)shell;
+- (void)detach;
+@end
+
+namespace shell {
+namespace {
+
+constexpr CGFloat kWidth = 1100, kHeight = 740, kMinWidth = 880, kMinHeight = 600;
+
+using PageReplyBlock = void (^)(id reply, NSString* error);
+
+// One page call's reply block: called once, on the main thread, with the
+// answer's JSON text. A block never called would leave the page's promise
+// waiting, so one dropped unanswered is called with an error answer.
+class PageReply {
+  public:
+    explicit PageReply(PageReplyBlock block) : m_block([block copy]) {}
+    PageReply(const PageReply&) = delete;
+    PageReply& operator=(const PageReply&) = delete;
+    ~PageReply() {
+        if (m_block == nil)
+            return;
+        PageReplyBlock block = m_block;
+        post_to_main([block] {
+            block(ns_text(answer_text(fail("the window gave no answer"))), nil);
+            [block release];
+        });
+    }
+
+    /// Main thread only.
+    void answer(const Result<Json>& result) {
+        if (m_block == nil)
+            return;
+        m_block(ns_text(answer_text(result)), nil);
+        [m_block release];
+        m_block = nil;
+    }
+
+  private:
+    PageReplyBlock m_block;
+};
+
+// What the application holds of the window. Activities may outlive the
+// window, so they reach it only through the main queue and only while it is
+// still there.
+class ShellLink final : public EventSink,
+                        public Lifecycle,
+                        public std::enable_shared_from_this<ShellLink> {
+  public:
+    explicit ShellLink(Shell* shell) : m_shell(shell) {}
+    /// Called on the main thread when the window goes.
+    void detach() { m_shell = nullptr; }
+
+    void emit(std::string_view event, const Json& payload) override;
+    void exit_app(int code) override;
+    void restart_app() override;
+    void show_app_icon(std::string png) override;
+    void run_on_main_thread(std::function<void()> work) override;
+
+  private:
+    void on_main(std::function<void(Shell&)> work) {
+        post_to_main([self = shared_from_this(), work = std::move(work)] {
+            if (self->m_shell != nullptr)
+                work(*self->m_shell);
+        });
+    }
+
+    Shell* m_shell; ///< read and written on the main thread only
+};
+
+std::string dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+class Shell final {
+  public:
+    Shell(std::vector<std::string> args, StartRequest start)
+        : m_args(std::move(args)), m_start(start), m_link(std::make_shared<ShellLink>(this)),
+          m_app_handle(AppHandle::create(m_link, m_link)),
+          m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
+          m_table(build_command_table()),
+          m_dispatcher(m_table, m_app_handle, m_main, m_workers, m_blocking) {
+        if (const char* shot = std::getenv("VESPERUN_SMOKE_SCREENSHOT"))
+            m_smoke_screenshot = shot;
+    }
+
+    int run() {
+        @autoreleasepool {
+            NSApplication* app = [NSApplication sharedApplication];
+            [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+            m_delegate = [[VesperunAppDelegate alloc] initWithShell:this];
+            [app setDelegate:m_delegate];
+            install_default_menu();
+            [app run];
+            teardown();
+        }
+        m_workers.join();
+        m_blocking.join();
+        if (!m_started) {
+            std::cerr << "error while running the launcher\n";
+            return 1;
+        }
+        if (m_restart)
+            restart_process();
+        return m_exit_code;
+    }
+
+    // Once AppKit has finished launching: the setup step, then the window.
+    void launched() {
+        m_started = true;
+        setup_step(m_app_handle, m_args, m_start);
+        open_window();
+        [NSApp activateIgnoringOtherApps:YES];
+    }
+
+    void reopen() { [m_window makeKeyAndOrderFront:nil]; }
+
+    void evaluate(const std::string& script) {
+        if (m_view != nil)
+            [m_view evaluateJavaScript:ns_text(script) completionHandler:nil];
+    }
+
+    /// Main thread: the application icon.
+    void show_icon(const std::string& png) { apply_dock_icon(png); }
+
+    /// Ends the event loop; `run` goes on from there. Quitting from the menu,
+    /// closing the window and the game's waiter all end here, so the pools
+    /// are joined and a restart can follow.
+    void quit(int code, bool restart) {
+        m_exit_code = code;
+        m_restart = m_restart || restart;
+        [NSApp stop:nil];
+        // stop: takes effect after the next event; send one.
+        NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+                                           location:NSZeroPoint
+                                      modifierFlags:0
+                                          timestamp:0
+                                       windowNumber:0
+                                            context:nil
+                                            subtype:0
+                                              data1:0
+                                              data2:0];
+        [NSApp postEvent:wake atStart:YES];
+    }
+
+    // A call from the page. Whatever it holds, it is answered exactly once
+    // through its reply block, on the main thread.
+    void on_message(const std::string& text, PageReplyBlock block) {
+        auto pending = std::make_shared<PageReply>(block);
+        Reply answer = [pending](Result<Json> result) {
+            post_to_main([pending, result = std::move(result)] { pending->answer(result); });
+        };
+        auto call = parse_call_text(text);
+        if (!call) {
+            answer(fail(call.error()));
+            return;
+        }
+        auto read = read_page_call(*call);
+        if (!read) {
+            answer(fail(read.error()));
+            return;
+        }
+        if (dispatch_shell_command(m_commands, read->cmd, read->args, answer))
+            return;
+        m_dispatcher.call(read->cmd, std::move(read->args), std::move(answer));
+    }
+
+  private:
+    void open_window() {
+        const NSRect frame = NSMakeRect(0, 0, kWidth, kHeight);
+        const NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                                        NSWindowStyleMaskMiniaturizable |
+                                        NSWindowStyleMaskResizable;
+        m_window = [[NSWindow alloc] initWithContentRect:frame
+                                               styleMask:style
+                                                 backing:NSBackingStoreBuffered
+                                                   defer:NO];
+        [m_window setReleasedWhenClosed:NO];
+        [m_window setIdentifier:@"main"];
+        [m_window setTitle:@"Vesperun recomp"];
+        [m_window setContentMinSize:NSMakeSize(kMinWidth, kMinHeight)];
+
+        m_view = [[WKWebView alloc] initWithFrame:frame configuration:web_configuration()];
+        [m_view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
+        [m_window setContentView:m_view];
+        [m_view loadRequest:[NSURLRequest requestWithURL:[NSURL URLWithString:@(kPageUrl)]]];
+        [m_window center];
+        [m_window makeKeyAndOrderFront:nil];
+    }
+
+    // The page's scheme and the message handler named "vesperun" in the
+    // page's own script world.
+    WKWebViewConfiguration* web_configuration() {
+        WKWebViewConfiguration* config = [[[WKWebViewConfiguration alloc] init] autorelease];
+        NSObject<WKURLSchemeHandler>* scheme = new_page_scheme_handler();
+        [config setURLSchemeHandler:scheme forURLScheme:@(kPageScheme)];
+        [scheme release];
+        m_handler = [[VesperunMessageHandler alloc] initWithShell:this];
+        [[config userContentController] addScriptMessageHandlerWithReply:m_handler
+                                                            contentWorld:[WKContentWorld pageWorld]
+                                                                    name:@"vesperun"];
+        return config;
+    }
+
+    // The event loop has ended: nothing of the window is reached from now on.
+    void teardown() {
+        m_link->detach();
+        [m_handler detach];
+        if (m_view != nil) {
+            [[[m_view configuration] userContentController] removeAllScriptMessageHandlers];
+            [m_view release];
+            m_view = nil;
+        }
+        [m_handler release];
+        m_handler = nil;
+        [m_window release];
+        m_window = nil;
+        [NSApp setDelegate:nil];
+        [m_delegate release];
+        m_delegate = nil;
+    }
+
+    // The smoke test's end: the page has started; record the window and leave.
+    void page_started() {
+        if (m_smoke_screenshot.empty())
+            return;
+        const NSSize size = [[m_window contentView] frame].size;
+        std::cerr << "[launcher] page started in window \"" << utf8_text([m_window identifier])
+                  << "\" " << static_cast<int>(size.width) << "x" << static_cast<int>(size.height)
+                  << " titled \"" << utf8_text([m_window title]) << "\"\n";
+        [m_view takeSnapshotWithConfiguration:nil
+                            completionHandler:^(NSImage* image, NSError* error) {
+                              save_snapshot(image, error);
+                              quit(0, false);
+                            }];
+    }
+
+    void save_snapshot(NSImage* image, NSError* error) {
+        if (image == nil) {
+            std::cerr << "[launcher] no snapshot: " << utf8_text([error localizedDescription])
+                      << "\n";
+            return;
+        }
+        NSBitmapImageRep* bitmap = [NSBitmapImageRep imageRepWithData:[image TIFFRepresentation]];
+        NSData* png = [bitmap representationUsingType:NSBitmapImageFileTypePNG properties:@{}];
+        if (png == nil || ![png writeToFile:ns_text(m_smoke_screenshot) atomically:YES])
+            std::cerr << "[launcher] no snapshot: the picture could not be written\n";
+    }
+
+    void restart_process() {
+        const auto program = platform::executable_path();
+        if (!program) {
+            std::cerr << "[launcher] restart failed: the program's path is unknown\n";
+            return;
+        }
+        std::vector<char*> argv;
+        for (auto& a : m_args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program->c_str(), argv.data());
+        std::cerr << "[launcher] restart failed\n";
+    }
+
+    std::vector<std::string> m_args;
+    StartRequest m_start;
+    std::shared_ptr<ShellLink> m_link;
+    AppPtr m_app_handle;
+    InlineExecutor m_main;
+    ThreadPool m_workers;
+    ThreadPool m_blocking;
+    CommandTable m_table;
+    Dispatcher m_dispatcher;
+    MacShellCommands m_commands{[this] { return m_window; }, [this] { page_started(); }};
+    VesperunAppDelegate* m_delegate = nil;
+    VesperunMessageHandler* m_handler = nil;
+    NSWindow* m_window = nil;
+    WKWebView* m_view = nil;
+    std::string m_smoke_screenshot;
+    int m_exit_code = 0;
+    bool m_restart = false;
+    bool m_started = false;
+};
+
+namespace {
+
+void ShellLink::emit(std::string_view event, const Json& payload) {
+    std::string script = "window.__vesperun && window.__vesperun.event(" +
+                         Json(std::string(event)).dump() + ", " + dump(payload) + ");";
+    on_main([script = std::move(script)](Shell& shell) { shell.evaluate(script); });
+}
+
+void ShellLink::exit_app(int code) {
+    on_main([code](Shell& shell) { shell.quit(code, false); });
+}
+
+void ShellLink::restart_app() {
+    on_main([](Shell& shell) { shell.quit(0, true); });
+}
+
+void ShellLink::show_app_icon(std::string png) {
+    on_main([png = std::move(png)](Shell& shell) { shell.show_icon(png); });
+}
+
+void ShellLink::run_on_main_thread(std::function<void()> work) {
+    on_main([work = std::move(work)](Shell&) { work(); });
+}
+
+} // namespace
+} // namespace shell
+
+@implementation VesperunAppDelegate
+
+- (instancetype)initWithShell:(shell::Shell*)shell {
+    if ((self = [super init]))
+        _shell = shell;
+    return self;
+}
+
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
+    (void)notification;
+    _shell->launched();
+}
+
+- (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {
+    (void)sender;
+    return YES;
+}
+
+// Quit (the menu, the Dock, the last window closed) ends the event loop
+// rather than the process, so the shell can finish in order.
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
+    (void)sender;
+    _shell->quit(0, false);
+    return NSTerminateCancel;
+}
+
+- (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)visible {
+    (void)sender;
+    if (!visible)
+        _shell->reopen();
+    return YES;
+}
+
+@end
+
+@implementation VesperunMessageHandler
+
+- (instancetype)initWithShell:(shell::Shell*)shell {
+    if ((self = [super init]))
+        _shell = shell;
+    return self;
+}
+
+- (void)detach {
+    _shell = nullptr;
+}
+
+- (void)userContentController:(WKUserContentController*)controller
+      didReceiveScriptMessage:(WKScriptMessage*)message
+                 replyHandler:(void (^)(id reply, NSString* error))replyHandler {
+    (void)controller;
+    id body = [message body];
+    const std::string text =
+        [body isKindOfClass:[NSString class]] ? shell::utf8_text(static_cast<NSString*>(body)) : "";
+    if (_shell == nullptr) {
+        replyHandler(shell::ns_text(answer_text(fail("the window is closing"))), nil);
+        return;
+    }
+    _shell->on_message(text, replyHandler);
+}
+
+@end
+
+int run_window_mode(const std::vector<std::string>& args, const Mode& mode) {
+    const StartRequest start = accept_game_arg(mode);
+    shell::Shell shell(args, start);
+    return shell.run();
+}

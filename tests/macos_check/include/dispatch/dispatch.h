@@ -1,0 +1,20 @@
+// Check only, never used by a real build: the Grand Central Dispatch calls
+// the macOS window makes, as Apple's documentation gives them.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// typedef NSObject<OS_dispatch_queue> *dispatch_queue_t;  (an opaque object here)
+typedef struct dispatch_queue_s* dispatch_queue_t;
+// typedef void (*dispatch_function_t)(void *);
+typedef void (*dispatch_function_t)(void*);
+// dispatch_queue_main_t dispatch_get_main_queue(void);
+dispatch_queue_t dispatch_get_main_queue(void);
+// void dispatch_async_f(dispatch_queue_t queue, void *context, dispatch_function_t work);
+void dispatch_async_f(dispatch_queue_t queue, void* context, dispatch_function_t work);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,149 @@
+import { describe, expect, test } from 'vitest';
+import {
+  CONTROL_NAMES, bindInput, canonical, capturePadButton, defaultBindings, heldControls, inputLabel, keyName,
+  loadBindings, mouseName, pressedPadButtons, rowLabel, rumbleMagnitude, wheelName,
+} from '../../../ui/js/controls-map.js';
+import { nextBox, padState, pressesOf, REPEAT_DELAY_MS, REPEAT_EVERY_MS } from '../../../ui/js/pad-nav.js';
+import { translate } from '../../../ui/js/i18n.js';
+
+const t = (key, params) => translate('en', key, params);
+
+describe('input names', () => {
+  test.each([
+    ['KeyA', 'A'], ['KeyZ', 'Z'], ['Digit0', '0'], ['F1', 'F1'], ['F20', 'F20'], ['F21', null],
+    ['Numpad7', 'Keypad7'], ['Enter', 'Return'], ['Delete', 'ForwardDelete'], ['Insert', 'Help'],
+    ['Backquote', 'Grave'], ['IntlBackslash', 'Section'], ['NumpadEqual', 'KeypadEquals'], ['NumLock', 'KeypadClear'],
+    ['ShiftRight', 'RightShift'], ['AltLeft', 'Option'], ['AltRight', 'RightOption'],
+    ['Escape', null], ['CapsLock', null], ['MetaLeft', null], ['KeyAA', null], ['constructor', null],
+  ])('key %s gives %s', (code, name) => {
+    expect(keyName(code)).toBe(name);
+  });
+
+  test('mouse buttons, wheel and pad buttons', () => {
+    expect([0, 1, 2, 3, 4, 5].map(mouseName)).toEqual(['Left', 'Middle', 'Right', 'Button4', 'Button5', null]);
+    expect([wheelName(-3), wheelName(2), wheelName(0)]).toEqual(['WheelUp', 'WheelDown', null]);
+    const buttons = Array.from({ length: 18 }, () => ({ pressed: false, value: 0 }));
+    buttons[0] = { pressed: true, value: 1 };
+    buttons[7] = { pressed: false, value: 0.6 }; // an analogue trigger past half way
+    buttons[6] = { pressed: false, value: 0.5 };
+    buttons[17] = { pressed: true, value: 1 };
+    expect([...pressedPadButtons({ buttons })]).toEqual(['a', 'righttrigger', 'touchpad']);
+  });
+
+  test('file spellings become the page\'s, the device\'s own first; unknown names stay', () => {
+    expect(canonical('SPACE', 'keyboard')).toBe('Space');
+    expect(canonical('a', 'keyboard')).toBe('A');
+    expect(canonical('A', 'controller')).toBe('a');
+    expect(canonical('wheelup', 'mouseButtons')).toBe('WheelUp');
+    expect(canonical('PADDLE2', 'controller')).toBe('paddle2');
+    expect(canonical('F21', 'keyboard')).toBe('F21');
+  });
+
+  test('shown labels', () => {
+    expect(inputLabel('controller', 'a', t)).toBe('✕ / A');
+    expect(inputLabel('controller', 'misc9', t)).toBe('misc9');
+    expect(inputLabel('mouseButtons', 'Button4', t)).toBe('Button 4');
+    expect(inputLabel('mouseButtons', 'Odd', t)).toBe('Odd');
+    expect(inputLabel('keyboard', 'Up', t)).toBe('↑');
+    expect(inputLabel('keyboard', 'Space', t)).toBe('Space');
+    expect(['cross', 'l2', 'select', 'up', 'ls_left', 'rs_right', 'guide'].map((name) => rowLabel(name, t)))
+      .toEqual(['✕', 'L2', 'SELECT', 'D-pad ↑', 'Left stick ←', 'Right stick →', 'guide']);
+  });
+});
+
+describe('bindings', () => {
+  test('a file that binds only cross keeps the defaults elsewhere, every control on every device', () => {
+    const bindings = loadBindings({ keyboard: { cross: ['K'], guide: ['F21'] }, mouseButtons: {}, controller: {} });
+    expect(bindings.keyboard.cross).toEqual(['K']);
+    expect(bindings.keyboard.guide).toEqual(['F21']);
+    expect(bindings.keyboard.start).toEqual(['Return', 'KeypadEnter']);
+    expect(bindings.mouseButtons.l1).toEqual(['Middle', 'Button4', 'Button5', 'Button6', 'Button7', 'Button8']);
+    expect(bindings.mouseButtons.cross).toEqual([]);
+    expect(bindings.controller.rs_up).toEqual([]);
+    for (const device of ['keyboard', 'mouseButtons', 'controller'])
+      expect(CONTROL_NAMES.every((name) => Array.isArray(bindings[device][name]))).toBe(true);
+  });
+
+  test('binding moves an input and drops the control\'s other inputs', () => {
+    const start = defaultBindings();
+    const moved = bindInput(start, 'keyboard', 'circle', 'Space');
+    expect(moved.bindings.keyboard.circle).toEqual(['Space']);
+    expect(moved.bindings.keyboard.cross).toEqual([]);
+    expect(moved.from).toEqual(['cross']);
+    expect(start.keyboard.cross).toEqual(['Space']);
+
+    const tab = bindInput(start, 'keyboard', 'start', 'Tab');
+    expect(tab.bindings.keyboard.start).toEqual(['Tab']);
+    expect(tab.bindings.keyboard.select).toEqual([]);
+
+    const fresh = bindInput(start, 'mouseButtons', 'cross', 'WheelUp');
+    expect(fresh.from).toEqual([]);
+  });
+
+  test('an input bound to several controls is taken from all, named in table order', () => {
+    const bindings = defaultBindings();
+    bindings.keyboard.rs_left = ['Q'];
+    bindings.keyboard.guide = ['Q'];
+    const { from } = bindInput(bindings, 'keyboard', 'cross', 'Q');
+    expect(from).toEqual(['circle', 'rs_left', 'guide']);
+  });
+
+  test('held inputs light the rows they drive on any device', () => {
+    const held = { keyboard: new Set(['Space']), mouseButtons: new Set(['Left']), controller: new Set(['dpup']) };
+    expect([...heldControls(defaultBindings(), held)].sort()).toEqual(['cross', 'r1', 'up']);
+  });
+
+  test('a pad button held when the capture starts binds only after release and press', () => {
+    const stillHeld = new Set(['a']);
+    expect(capturePadButton(new Set(['a']), stillHeld)).toBe(null);
+    expect(capturePadButton(new Set(['a', 'b']), stillHeld)).toBe('b');
+    expect(capturePadButton(new Set(), stillHeld)).toBe(null);
+    expect(capturePadButton(new Set(['a']), stillHeld)).toBe('a');
+  });
+
+  test('vibration magnitude', () => {
+    expect([0, 50, 100, 200, -5].map(rumbleMagnitude)).toEqual([0, 0.5, 1, 1, 0]);
+  });
+});
+
+describe('controller navigation', () => {
+  const pad = ({ buttons = [], axes = [0, 0] } = {}) => ({
+    buttons: Array.from({ length: 18 }, (_, i) => ({ pressed: buttons.includes(i), value: buttons.includes(i) ? 1 : 0 })),
+    axes,
+  });
+
+  test('the D-pad or the left stick give the directions', () => {
+    expect([...padState(pad({ buttons: [0, 12] }))]).toEqual(['a', 'up']);
+    expect([...padState(pad({ axes: [0.8, -0.9] }))]).toEqual(['up', 'right']);
+    expect([...padState(pad({ axes: [0.3, 0.4] }))]).toEqual([]);
+    expect([...padState(null)]).toEqual([]);
+  });
+
+  test('a press acts once; a held direction repeats after a delay', () => {
+    const timers = new Map();
+    expect(pressesOf(new Set(['down', 'a']), new Set(), timers, 0)).toEqual(['down', 'a']);
+    expect(pressesOf(new Set(['down', 'a']), new Set(['down', 'a']), timers, REPEAT_DELAY_MS - 1)).toEqual([]);
+    expect(pressesOf(new Set(['down', 'a']), new Set(['down', 'a']), timers, REPEAT_DELAY_MS)).toEqual(['down']);
+    expect(pressesOf(new Set(['down']), new Set(['down']), timers, REPEAT_DELAY_MS + REPEAT_EVERY_MS)).toEqual(['down']);
+    expect(pressesOf(new Set(), new Set(['down']), timers, 10000)).toEqual([]);
+    expect(timers.size).toBe(0);
+  });
+
+  test('moving picks the nearest box that way, and left/right fall back to screen order', () => {
+    const box = (name, x, y, w = 100, h = 30) => ({ name, x, y, w, h });
+    // a b
+    // c d
+    //   e
+    const a = box('a', 0, 0), b = box('b', 200, 0), c = box('c', 0, 50), d = box('d', 200, 50), e = box('e', 200, 100);
+    const items = [a, b, c, d, e];
+    expect(nextBox(a, items, 'down')).toBe(c);
+    expect(nextBox(b, items, 'down')).toBe(d);
+    expect(nextBox(d, items, 'up')).toBe(b);
+    expect(nextBox(a, items, 'right')).toBe(b);
+    expect(nextBox(b, items, 'right')).toBe(c);
+    expect(nextBox(e, items, 'left')).toBe(d);
+    expect(nextBox(a, items, 'left')).toBe(null);
+    expect(nextBox(e, items, 'down')).toBe(null);
+  });
+
+});
