@@ -53,6 +53,7 @@ Result<OpenDialogArgs> read_open(const Args& args) {
         TRY(args.optional_record("filters", read_filters)).value_or(std::vector<FileFilter>{});
     out.title = TRY(args.optional_text("title")).value_or("");
     out.default_path = TRY(args.optional_text("defaultPath")).value_or("");
+    out.lang = TRY(args.optional_text("lang")).value_or("");
     return out;
 }
 
@@ -62,6 +63,7 @@ Result<SaveDialogArgs> read_save(const Args& args) {
         TRY(args.optional_record("filters", read_filters)).value_or(std::vector<FileFilter>{});
     out.title = TRY(args.optional_text("title")).value_or("");
     out.default_path = TRY(args.optional_text("defaultPath")).value_or("");
+    out.lang = TRY(args.optional_text("lang")).value_or("");
     return out;
 }
 
@@ -73,6 +75,7 @@ Result<MessageDialogArgs> read_message(const Args& args) {
     out.buttons = TRY(args.optional_text_list("buttons")).value_or(std::vector<std::string>{});
     if (out.buttons.empty())
         out.buttons.push_back("OK");
+    out.lang = TRY(args.optional_text("lang")).value_or("");
     return out;
 }
 

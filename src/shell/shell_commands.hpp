@@ -43,6 +43,7 @@ struct OpenDialogArgs {
     std::vector<FileFilter> filters;
     std::string title;        ///< empty: the system's own title
     std::string default_path; ///< a folder to start in, or a file to select; may be empty
+    std::string lang;         ///< the page's language ("pt-BR", "en"); empty: the system's words
 };
 
 /// What `dialog_save` asks for.
@@ -50,6 +51,7 @@ struct SaveDialogArgs {
     std::vector<FileFilter> filters;
     std::string title;        ///< empty: the system's own title
     std::string default_path; ///< a folder to start in, or a file name to suggest; may be empty
+    std::string lang;         ///< the page's language ("pt-BR", "en"); empty: the system's words
 };
 
 enum class MessageKind { Info, Warning };
@@ -60,6 +62,7 @@ struct MessageDialogArgs {
     std::string title;
     MessageKind kind = MessageKind::Info;
     std::vector<std::string> buttons; ///< labels in order; never empty
+    std::string lang; ///< the page's language: the standard labels (Yes, No, OK) are shown in it
 };
 
 /// What a host does for the shell commands. Each function answers through

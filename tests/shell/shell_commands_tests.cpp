@@ -38,7 +38,8 @@ class FakeHost final : public ShellCommands {
         done({{"message", a.message},
               {"title", a.title},
               {"warning", a.kind == MessageKind::Warning},
-              {"buttons", a.buttons}},
+              {"buttons", a.buttons},
+              {"lang", a.lang}},
              reply);
     }
     void clipboard_write(const std::string& text, Reply reply) override {
@@ -120,8 +121,12 @@ TEST(ShellCommands, DecodesArgumentsTheSameForEveryHost) {
          {{"filters", {zip}}, {"title", ""}, {"defaultPath", "/x/saves.zip"}},
          ""},
         {"dialog_message",
-         {{"message", "Sure?"}, {"kind", "warning"}, {"buttons", {"Yes", "No"}}},
-         {{"message", "Sure?"}, {"title", ""}, {"warning", true}, {"buttons", {"Yes", "No"}}},
+         {{"message", "Sure?"}, {"kind", "warning"}, {"buttons", {"Yes", "No"}}, {"lang", "pt-BR"}},
+         {{"message", "Sure?"},
+          {"title", ""},
+          {"warning", true},
+          {"buttons", {"Yes", "No"}},
+          {"lang", "pt-BR"}},
          ""},
         {"clipboard_write", {{"text", ""}}, {{"text", ""}}, ""},
         {"page_started", {{"ignored", 1}}, {{"page_started", true}}, ""},
@@ -136,7 +141,11 @@ TEST(ShellCommands, DecodesArgumentsTheSameForEveryHost) {
          ""},
         {"dialog_message",
          {{"message", "Done"}, {"buttons", Json::array()}},
-         {{"message", "Done"}, {"title", ""}, {"warning", false}, {"buttons", {"OK"}}},
+         {{"message", "Done"},
+          {"title", ""},
+          {"warning", false},
+          {"buttons", {"OK"}},
+          {"lang", ""}},
          ""},
         // invalid
         {"dialog_open",

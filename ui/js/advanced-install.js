@@ -5,9 +5,11 @@
 import { confirmDialog, copyText, errorText, invoke, listen, openDialog } from './bridge.js';
 import { BuildTracker, levelMark } from './build-tracker.js';
 import { byId, el, followEnd, show } from './dom.js';
-import { fixButton, mapItem, needsBrew, orderItems, summaryPill } from './prereqs.js';
+import { fixButton, itemTitle, mapItem, needsBrew, orderItems, summaryPill } from './prereqs.js';
 import { bindField, storeSetting } from './settings-bind.js';
-import { announceBuilt, ask, goTo, page, refreshStatus, scheduleSave, shortenPath, t } from './shell.js';
+import {
+  announceBuilt, ask, formatDate, goTo, page, refreshStatus, scheduleSave, setKeyedText, shortenPath, t,
+} from './shell.js';
 import { debounce, latestOnly } from './timing.js';
 
 const QUICKSTART_URL = 'https://rpcs3.net/quickstart';
@@ -28,6 +30,7 @@ const tab = {
   starting: false, // start_rebuild has not answered yet
   tracker: new BuildTracker(),
   frame: null, // the pending animation frame that draws build output
+  ran: false, // a run was started on this page: its bar, lists and log show
 };
 
 // ---- pure parts ---------------------------------------------------------------
@@ -61,15 +64,23 @@ export function copySummary(paths, copy, t) {
   return { valid, name, where: copy.gameDir || paths.join(', ') };
 }
 
-/** The message for the end of a run: {text, style}. */
-export function exitMessage(code, { cancelled, dryRun, error }, t) {
+/** The failing items of a check list, named as the list names them, joined by ", ". */
+export function failingNames(checks, t) {
+  return checks.filter((check) => check.level === 'fail').map((check) => itemTitle(check.name, t)).join(', ');
+}
+
+/**
+ * The message for the end of a run: {text, style}. `checks` are the run's
+ * requirement lines; missing ones are named.
+ */
+export function exitMessage(code, { cancelled, dryRun, error, checks = [] }, t) {
   let text;
   if (cancelled)
     text = t('install.cancelled');
   else if (code === 0)
     text = t(dryRun ? 'install.dryOk' : 'install.done');
   else if (code === 2)
-    text = t('install.missing');
+    text = t('install.missing', { items: failingNames(checks, t) || '?' });
   else
     text = t('install.failed', { code: error ?? code });
   return { text, style: code === 0 ? 'ok' : 'bad' };
@@ -86,14 +97,58 @@ export function progressText(tracker, { running, dryRun }, t, now) {
   return text;
 }
 
+// The build script's progress messages, as dictionary keys with their counts.
+const STEP_MESSAGES = [
+  { re: /^(\d+) of (\d+) units$/, key: 'step.msg.units' },
+  { re: /^(\d+) of (\d+) functions$/, key: 'step.msg.functions' },
+  { re: /^package (\d+) of (\d+)$/, key: 'step.msg.package' },
+  { re: /^job module (\d+) of (\d+)$/, key: 'step.msg.jobModule' },
+  { re: /^receiving objects \((\d+)\/(\d+)\)$/, key: 'step.msg.objects' },
+];
+
+/** A step's progress message in the page's language; a message the page does not know stays as written. */
+export function stepMessage(message, t) {
+  for (const { re, key } of STEP_MESSAGES) {
+    const m = re.exec(message);
+    if (m)
+      return t(key, { done: m[1], total: m[2] });
+  }
+  return message;
+}
+
 /** A step's label (its dictionary text, else the script's title) and state text. */
 export function stepTexts(step, t) {
   const key = `step.${step.id}`;
   const label = t(key) === key ? step.title : t(key);
   let state = t(`state.${step.state}`);
   if (step.state === 'running' && step.message)
-    state = `${step.message} · ${state}`;
+    state = `${stepMessage(step.message, t)} · ${state}`;
   return { label, state };
+}
+
+/**
+ * Why Install cannot start now, or '' when it can: a copy that is not the
+ * game, or required items of the last prerequisite report marked ✕.
+ */
+export function installBlocker({ copyValid, report }, t) {
+  if (copyValid === false)
+    return t('install.badCopy');
+  if (!report || report.supported === false)
+    return '';
+  const missing = failingNames(report.checks ?? [], t);
+  return missing ? t('install.blocked', { items: missing }) : '';
+}
+
+/** The line about the installed game when no run was started here: its last build and port, or ''. */
+export function lastBuildText(install, t, formatDate) {
+  if (!install)
+    return '';
+  const ms = Date.parse(install.builtAt ?? '');
+  const date = Number.isNaN(ms) ? (install.builtAt ?? '') : formatDate(ms / 1000);
+  let text = t('install.lastBuilt', { date });
+  if (install.portCommit)
+    text += ` ${t('install.lastPort', { port: install.portCommit })}`;
+  return text;
 }
 
 // ---- small helpers ------------------------------------------------------------
@@ -203,6 +258,8 @@ function drawPrereqs() {
   button.disabled = tab.setupRunning;
   show(byId('prereq-brew-missing'), needsBrew(report));
   show(byId('setup-cancel'), tab.setupRunning);
+  // Install follows the report: a required item marked ✕ keeps it off.
+  drawRun();
 }
 
 async function installClt() {
@@ -306,6 +363,8 @@ function drawSummary() {
   const box = byId('game-summary');
   const summary = copySummary(gameLines(byId('game-paths').value), tab.copy, t);
   show(box, summary !== null);
+  // Install follows the copy: a copy that is not the game keeps it off.
+  drawRun();
   if (!summary)
     return;
   box.replaceChildren(
@@ -442,6 +501,7 @@ export async function startRun({ dryRun }) {
 
   tab.tracker.reset();
   tab.dryRun = dryRun;
+  tab.ran = true;
   byId('log').textContent = '';
   setMsg('install-msg', '');
   // Install and Check stay disabled until start_rebuild answers, so a second click cannot reset the run.
@@ -470,10 +530,15 @@ function cancelRun() {
 }
 
 function checkEntry(check) {
-  return el('li', { class: `level-${check.level}` },
+  const shown = mapItem(check, t);
+  const head = el('div', { class: 'check-head' }, el('strong', { text: shown.title }));
+  if (shown.detail)
+    head.append(el('span', { class: 'detail', text: shown.detail }));
+  if (shown.path)
+    head.append(el('code', { class: 'path', text: shortenPath(shown.path), title: shown.path }));
+  return el('li', { class: `level-${check.level}`, 'data-check': check.name },
     el('span', { class: 'mark', text: levelMark(check.level) }),
-    el('div', { class: 'check-body' },
-      el('div', { class: 'check-head' }, el('strong', { text: check.name }), el('span', { class: 'detail', text: check.message }))));
+    el('div', { class: 'check-body' }, head));
 }
 
 function stepEntry(step) {
@@ -483,13 +548,32 @@ function stepEntry(step) {
     el('span', { class: 'step-state', text: state }));
 }
 
+function currentBlocker() {
+  const summary = copySummary(gameLines(byId('game-paths').value), tab.copy, t);
+  return installBlocker({ copyValid: summary?.valid ?? null, report: tab.report }, t);
+}
+
 function drawRun() {
   const tracker = tab.tracker;
   const running = page.rebuildRunning;
   show(byId('cancel'), running);
-  const blocked = running || tab.starting || !page.status?.rebuildScript;
-  byId('start').disabled = blocked;
-  byId('dry-run').disabled = blocked;
+  const busy = running || tab.starting || !page.status?.rebuildScript;
+  const blocker = busy ? '' : currentBlocker();
+  byId('start').disabled = busy || blocker !== '';
+  byId('dry-run').disabled = busy;
+  const reason = byId('start-reason');
+  reason.textContent = blocker;
+  show(reason, blocker !== '');
+
+  // Before any run here the card shows no empty bar, lists or log; an installed
+  // game shows its last build instead, and Install reads as a rebuild.
+  const install = page.status?.install;
+  const shown = tab.ran || running;
+  byId('card-run').classList.toggle('before-run', !shown);
+  const last = shown ? '' : lastBuildText(install, t, formatDate);
+  byId('run-last').textContent = last;
+  show(byId('run-last'), last !== '');
+  setKeyedText(byId('start'), install ? 'install.rebuild' : 'install.start');
   byId('checks').replaceChildren(...tracker.checks.map(checkEntry));
   byId('steps').replaceChildren(...tracker.steps.map(stepEntry));
   byId('bar').style.width = `${(tracker.fraction() * 100).toFixed(1)}%`;
@@ -508,16 +592,19 @@ function drawOutputNow() {
     cancelAnimationFrame(tab.frame);
     tab.frame = null;
   }
-  drawLog();
+  // The card first: a log box that has just come into view can then be scrolled.
   drawRun();
+  drawLog();
 }
 
 function rebuildLine(line) {
+  // Output of a run this page did not start (one running when it opened) shows all the same.
+  tab.ran = true;
   tab.tracker.feed(String(line));
   tab.frame ??= requestAnimationFrame(() => {
     tab.frame = null;
-    drawLog();
     drawRun();
+    drawLog();
   });
 }
 
@@ -525,11 +612,14 @@ async function rebuildExit(code) {
   // The shell has cleared page.rebuildRunning already.
   const tracker = tab.tracker;
   const built = code === 0 && !tab.dryRun;
-  const message = exitMessage(code, { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error }, t);
+  const message = exitMessage(code,
+    { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks }, t);
   setMsg('install-msg', message.text, message.style);
   if (built)
     tracker.finish();
   drawOutputNow();
+  // The first missing item comes into view beside the message that names it.
+  byId('checks').querySelector('.level-fail')?.scrollIntoView({ block: 'nearest' });
   await refreshStatus();
   if (built)
     announceBuilt();

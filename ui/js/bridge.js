@@ -161,19 +161,24 @@ export function listen(name, handler) {
   current().listen(name, handler);
 }
 
+// The page's language (the document's, set by the shell): native dialogs show their own buttons in it.
+function pageLanguage() {
+  return globalThis.document?.documentElement.lang ?? '';
+}
+
 /** Native open dialog; resolves to a path, a list of paths (`multiple`) or null when cancelled. */
 export function openDialog({ directory = false, multiple = false, filters = [], title, defaultPath } = {}) {
-  return invoke('dialog_open', { directory, multiple, filters, title, defaultPath });
+  return invoke('dialog_open', { directory, multiple, filters, title, defaultPath, lang: pageLanguage() });
 }
 
 /** Native save dialog; resolves to a path or null. */
 export function saveDialog({ defaultPath, filters = [] } = {}) {
-  return invoke('dialog_save', { defaultPath, filters });
+  return invoke('dialog_save', { defaultPath, filters, lang: pageLanguage() });
 }
 
 /** Native message box; resolves to the label of the button pressed. */
 export function messageDialog(message, { title = '', kind = 'info', buttons = ['OK'] } = {}) {
-  return invoke('dialog_message', { message, title, kind, buttons });
+  return invoke('dialog_message', { message, title, kind, buttons, lang: pageLanguage() });
 }
 
 /** The buttons of a confirmation and the label that means yes. */

@@ -28,3 +28,15 @@ const HOME_PREFIX = /^\/(?:Users|home)\/[^/]+(?=\/|$)/;
 export function shortenPath(path) {
   return String(path).replace(HOME_PREFIX, '~');
 }
+
+// A backup id: "{UTC stamp YYYYMMDD-HHMMSS}-{side}-{reason}", with "-2", "-3" … when the name was taken.
+const BACKUP_ID = /^(\d{4,})(\d\d)(\d\d)-(\d\d)(\d\d)(\d\d)-(?:port|rpcs3)-([a-z-]+?)(?:-\d+)?$/;
+
+/** "20261214-091248-port-manual" -> {created: seconds since the epoch, reason: "manual"}; null for another text. */
+export function parseBackupId(id) {
+  const m = BACKUP_ID.exec(String(id));
+  if (!m)
+    return null;
+  const [year, month, day, hour, minute, second] = m.slice(1, 7).map(Number);
+  return { created: Date.UTC(year, month - 1, day, hour, minute, second) / 1000, reason: m[7] };
+}

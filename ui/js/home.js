@@ -11,8 +11,8 @@ import {
   drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
 } from './updates.js';
 import {
-  announceStarted, ask, captureFrame, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus, reveal,
-  setKeyedText, shortenPath, t,
+  announceStarted, ask, backupLabel, captureFrame, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus,
+  reveal, setKeyedText, shortenPath, t,
 } from './shell.js';
 
 export const TITLE_ID = 'NPQR47213';
@@ -35,7 +35,7 @@ export function gameTitle(install) {
   return install?.title || DEFAULT_TITLE;
 }
 
-/** "NPQR47213 · Version 01.03", "NPQR47213" without a version, empty without an install. */
+/** "NPQR47213 · Version 01.03" (the title ID, then the game's version), "NPQR47213" without a version, empty without an install. */
 export function titleIdLine(install) {
   if (!install)
     return '';
@@ -64,16 +64,25 @@ export function buildLine(install) {
   return pieces.join(' · ');
 }
 
-/** The message after a successful `play`; the backup texts bring their own leading space. */
+/**
+ * The message after a successful `play`: {text, link} where link is the
+ * place the game's record is one click away ("advanced:log", or the Debug
+ * mode tab for a debug session). The backup texts bring their own leading space.
+ */
 export function startedMessage(started) {
-  let text = started.report
-    ? t('home.startedDiag', { dir: started.report })
-    : t('home.started', { log: started.log });
+  let text = t(started.report ? 'home.startedDiag' : 'home.started');
   if (started.backup)
-    text += t('home.backedUp', { id: started.backup });
+    text += t('home.backedUp', { label: backupLabel(started.backup) });
   if (started.backupError)
     text += t('home.backupFailed', { e: started.backupError });
-  return text;
+  return started.report
+    ? { text, link: { go: 'advanced:diagnostics', key: 'home.openDebug' } }
+    : { text, link: { go: 'advanced:log', key: 'home.viewLog' } };
+}
+
+/** The message of a game exit: a stop we asked for says so; any other exit names its code. */
+export function exitMessage(code, stopAsked) {
+  return stopAsked ? t('home.stopped') : t('home.exited', { code });
 }
 
 /** A SaveInfo as {heading, detail, when}; null without a save. */
@@ -114,8 +123,10 @@ export function statusRows(page) {
     value: t(stateKey(page, install)),
     tone: install || page.gameRunning ? 'ok' : 'warn',
   }];
+  if (install)
+    rows.push({ label: t('home.st.titleId'), value: TITLE_ID });
   if (install?.appVer)
-    rows.push({ label: t('home.st.version'), value: `${TITLE_ID} ${install.appVer}` });
+    rows.push({ label: t('home.st.version'), value: install.appVer });
   if (install?.builtAt)
     rows.push({ label: t('home.st.built'), value: builtAtText(install.builtAt) });
   if (install?.portCommit)
@@ -161,8 +172,20 @@ export function updateNotice(update, page) {
 
 // ---- drawing ---------------------------------------------------------------
 
-function say(text) {
-  byId('home-msg').textContent = text;
+// The message line's content: a text and, optionally, a link {go, key} beside it.
+let message = { text: '', link: null };
+
+function drawMessage() {
+  const line = byId('home-msg');
+  line.replaceChildren(message.text);
+  if (message.link) {
+    line.append(' ', el('button', { type: 'button', class: 'link', 'data-go': message.link.go, text: t(message.link.key) }));
+  }
+}
+
+function say(text, link = null) {
+  message = { text, link };
+  drawMessage();
 }
 
 function drawArt(status) {
@@ -260,6 +283,8 @@ export function drawHome(page) {
   show(byId('go-install'), status.hostSupported === true);
   drawUpdateNotice(page);
   drawLastSave(status.lastSave);
+  // Without a save there is no folder worth opening yet.
+  show(byId('open-saves'), Boolean(status.lastSave));
 }
 
 // ---- the game ----------------------------------------------------------------
@@ -271,6 +296,8 @@ async function refreshReportInfo(page) {
 
 /** Starts the game, normal or debug ({diagnostic}); shows the outcome in the message line. */
 let starting = false;
+// The player asked for a Stop since the last start: the coming exit is ours.
+let stopAsked = false;
 
 export async function startGame(page, { diagnostic = false } = {}) {
   // A second click while the first start is on its way does nothing.
@@ -282,9 +309,11 @@ export async function startGame(page, { diagnostic = false } = {}) {
     await flushSave();
     const started = await invoke('play', { diagnostic });
     page.gameRunning = true;
+    stopAsked = false;
     const { gameLang, voiceLang, textLang } = page.settings ?? {};
     page.playLanguages = { gameLang, voiceLang, textLang };
-    say(startedMessage(started));
+    const shown = startedMessage(started);
+    say(shown.text, shown.link);
     announceStarted();
   } catch (error) {
     say(errorText(error));
@@ -297,16 +326,19 @@ export async function startGame(page, { diagnostic = false } = {}) {
 
 async function stopGame() {
   // The game-running flag stays set: only "game-exit" clears it.
+  stopAsked = true;
   try {
     await invoke('stop_game');
   } catch (error) {
+    stopAsked = false;
     say(errorText(error));
   }
 }
 
 function onGameExit(page, code) {
   page.gameRunning = false;
-  say(t('home.exited', { code }));
+  say(exitMessage(code, stopAsked));
+  stopAsked = false;
   drawHome(page);
   refreshReportInfo(page);
   // The game may have written a save: the Last save card follows the status.

@@ -22,6 +22,7 @@ const debug = {
   sessions: [], // report Info records from report_list
   timer: null, // polls report_info while a debug session is live
   actions: new Map(), // report id -> "triage" or "zip"
+  outcomes: new Map(), // report id -> {text, style}: the last .zip or analysis outcome of that row
 };
 
 // ---- pure parts -------------------------------------------------------------
@@ -191,7 +192,14 @@ function drawLog() {
     return el('span', { class: kind ? `log-${kind}` : '', text: `${line}\n` });
   })), { always: logState.key === '' });
 
-  let state = t('log.meta', { n: lines.length, size: formatBytes(log.size), date: formatDate(log.modified) });
+  // A filter that hides every line says so in the box, which would otherwise stand empty.
+  if (lines.length === 0 && log.text !== '')
+    box.replaceChildren(el('span', { class: 'log-none', text: t('log.noMatch') }));
+  let state = t('log.meta', {
+    lines: t('log.lines', { n: lines.length }),
+    size: formatBytes(log.size),
+    date: formatDate(log.modified),
+  });
   if (log.truncated)
     state += ` ${t('log.truncated', { size: formatBytes(LOG_MAX_BYTES) })}`;
   byId('glog-state').textContent = state;
@@ -265,9 +273,9 @@ function drawReportCard() {
   if (live) {
     state = t('report.state', {
       id: info.id,
-      captures: info.captures,
-      surfaces: info.surfaces,
-      shaders: info.shaders,
+      captures: t('report.captures', { n: info.captures }),
+      surfaces: t('report.surfaces', { n: info.surfaces }),
+      shaders: t('report.shaders', { n: info.shaders }),
       size: formatBytes(info.bytes),
     });
     if (info.pending)
@@ -286,9 +294,9 @@ function drawTriage(triage) {
   if (!triage)
     return [el('p', { class: 'muted', text: t('report.triageNone') })];
   const counts = t('report.triageCounts', {
-    errors: triage.errors,
-    warnings: triage.warnings,
-    expected: triage.expected,
+    errors: t('report.errors', { n: triage.errors }),
+    warnings: t('report.warnings', { n: triage.warnings }),
+    expected: t('report.expected', { n: triage.expected }),
   });
   const row = el('div', { class: 'session-triage' }, pill(counts, triage.errors > 0 ? 'bad' : 'muted'));
   for (const [category, count] of triage.categories ?? [])
@@ -319,7 +327,7 @@ function sessionRow(info) {
     head.append(pill(t(each.key, each.params), each.tone));
 
   const meta = t('report.rowMeta', {
-    captures: info.captures,
+    captures: t('report.captures', { n: info.captures }),
     log: formatBytes(info.logBytes),
     size: formatBytes(info.bytes),
   });
@@ -343,8 +351,13 @@ function sessionRow(info) {
   if (info.zip)
     buttons.append(revealButton('report.showZip', info.zip));
 
-  return el('li', { class: 'session', 'data-id': info.id },
+  const row = el('li', { class: 'session', 'data-id': info.id },
     head, el('div', { class: 'muted', text: meta }), ...drawTriage(info.triage), buttons);
+  // The outcome of this row's .zip or analysis stands under its buttons.
+  const outcome = debug.outcomes.get(info.id);
+  if (outcome)
+    row.append(el('p', { class: `msg session-msg ${outcome.style}`.trim(), text: outcome.text }));
+  return row;
 }
 
 function revealButton(key, path) {
@@ -362,22 +375,25 @@ async function runAction(id, kind) {
   if (debug.actions.has(id))
     return;
   debug.actions.set(id, kind);
-  sayReport(t(kind === 'zip' ? 'report.zipping' : 'report.analysing'));
+  debug.outcomes.set(id, { text: t(kind === 'zip' ? 'report.zipping' : 'report.analysing'), style: '' });
   drawSessions();
-  let text = '';
+  let outcome = null;
   try {
     const info = kind === 'zip'
       ? await invoke('report_zip', { id, notes: byId('report-notes').value })
       : await invoke('report_triage', { id });
     debug.sessions = debug.sessions.map((each) => (each.id === info.id ? info : each));
     if (kind === 'zip') {
-      text = t('report.zipped', { file: info.zip ?? '', size: formatBytes(info.zipBytes ?? 0) });
+      outcome = { text: t('report.zipped', { file: info.zip ?? '', size: formatBytes(info.zipBytes ?? 0) }), style: 'ok' };
       reveal(info.zip, sayReport);
     }
   } catch (error) {
-    text = errorText(error);
+    outcome = { text: errorText(error), style: 'bad' };
   }
-  sayReport(text);
+  if (outcome)
+    debug.outcomes.set(id, outcome);
+  else
+    debug.outcomes.delete(id);
   debug.actions.delete(id);
   drawSessions();
 }
@@ -439,6 +455,8 @@ async function restoreDefaults() {
 // ---- hooks -------------------------------------------------------------------------
 
 function onGameExit() {
+  // "Capture n requested" no longer holds once the game is gone.
+  sayReport('');
   loadReportState();
   if (page.lastTab === 'log')
     reloadLog();

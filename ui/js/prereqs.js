@@ -7,7 +7,33 @@ const DISK = /^need ~(.+?)( \(game data cloned, no copy\))?, (.+?) free on (.+?)
 
 // The first pattern that matches a message decides its detail and path.
 // `detail(match, t)` gives the text; `path` is the group holding a path.
+// A message no pattern knows is shown as the script wrote it.
 export const MESSAGES = [
+  {
+    re: /^(\S+) (\S+) (\S+): the stand-in port builds here; the real one needs macOS on Apple Silicon$/,
+    detail: (m, t) => t('prereq.msg.hostStandIn', { os: m[1], v: m[2], arch: m[3] }),
+  },
+  {
+    re: /^(.+?) not found \((?:macOS: )?(brew install [^)]+)\); the stand-in build doesn't use it$/,
+    detail: (m, t) => t('prereq.msg.notFoundStandIn', { what: m[1], cmd: m[2] }),
+  },
+  {
+    re: /^Python (\S+) \((.+)\) is too old: 3\.10 or newer needed/,
+    detail: (m, t) => t('prereq.msg.pythonOld', { v: m[1] }),
+    path: 2,
+  },
+  { re: /^Python (\S+) \((\/.+)\)$/, detail: (m) => `Python ${m[1]}`, path: 2 },
+  { re: /^(\/.+) \(will be created\)$/, detail: (m, t) => t('prereq.msg.willCreate'), path: 1 },
+  { re: /^(\/.+) \(version unknown\)$/, detail: (m, t) => t('prereq.msg.versionUnknown'), path: 1 },
+  { re: /^(\/.+): not writable$/, detail: (m, t) => t('prereq.msg.notWritable'), path: 1 },
+  { re: /^(.+): free space unknown \((.+)\)$/, detail: (m, t) => t('prereq.msg.freeUnknown', { e: m[2] }), path: 1 },
+  { re: /^(\/.+) has no PARAM\.SFO/, detail: (m, t) => t('prereq.msg.noParamSfo'), path: 1 },
+  { re: /^(\/.+) is a file: /, detail: (m, t) => t('prereq.msg.isFile'), path: 1 },
+  { re: /^(\/.+): its PARAM\.SFO can't be read$/, detail: (m, t) => t('prereq.msg.sfoUnreadable'), path: 1 },
+  { re: /^(\/.+) is the disc release \((\w+)\)/, detail: (m, t) => t('prereq.msg.discRelease', { id: m[2] }), path: 1 },
+  { re: /^(\/.+) is (.+), not Vesperun \w+$/, detail: (m, t) => t('prereq.msg.otherGame', { id: m[2] }), path: 1 },
+  { re: /^(\/.+) has no USRDIR\/EBOOT\.BIN/, detail: (m, t) => t('prereq.msg.incomplete'), path: 1 },
+  { re: /^[\w-]+: missing$/, detail: (m, t) => t('prereq.msg.missing') },
   { re: /^existing venv (.+)$/, detail: (m, t) => t('prereq.msg.venvExisting'), path: 1 },
   {
     re: /^(.+?) not found \((?:macOS: )?(brew install [^)]+)\)$/,
@@ -44,6 +70,8 @@ export const MESSAGES = [
     re: /^macOS (\S*) (\S+): only macOS on Apple Silicon is tested$/,
     detail: (m, t) => t('prereq.msg.hostUntested', { v: m[1], arch: m[2] }),
   },
+  // A found program, a game folder: the path, then what it is (version texts, names).
+  { re: /^(\/[^:]+): (.+)$/, detail: (m) => m[2], path: 1 },
   { re: /^(\/\S.*?) \(([^()]+)\)$/, detail: (m) => m[2], path: 1 },
   { re: /^(\/\S.*)$/, detail: () => '', path: 1 },
 ];
@@ -120,9 +148,7 @@ export function summaryPill(report, t) {
   if (failing > 0)
     return { text: t('prereq.missingN', { n: failing }), style: 'bad' };
   if (report.ok) {
-    if (warnings === 1)
-      return { text: t('prereq.readyWarning'), style: 'warn' };
-    if (warnings > 1)
+    if (warnings > 0)
       return { text: t('prereq.readyWarnings', { n: warnings }), style: 'warn' };
     return { text: t('prereq.allOk'), style: '' };
   }

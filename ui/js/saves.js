@@ -8,7 +8,7 @@
 import { confirmDialog, errorText, invoke, openDialog, saveDialog } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { bindField } from './settings-bind.js';
-import { formatDate, reveal, t } from './shell.js';
+import { backupLabel, formatDate, reveal, t } from './shell.js';
 
 export const PORT_USER = '00000001';
 const ZIP_FILTER = { name: 'ZIP', extensions: ['zip'] };
@@ -76,18 +76,14 @@ export function backupLabels(backup) {
   return (backup.slots ?? []).map((slot) => labels[slot] || slot);
 }
 
-/** The text of a backup's reason; a reason without a text is shown as it is. */
-export function reasonText(reason, translate) {
-  const key = `saves.reason.${reason}`;
-  const text = translate(key);
-  return text === key ? reason : text;
-}
-
-/** The message of a copy or restore Report: the slots written, then the safety backup's id when there is one. */
-export function reportMessage(report, doneKey, translate) {
+/**
+ * The message of a copy or restore Report: the slots written, then the safety
+ * backup as the backups list names it (`label(backup)`) when there is one.
+ */
+export function reportMessage(report, doneKey, translate, label) {
   const parts = [translate(doneKey, { slots: (report?.slots ?? []).join(', ') })];
   if (report?.backup)
-    parts.push(translate('saves.doneSafety', { id: report.backup.id }));
+    parts.push(translate('saves.doneSafety', { label: label(report.backup) }));
   return parts.join(' ');
 }
 
@@ -126,8 +122,8 @@ async function operate(work) {
   drawSaves();
   try {
     const text = await work();
-    if (text !== undefined)
-      saves.message = { text, style: 'ok' };
+    // Called off (a dialog cancelled): an earlier outcome no longer holds.
+    saves.message = text === undefined ? null : { text, style: 'ok' };
   } catch (error) {
     saves.message = { text: errorText(error), style: 'bad' };
   }
@@ -140,7 +136,7 @@ function confirmSaves(question) {
 }
 
 function backupMessage(result) {
-  return result ? t('saves.doneBackup', { id: result.id }) : t('saves.doneNothing');
+  return result ? t('saves.doneBackup', { label: backupLabel(result) }) : t('saves.doneNothing');
 }
 
 function backUp(side, user, slot) {
@@ -162,7 +158,7 @@ function importZip() {
     const path = await openDialog({ filters: [ZIP_OPEN_FILTER] });
     if (!path || !(await confirmSaves(t('saves.askImportZip', { file: path }))))
       return undefined;
-    return reportMessage(await invoke('saves_import_zip', { path }), 'saves.doneCopied', t);
+    return reportMessage(await invoke('saves_import_zip', { path }), 'saves.doneCopied', t, backupLabel);
   });
 }
 
@@ -174,7 +170,7 @@ function copyToRpcs3(slot) {
       question += `\n\n${t('saves.rpcs3Open')}`;
     if (!(await confirmSaves(question)))
       return undefined;
-    return reportMessage(await invoke('saves_export_rpcs3', { slot: slot.name, user }), 'saves.doneCopied', t);
+    return reportMessage(await invoke('saves_export_rpcs3', { slot: slot.name, user }), 'saves.doneCopied', t, backupLabel);
   });
 }
 
@@ -182,7 +178,7 @@ function copyToPort(slot) {
   operate(async () => {
     if (!(await confirmSaves(t('saves.askToPort', { slot: slot.subtitle || slot.name, user: slot.user }))))
       return undefined;
-    return reportMessage(await invoke('saves_import_rpcs3', { user: slot.user, slot: slot.name }), 'saves.doneCopied', t);
+    return reportMessage(await invoke('saves_import_rpcs3', { user: slot.user, slot: slot.name }), 'saves.doneCopied', t, backupLabel);
   });
 }
 
@@ -192,7 +188,7 @@ function deleteSlot(slot) {
     if (!(await confirmSaves(t('saves.askDelete', { slot: slot.subtitle || slot.name, side }))))
       return undefined;
     const result = await invoke('saves_delete_slot', { side: slot.side, user: slot.user, slot: slot.name });
-    return t('saves.doneDeleted', { id: result?.id ?? '' });
+    return t('saves.doneDeleted', { label: result ? backupLabel(result) : '' });
   });
 }
 
@@ -201,7 +197,7 @@ function restoreBackup(backup) {
     const question = t('saves.askRestore', { date: formatDate(backup.created), slots: backupLabels(backup).join(', ') });
     if (!(await confirmSaves(question)))
       return undefined;
-    return reportMessage(await invoke('saves_restore', { id: backup.id, slot: null }), 'saves.doneRestored', t);
+    return reportMessage(await invoke('saves_restore', { id: backup.id, slot: null }), 'saves.doneRestored', t, backupLabel);
   });
 }
 
@@ -275,7 +271,7 @@ function emptyLine(key, params) {
 
 function backupRow(backup, dir) {
   const row = el('div', { class: 'backup-row', 'data-backup': backup.id });
-  row.append(el('b', { text: [formatDate(backup.created), reasonText(backup.reason, t)].filter(Boolean).join(' · ') }));
+  row.append(el('b', { text: backupLabel(backup) }));
   const source = backup.source === 'rpcs3' ? `${t('saves.rpcs3')} · ${t('saves.user')} ${backup.user}` : t('saves.port');
   const facts = [source, slotSize(backup.size)];
   if (backup.trophies)

@@ -115,9 +115,27 @@ export async function reveal(path, say) {
 
 // ---- texts and formats ---------------------------------------------------
 
+// The host whose words the page uses (the status's `os`); none before the first status.
+function host() {
+  return page.status?.os ?? null;
+}
+
 /** The dictionary text of `key` in the page's language, placeholders filled from `params`. */
 export function t(key, params) {
-  return translate(page.lang, key, params);
+  return translate(page.lang, key, params, undefined, host());
+}
+
+/**
+ * A backup as the backups list names it: "date · reason". Takes a backup
+ * record ({created, reason}) or a backup id, whose stamp is its UTC creation time.
+ */
+export function backupLabel(backup) {
+  const meta = typeof backup === 'string' ? format.parseBackupId(backup) : backup;
+  if (!meta)
+    return String(backup);
+  const key = `saves.reason.${meta.reason}`;
+  const reason = t(key) === key ? meta.reason : t(key);
+  return [formatDate(meta.created), reason].filter(Boolean).join(' · ');
 }
 
 /** Puts the text of `key` into `node` and names the key, so a language change translates it again. */
@@ -135,7 +153,7 @@ export function setLanguage(code) {
 
 /** Translates every data-i18n element of the page. */
 export function translateStatic() {
-  translatePage(document, page.lang);
+  translatePage(document, page.lang, host());
 }
 
 /** Sets the language, translates the page and lets every view redraw its texts. */
@@ -194,12 +212,35 @@ export function goTo(name, tab) {
   runHooks('enterView', target.view);
 }
 
+/** The tab an arrow key leads to from `tab` (wrapping at either end), or null for another key. */
+export function tabAfterKey(tab, key) {
+  const index = TABS.indexOf(tab);
+  const moves = { ArrowRight: index + 1, ArrowLeft: index - 1, Home: 0, End: TABS.length - 1 };
+  if (!Object.hasOwn(moves, key))
+    return null;
+  return TABS[(moves[key] + TABS.length) % TABS.length];
+}
+
+function onTabKey(event) {
+  const next = tabAfterKey(page.lastTab, event.key);
+  if (!next)
+    return;
+  event.preventDefault();
+  switchTab(next);
+  document.querySelector(`[data-tab="${next}"]`)?.focus();
+}
+
 /** Shows an Advanced tab, remembers it, and refreshes what it shows. */
 export function switchTab(tab) {
   if (!TABS.includes(tab))
     return;
   page.lastTab = tab;
   markActive(all('[data-tab]'), (node) => node.dataset.tab === tab);
+  // One tab stop for the bar: the selected tab; arrows move between them.
+  for (const node of all('[data-tab]')) {
+    node.setAttribute('aria-selected', String(node.dataset.tab === tab));
+    node.tabIndex = node.dataset.tab === tab ? 0 : -1;
+  }
   markActive(all('.tab-panel'), (node) => node.id === `tab-${tab}`);
   runHooks('enterTab', tab);
 }
@@ -217,7 +258,11 @@ export async function refreshStatus(asked = invoke('get_status')) {
   } catch {
     return page.status;
   }
+  const hostChanged = (status?.os ?? null) !== host();
   page.status = status;
+  // The first status names the host: its own words replace the general ones.
+  if (hostChanged)
+    changeLanguage(page.lang);
   page.gameRunning = status?.gameRunning === true;
   // Only "rebuild-exit" ends a rebuild: a status can start the flag, never clear it.
   if (status?.rebuildRunning === true)
@@ -347,6 +392,8 @@ function bindShell() {
     else
       invoke('open_url', { url: target.dataset.url }).catch((error) => console.error(errorText(error)));
   });
+
+  document.querySelector('[role="tablist"]')?.addEventListener('keydown', onTabKey);
 
   byId('ui-lang').addEventListener('change', (event) => {
     const code = event.target.value;

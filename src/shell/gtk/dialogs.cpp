@@ -1,11 +1,41 @@
 // The native dialogs of the window shell, shown without a loop of their own.
 #include "shell/gtk/shell.hpp"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace shell {
 namespace {
+
+// The words of a dialog's own buttons in the page's language; null leaves
+// GTK's words (the system's language).
+struct DialogWords {
+    const char* open = nullptr;
+    const char* select = nullptr;
+    const char* save = nullptr;
+    const char* cancel = nullptr;
+};
+
+DialogWords dialog_words(std::string_view lang) {
+    if (lang == "pt-BR")
+        return {"_Abrir", "_Selecionar", "_Salvar", "_Cancelar"};
+    if (lang == "en")
+        return {"_Open", "_Select", "_Save", "_Cancel"};
+    return {};
+}
+
+// A message box's standard labels as the page's language writes them; the
+// page is still answered the label it gave.
+std::string shown_label(const std::string& label, std::string_view lang) {
+    if (lang != "pt-BR")
+        return label;
+    if (label == "Yes")
+        return "Sim";
+    if (label == "No")
+        return "Não";
+    return label;
+}
 
 // A dialog's call, kept on the dialog object: answered once, by the response,
 // or with null when the dialog object goes away without one.
@@ -116,10 +146,11 @@ void GtkShellCommands::page_started(Reply reply) {
 }
 
 void GtkShellCommands::open_dialog(const OpenDialogArgs& args, Reply reply) {
+    const DialogWords words = dialog_words(args.lang);
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title_or_null(args.title), m_window(),
         args.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
+        args.directory ? words.select : words.open, words.cancel);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, args.multiple);
     add_filters(chooser, args.filters);
@@ -128,8 +159,10 @@ void GtkShellCommands::open_dialog(const OpenDialogArgs& args, Reply reply) {
 }
 
 void GtkShellCommands::save_dialog(const SaveDialogArgs& args, Reply reply) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title_or_null(args.title), m_window(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    const DialogWords words = dialog_words(args.lang);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title_or_null(args.title), m_window(),
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, words.save, words.cancel);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, args.filters);
@@ -147,7 +180,8 @@ void GtkShellCommands::message_dialog(const MessageDialogArgs& args, Reply reply
     if (!args.title.empty())
         gtk_window_set_title(GTK_WINDOW(dialog), args.title.c_str());
     for (size_t i = 0; i < args.buttons.size(); ++i)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), args.buttons[i].c_str(), static_cast<gint>(i));
+        gtk_dialog_add_button(GTK_DIALOG(dialog), shown_label(args.buttons[i], args.lang).c_str(),
+                              static_cast<gint>(i));
     PendingAnswer* pending = attach_answer(dialog, std::move(reply), false, args.buttons);
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
     // Destroyed with its window, or by anyone else, before a button: no label.

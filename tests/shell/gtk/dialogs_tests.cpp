@@ -122,6 +122,40 @@ TEST_F(GtkShell, MessageBoxAnswersTheButtonPressed) {
     EXPECT_EQ(shown_dialog(), nullptr) << "the box is gone";
 }
 
+// The labels the box shows on its first `count` buttons (response ids 0, 1, …).
+std::vector<std::string> button_labels(GtkDialog* dialog, int count) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < count; ++i) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, i);
+        labels.emplace_back(button != nullptr ? gtk_button_get_label(GTK_BUTTON(button)) : "");
+    }
+    return labels;
+}
+
+TEST_F(GtkShell, MessageBoxShowsTheStandardLabelsInThePagesLanguage) {
+    struct Case {
+        const char* lang;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"pt-BR", {"Sim", "Não", "Apagar"}},
+        {"en", {"Yes", "No", "Apagar"}},
+        {"", {"Yes", "No", "Apagar"}},
+    };
+    for (const auto& c : cases) {
+        Answers answers;
+        call("dialog_message",
+             {{"message", "Apagar?"}, {"buttons", {"Yes", "No", "Apagar"}}, {"lang", c.lang}},
+             answers);
+        GtkDialog* dialog = wait_for_dialog();
+        ASSERT_NE(dialog, nullptr) << c.lang;
+        EXPECT_EQ(button_labels(dialog, 3), c.shown) << c.lang;
+        // The page is answered the label it gave, whatever the box showed.
+        gtk_dialog_response(dialog, 0);
+        EXPECT_EQ(only_answer(answers), Json("Yes")) << c.lang;
+    }
+}
+
 TEST_F(GtkShell, MessageBoxClosedWithoutAButtonAnswersNull) {
     struct Way {
         const char* what;

@@ -29,5 +29,6 @@ test('a confirmation is true only when its OK button is pressed', async (t) => {
     assert.equal(await confirm(), want, `pressed ${pressed}`);
   }
   const [asked] = await calls('dialog_message');
-  assert.deepEqual(asked.args, { message: 'Add the game to Steam?', title: 'Steam', kind: 'info', buttons: ['Add', 'Cancel'] });
+  assert.deepEqual(asked.args,
+    { message: 'Add the game to Steam?', title: 'Steam', kind: 'info', buttons: ['Add', 'Cancel'], lang: 'pt-BR' });
 });

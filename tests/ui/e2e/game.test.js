@@ -57,7 +57,7 @@ test('saves: both sides listed and compared; one backup for a double click; the 
     button.click();
     button.click();
   });
-  await page.waitForFunction(() => /^Backup \S+ made\.$/.test(document.getElementById('saves-msg').textContent));
+  await page.waitForFunction(() => /^Backup made: \S.* · by hand\.$/.test(document.getElementById('saves-msg').textContent));
   await page.waitForSelector('#saves-backups .backup-row');
   assert.equal((await calls('saves_backup')).length, 1);
   assert.deepEqual((await calls('saves_backup'))[0].args, { side: 'port', user: '00000001', slot: 'NPQR47213-SLOT1' });
@@ -101,7 +101,7 @@ test('saves: a No skips the copy, a Yes deletes the slot behind a safety backup'
 
   await bridge.queueDialog('Yes');
   await page.click('#saves-port [data-slot="NPQR47213-SLOT0"] button:has-text("Delete")');
-  await page.waitForFunction(() => /^Deleted; backup \S+ keeps a copy\.$/.test(document.getElementById('saves-msg').textContent));
+  await page.waitForFunction(() => /^Deleted; the backup \S.* · before a delete keeps a copy\.$/.test(document.getElementById('saves-msg').textContent));
   await page.waitForFunction(() => document.getElementById('saves-port').textContent === 'No save yet.');
   assert.deepEqual((await calls('saves_delete_slot'))[0].args, { side: 'port', user: '00000001', slot: 'NPQR47213-SLOT0' });
   assert.match(await text(page, '#saves-backups .backup-row b'), / · before a delete$/);
@@ -128,9 +128,9 @@ test('game settings: packs in priority order, kept languages, patches and the in
     line: node.querySelector('.small').textContent,
   })));
   assert.deepEqual(rows, [
-    { name: 'B', ticked: true, buttons: [true, true], line: '0 texture(s)' },
-    { name: 'A', ticked: false, buttons: [], line: 'Sharper faces · 0 texture(s)' },
-    { name: 'C', ticked: false, buttons: [], line: '0 texture(s)' },
+    { name: 'B', ticked: true, buttons: [true, true], line: '0 textures' },
+    { name: 'A', ticked: false, buttons: [], line: 'Sharper faces · 0 textures' },
+    { name: 'C', ticked: false, buttons: [], line: '0 textures' },
   ]);
   await page.check('#mods-list [data-pack="A"] input');
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'save_settings' && call.answer));

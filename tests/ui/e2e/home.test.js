@@ -72,15 +72,19 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
   assert.equal(await page.isVisible('#not-installed'), false);
   assert.equal(await text(page, '#play-label'), 'Play');
   const rows = await statusRows(page);
-  assert.deepEqual(rows.map(([label]) => label), ['Game', 'Version', 'Built', 'Port', 'Folder']);
+  assert.deepEqual(rows.map(([label]) => label), ['Game', 'Title ID', 'Version', 'Built', 'Port', 'Folder']);
   assert.deepEqual(rows[0], ['Game', 'Installed', 'ok']);
-  assert.deepEqual(rows[1], ['Version', `NPQR47213 ${APP_VER}`, '']);
+  assert.deepEqual(rows[1], ['Title ID', 'NPQR47213', '']);
+  assert.deepEqual(rows[2], ['Version', APP_VER, '']);
+  // No save yet: no saves folder to open.
+  assert.equal(await page.isVisible('#open-saves'), false);
 
   await page.click('#play');
   await page.waitForSelector('#play.stop');
   const log = path.join(bridge.dataRoot, 'logs/game.log');
-  // No save backup yet: the message is the start text alone.
-  assert.equal(await text(page, '#home-msg'), `Starting… log: ${log}`);
+  // No save backup yet: the message says the game runs; the log is a link beside it, not a path.
+  assert.equal(await text(page, '#home-msg'), 'The game is running. Game log');
+  assert.equal(await page.getAttribute('#home-msg button.link', 'data-go'), 'advanced:log');
   assert.equal(await text(page, '#play-label'), 'Stop');
   assert.equal(await page.isVisible('#run-state'), true);
   assert.deepEqual((await calls('play')).map((call) => call.args), [{ diagnostic: false }]);
@@ -105,9 +109,10 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
   });
   await page.click('#play');
   await page.waitForFunction(() => document.getElementById('play-label').textContent === 'Play');
-  assert.equal(await text(page, '#home-msg'), 'The game closed (code -1).');
+  // The exit follows our own Stop: it is no crash.
+  assert.equal(await text(page, '#home-msg'), 'The game was stopped.');
   const seen = await page.evaluate(() => window.__seen);
-  const exited = 'The game closed (code -1).';
+  const exited = 'The game was stopped.';
   assert.deepEqual(seen.at(-1), ['Play', exited]);
   assert.ok(seen.filter(([, msg]) => msg !== exited).every(([label]) => label === 'Stop'), JSON.stringify(seen));
   assert.equal((await calls('stop_game')).length, 1);
@@ -116,17 +121,18 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
   // The game wrote its save: the Last save card shows its subtitle in bold and
   // its detail lines joined by " · ".
   await page.waitForSelector('#save-info strong.save-heading');
+  assert.equal(await page.isVisible('#open-saves'), true);
   assert.equal(await text(page, '#save-info .save-heading'), 'Chapter 1: The Lighthouse');
   assert.equal(await page.$eval('#save-info .save-heading', (node) => getComputedStyle(node).fontWeight >= 600), true);
   assert.match(await text(page, '#save-info .save-detail'), /^Play time \d+:\d\d:\d\d · Saved \d+ times$/);
   // The next start backs that save up first and names the backup.
   await page.click('#play');
   await page.waitForSelector('#play.stop');
-  const message = await text(page, '#home-msg');
-  assert.ok(message.startsWith(`Starting… log: ${log} Saves backed up first (`), message);
-  const backupId = message.match(/\((\S+)\)\.$/)[1];
+  // The backup is named as the backups list names it: its date and reason.
   const overview = await bridge.invoke('saves_overview');
-  assert.ok(overview.value.backups.some((backup) => backup.id === backupId), JSON.stringify(overview));
+  const [backup] = overview.value.backups;
+  const label = `${new Date(backup.created * 1000).toLocaleString('en')} · before Play`;
+  assert.equal(await text(page, '#home-msg'), `The game is running. Saves backed up first (${label}). Game log`);
   await page.click('#play');
   await page.waitForFunction(() => document.getElementById('play-label').textContent === 'Play');
   assert.deepEqual(errors, []);
@@ -137,11 +143,11 @@ test('a Play request from the command line starts the game at start-up', async (
 
   await page.waitForSelector('#play.stop');
   assert.equal(await text(page, '#play-label'), 'Parar');
-  assert.match(await text(page, '#home-msg'), /^Iniciando… log: \S+game\.log$/);
+  assert.equal(await text(page, '#home-msg'), 'O jogo está rodando. Log do jogo');
   assert.deepEqual((await calls('play')).map((call) => call.args), [{ diagnostic: false }]);
 
   await page.click('#play');
-  await page.waitForFunction(() => document.getElementById('home-msg').textContent === 'O jogo fechou (código -1).');
+  await page.waitForFunction(() => document.getElementById('home-msg').textContent === 'O jogo foi encerrado.');
   assert.equal(await text(page, '#play-label'), 'Jogar');
 });
 
@@ -190,16 +196,16 @@ test('the links of Home open their views and folders', async (t) => {
       assert.deepEqual(state.tabs, [tab], selector);
   }
 
-  // Without a last save, the saves link opens the game data root.
+  // Without a last save there is no saves folder to offer; the log file is shown in its folder.
   await page.click('.nav-btn[data-view="home"]');
+  assert.equal(await page.isVisible('#open-saves'), false);
   await page.click('#open-log');
-  await page.click('#open-saves');
-  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'reveal' && call.answer).length === 2);
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'reveal' && call.answer).length === 1);
   const revealed = (await calls('reveal')).map((call) => call.args.path);
-  assert.deepEqual(revealed, [path.join(bridge.dataRoot, 'logs/game.log'), path.join(bridge.dataRoot, 'gamedata')]);
-  // The core starts the opener detached: wait for both to have run.
+  assert.deepEqual(revealed, [path.join(bridge.dataRoot, 'logs/game.log')]);
+  // The core starts the opener detached: wait for it to have run.
   const opened = () => readFile(path.join(bridge.home, 'opened.txt'), 'utf8').catch(() => '');
-  await untilInFolder(bridge.home, async () => (await opened()).trim().split('\n').length >= 2, 'both folders opened');
+  await untilInFolder(bridge.home, async () => (await opened()).trim() !== '', 'the log folder opened');
   assert.equal(await text(page, '#home-msg'), '');
   assert.deepEqual(errors, []);
 });

@@ -157,8 +157,8 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   assert.deepEqual(errors, []);
 });
 
-test('missing requirements: listed first with the Homebrew notice; Check runs at once, Install asks', async (t) => {
-  const { page, bridge, errors, calls } = await open(t, {
+test('missing requirements: listed first with the Homebrew notice; Install waits with its reason, the dry run names them', async (t) => {
+  const { page, errors, calls } = await open(t, {
     env: { STANDIN_FAIL: 'prereq' },
     settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
   });
@@ -171,40 +171,37 @@ test('missing requirements: listed first with the Homebrew notice; Check runs at
   // The copy from the settings was identified at start.
   assert.equal(await text(page, '#game-summary strong'), `Vesperun · Version ${APP_VER}`);
 
+  // Install stays off while an item is marked ✕, and says why beside the button.
+  assert.equal(await page.isDisabled('#start'), true);
+  assert.equal(await text(page, '#start-reason'), 'Fix first: CMake, SDL2 (step 1).');
+  assert.equal(await page.isDisabled('#dry-run'), false);
+  // Before any run the card holds no empty bar, headings or log.
+  for (const selector of ['.run-bar', '.run-columns', '#log'])
+    assert.equal(await visible(page, `#card-run ${selector}`), false, selector);
+
   await page.click('#copy-brew-command');
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'clipboard_write' && call.answer));
   assert.match((await calls('clipboard_write'))[0].args.text, /^\/bin\/bash -c .*install\.sh\)"$/);
 
+  // The dry run names what is missing and brings the first of them into view.
+  await page.setViewportSize({ width: 880, height: 600 });
   await page.click('#dry-run');
   await waitForMessage(page);
-  assert.equal(await text(page, '#install-msg'), 'Some requirements are missing (see above).');
+  assert.equal(await text(page, '#install-msg'), 'Missing: CMake, SDL2. See step 1.');
   assert.deepEqual(await calls('dialog_message'), []);
   assert.equal(await text(page, '#progress-text'), '');
   const failing = await page.$$eval('#checks .level-fail strong', (nodes) => nodes.map((node) => node.textContent));
-  assert.deepEqual(failing, ['cmake', 'sdl2']);
-
-  // Install asks first; "No" starts nothing.
-  await bridge.queueDialog('No');
-  await page.click('#start');
-  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'dialog_message' && call.answer));
-  const [asked] = await calls('dialog_message');
-  assert.equal(asked.args.kind, 'warning');
-  assert.equal(asked.args.title, 'Install');
-  assert.match(asked.args.message, /^Some requirements are still missing/);
-  assert.equal((await calls('start_rebuild')).length, 1);
-
-  await bridge.queueDialog('Yes');
-  await page.evaluate(() => {
-    document.getElementById('install-msg').textContent = '';
-  });
-  await page.click('#start');
-  await waitForMessage(page);
-  assert.equal(await text(page, '#install-msg'), 'Some requirements are missing (see above).');
-  assert.equal((await calls('start_rebuild')).length, 2);
+  assert.deepEqual(failing, ['CMake', 'SDL2']);
+  assert.equal(await page.locator('#checks .level-fail').first().isVisible(), true);
+  assert.ok(await page.$eval('#checks .level-fail', (row) => {
+    const box = row.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  }), 'the first missing item is in view');
 
   // Another language draws the card again; tool names stay English.
   await page.selectOption('#ui-lang', 'pt-BR');
   assert.equal(await text(page, '#prereq-summary'), '2 faltando');
+  assert.equal(await text(page, '#start-reason'), 'Resolva antes: CMake, SDL2 (passo 1).');
   assert.deepEqual((await prereqRows(page)).slice(0, 3), [['✕', 'CMake'], ['✕', 'SDL2'], ['!', 'Firmware do PS3']]);
   assert.deepEqual(errors, []);
 });
@@ -316,7 +313,7 @@ test('the copy summary for PKG files and for a folder without the game; finding 
   await page.click('#pick-game-pkg');
   await page.waitForFunction(() => document.getElementById('game-paths').value !== '');
   assert.equal(await page.inputValue('#game-paths'), '/pkgs/Base.PKG\n/pkgs/Patch.PKG');
-  assert.equal(await text(page, '#game-summary'), '✓2 PKG file(s)/pkgs/Base.PKG, /pkgs/Patch.PKG');
+  assert.equal(await text(page, '#game-summary'), '✓2 PKG files/pkgs/Base.PKG, /pkgs/Patch.PKG');
 
   await bridge.queueDialog(bridge.home);
   await page.click('#pick-game-dir');

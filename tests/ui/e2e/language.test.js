@@ -1,6 +1,12 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import path from 'node:path';
 import { test } from 'node:test';
-import { openLauncher } from './harness.js';
+import { promisify } from 'node:util';
+import { DICTIONARY } from '../../../ui/js/i18n.js';
+import { ROOT, openLauncher } from './harness.js';
+
+const run = promisify(execFile);
 
 const texts = (page) =>
   page.evaluate(() => ({
@@ -50,4 +56,71 @@ test('picking a language translates the page, shows a missing key as itself and 
   assert.equal(await page.getAttribute('#field', 'title'), 'Game log');
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'save_settings' && call.answer));
   assert.equal((await bridge.readSettings()).uiLang, 'en');
+});
+
+/** Collects every visible text of the Install tab (the log box aside) from now on into window.__texts. */
+function collectInstallTexts(page) {
+  return page.evaluate(() => {
+    window.__texts = new Set();
+    const panel = document.getElementById('tab-install');
+    const collect = () => {
+      const walker = document.createTreeWalker(panel, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent.trim();
+        // The log box holds the build's own output as written: a record, not the page's words.
+        if (text !== '' && node.parentElement.getClientRects().length > 0 && !node.parentElement.closest('pre'))
+          window.__texts.add(text);
+      }
+    };
+    collect();
+    new MutationObserver(collect).observe(panel, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+}
+
+// What reads as English: the English dictionary's wording (where Portuguese
+// differs), the check ids the script uses, and the stand-in's own phrases.
+function englishMatchers() {
+  const matchers = [];
+  for (const [key, en] of Object.entries(DICTIONARY.en)) {
+    const pt = DICTIONARY['pt-BR'][key];
+    const letters = en.replace(/\{\w+\}/g, '').replace(/[^A-Za-z]/g, '');
+    if (pt === undefined || pt === en || letters.length < 3)
+      continue;
+    const pattern = en.split(/\{\w+\}/).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('.*');
+    matchers.push({ what: `${key} (English)`, re: new RegExp(`^${pattern.trim()}$`) });
+  }
+  const en = (key) => DICTIONARY.en[key] ?? key;
+  for (const id of ['host', 'python', 'compiler', 'cmake', 'ninja', 'sdl2', 'spirv-cross', 'venv', 'firmware', 'game', 'disk', 'out']) {
+    if (en(`prereq.name.${id}`) !== id)
+      matchers.push({ what: `raw check id ${id}`, re: new RegExp(`^${id}$`) });
+  }
+  matchers.push({ what: "the build script's English", re: /the stand-in|not found|will be created|\bunits\b|\bfunctions\b|doesn't|\bfound\b/ });
+  return matchers;
+}
+
+test('with Portuguese chosen, the Install tab reads Portuguese before, during and after a build', async (t) => {
+  const { page, errors, close } = await openLauncher({
+    env: { STANDIN_BUILD_SPEED: '4' },
+    prepare: async (home) => {
+      await run('python3', [path.join(ROOT, 'port/make-copy'), path.join(home, 'copy')]);
+      return { uiLang: 'pt-BR', installDir: path.join(home, 'install'), gamePaths: [path.join(home, 'copy')] };
+    },
+  });
+  t.after(close);
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
+  await page.setViewportSize({ width: 1100, height: 2400 });
+  await collectInstallTexts(page);
+
+  await page.click('#start');
+  // The compile step reports its units while it runs; the build then ends.
+  await page.waitForFunction(() => document.getElementById('install-msg').textContent !== '', null, { timeout: 120000 });
+  assert.equal(await page.textContent('#install-msg'), 'Pronto. O jogo já pode ser jogado.');
+  const texts = await page.evaluate(() => [...window.__texts]);
+  assert.ok(texts.some((text) => /^\d+ de 48 unidades · em andamento$/.test(text)), 'a compile step seen running');
+  assert.ok(texts.includes('Sistema') && texts.includes('Compilador C/C++'), 'the checks named as step 1 names them');
+
+  const matchers = englishMatchers();
+  const english = texts.flatMap((text) => matchers.filter(({ re }) => re.test(text)).map(({ what }) => `${text} ← ${what}`));
+  assert.deepEqual(english, []);
+  assert.deepEqual(errors, []);
 });

@@ -56,6 +56,11 @@ test('the game log shows the last game\'s log, filtered and coloured, and follow
   await page.check('#glog-errors');
   assert.deepEqual(await logLines(page), coloured);
   assert.match(await page.textContent('#glog-state'), /^3 lines shown · /);
+  // Nothing matching says so in the box instead of leaving it blank.
+  await page.fill('#glog-filter', 'no such line anywhere');
+  assert.equal(await page.textContent('#glog'), 'No line of the log matches.');
+  assert.match(await page.textContent('#glog-state'), /^0 lines shown · /);
+  await page.fill('#glog-filter', '');
   await page.uncheck('#glog-errors');
 
   // The follow timer reads the unchanged log but keeps the shown lines.
@@ -96,7 +101,7 @@ test('debug mode: a live session captures, then is analysed and zipped once the 
   await page.click('#report-capture');
   await page.waitForFunction(() => document.getElementById('report-msg').textContent === 'Capture 1 requested.');
   assert.equal(await page.textContent('#home-msg'), 'Capture 1 requested.');
-  assert.match(await page.textContent('#report-state'), /^Session \S+: 1 capture\(s\), /);
+  assert.match(await page.textContent('#report-state'), /^Session \S+: 1 capture, \d+ surfaces?, \d+ shaders?, /);
 
   // The game ends: the session shows how, and its .zip can be made.
   await bridge.invoke('stop_game');
@@ -104,6 +109,8 @@ test('debug mode: a live session captures, then is analysed and zipped once the 
   // The tab's controls follow the report info of the ended game; wait for them too.
   await page.waitForSelector('#report-play', { state: 'visible' });
   await page.waitForFunction(() => document.getElementById('report-state').textContent === '');
+  // "Capture 1 requested" no longer holds once the game is gone.
+  assert.equal(await page.textContent('#report-msg'), '');
   assert.equal(await page.isVisible('#report-play'), true);
   assert.equal(await page.textContent('#report-state'), '');
   assert.equal(await page.isDisabled(`${row} .session-zip`), false);
@@ -112,12 +119,14 @@ test('debug mode: a live session captures, then is analysed and zipped once the 
   await page.click(`${row} .session-analyse`);
   await page.waitForSelector(`${row} .session-triage`);
   assert.equal(await page.textContent('#report-msg'), '');
-  assert.match(await page.textContent(`${row} .session-triage .pill`), /^\d+ error\(s\) · \d+ warning\(s\) · \d+ expected$/);
+  assert.match(await page.textContent(`${row} .session-triage .pill`), /^\d+ errors? · \d+ warnings? · \d+ expected$/);
 
   await page.fill('#report-notes', 'the sky is green');
   await page.click(`${row} .session-zip`);
-  await page.waitForFunction(() => document.getElementById('report-msg').textContent.startsWith('Created '));
-  assert.match(await page.textContent('#report-msg'), /^Created \S+\.zip \(\d+(\.\d)? (B|KB|MB)\)\.$/);
+  // The outcome stands in the session's row, beside the button that made it.
+  await page.waitForFunction((selector) => document.querySelector(selector)?.textContent.startsWith('Created '), `${row} .session-msg`);
+  assert.match(await page.textContent(`${row} .session-msg`), /^Created \S+\.zip \(\d+(\.\d)? (B|KB|MB)\)\.$/);
+  assert.equal(await page.textContent('#report-msg'), '');
   const zips = await page.evaluate(() => window.__calls.filter((call) => call.cmd === 'report_zip'));
   assert.deepEqual(zips.map((call) => call.args.notes), ['the sky is green']);
   await answered(page, 'reveal', 1);

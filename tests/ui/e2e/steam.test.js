@@ -32,7 +32,7 @@ test('Home shows Add to Steam, then Remove once the game is in Steam', async (t)
 
   await bridge.queueDialog('Add to Steam');
   await page.click('#steam-add');
-  await message(page, /^Added to Steam \(1 account\(s\)\)\. Open Steam/);
+  await message(page, /^Added to Steam \(1 account\)\. Open Steam/);
   await shown(page, false, true);
   const [asked] = await calls('dialog_message');
   assert.match(asked.args.message, /every Steam account on this computer/);
@@ -85,7 +85,7 @@ test('with Steam open, Add offers to quit it and waits until it has closed', asy
   await bridge.queueDialog('Quit Steam');
   await page.click('#steam-add');
   await message(page, /^Waiting for Steam to close…$/);
-  await message(page, /^Added to Steam \(1 account\(s\)\)/);
+  await message(page, /^Added to Steam \(1 account\)/);
   await shown(page, false, true);
   assert.equal((await calls('steam_quit')).length, 1);
   assert.equal(await exists(running(bridge.home)), false);

@@ -81,10 +81,11 @@ describe('texture packs', () => {
   });
 
   test.each([
-    [{ description: 'HD menus', textures: 3, partial: false }, 'HD menus · 3 texture(s)'],
-    [{ description: '', textures: 0 }, '0 texture(s)'],
+    [{ description: 'HD menus', textures: 3, partial: false }, 'HD menus · 3 textures'],
+    [{ description: '', textures: 1 }, '1 texture'],
+    [{ description: '', textures: 0 }, '0 textures'],
     // The core stopped walking a huge pack: its count is a lower bound.
-    [{ description: '', textures: 200000, partial: true }, 'at least 200000 texture(s)'],
+    [{ description: '', textures: 200000, partial: true }, 'at least 200000 textures'],
   ])('pack line %#', (pack, want) => {
     expect(modLine(pack, en)).toBe(want);
   });

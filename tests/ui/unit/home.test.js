@@ -37,24 +37,44 @@ describe('hero texts', () => {
   });
 });
 
-describe('message after Play', () => {
+describe('messages after Play and at the exit', () => {
+  const stamp = Date.UTC(2026, 11, 14, 5, 4, 14) / 1000;
+  const log = { go: 'advanced:log', key: 'home.viewLog' };
+  const debug = { go: 'advanced:diagnostics', key: 'home.openDebug' };
+
+  // The message says that the game runs; the log (or the debug session) is a link, never a raw path.
   test.each([
-    ['en', { log: '/d/logs/game.log', backup: null, backupError: null, report: null }, 'Starting… log: /d/logs/game.log'],
+    ['en', { log: '/d/logs/game.log', backup: null, backupError: null, report: null }, 'The game is running.', log],
     [
-      'en', { log: '/r/game.log', backup: '20261214-050414', backupError: null, report: '/r' },
-      'Started in debug mode. Session folder: /r Saves backed up first (20261214-050414).',
+      'en', { log: '/r/game.log', backup: '20261214-050414-port-before-play', backupError: null, report: '/r' },
+      `The game is running in debug mode. Saves backed up first (${local(stamp)} · before Play).`, debug,
     ],
     [
       'en', { log: '/d/game.log', backup: null, backupError: 'disk full', report: null },
-      'Starting… log: /d/game.log The saves backup before playing failed: disk full',
+      'The game is running. The saves backup before playing failed: disk full', log,
+    ],
+    [
+      'pt-BR', { log: '/d/game.log', backup: '20261214-050414-port-before-play-2', backupError: null, report: null },
+      `O jogo está rodando. Backup dos saves feito antes (${local(stamp, 'pt-BR')} · antes de Jogar).`, log,
     ],
     [
       'pt-BR', { log: '/r/game.log', backup: 'b1', backupError: null, report: '/r' },
-      'Aberto em modo de depuração. Pasta da sessão: /r Backup dos saves feito antes (b1).',
+      'O jogo está rodando em modo de depuração. Backup dos saves feito antes (b1).', debug,
     ],
-  ])('%s %o', (lang, started, want) => {
+  ])('%s %o', (lang, started, text, link) => {
     page.lang = lang;
-    expect(home.startedMessage(started)).toBe(want);
+    expect(home.startedMessage(started)).toEqual({ text, link });
+  });
+
+  // A Stop the player asked for is not a crash; any other exit keeps its code.
+  test.each([
+    ['en', -1, true, 'The game was stopped.'],
+    ['pt-BR', -1, true, 'O jogo foi encerrado.'],
+    ['en', -1, false, 'The game closed (code -1).'],
+    ['pt-BR', 3, false, 'O jogo fechou (código 3).'],
+  ])('%s exit %i, stop asked %s: %s', (lang, code, stopAsked, want) => {
+    page.lang = lang;
+    expect(home.exitMessage(code, stopAsked)).toBe(want);
   });
 });
 
@@ -100,7 +120,8 @@ describe('status list', () => {
     });
     expect(rows.map((row) => [row.label, row.value])).toEqual([
       ['Game', 'Installed'],
-      ['Version', 'NPQR47213 01.03'],
+      ['Title ID', 'NPQR47213'],
+      ['Version', '01.03'],
       ['Built', 'soon'],
       ['Port', 'abc'],
       ['Folder', '~/Games/port'],
@@ -241,9 +262,9 @@ describe('Steam add and remove', () => {
 
   test.each([
     ['add', { steam_add: { users: 2, art: true } },
-      'Added to Steam (2 account(s)). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.'],
+      'Added to Steam (2 accounts). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.'],
     ['add', { steam_add: { users: 1, art: false } },
-      'Added to Steam (1 account(s)). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller. ' +
+      'Added to Steam (1 account). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller. ' +
       "(Without cover art: your copy's ICON0.PNG was not found.)"],
     ['remove', { steam_remove: 2 }, 'Removed from Steam, with its art.'],
     ['remove', { steam_remove: 0 }, 'Vesperun was not in Steam.'],

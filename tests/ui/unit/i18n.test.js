@@ -68,4 +68,23 @@ describe('dictionary', () => {
     }
     expect(problems).toEqual([]);
   });
+
+  test('a count text has its singular and plural form in both languages; host words name a real key', () => {
+    const problems = [];
+    for (const section of Object.values(sections)) {
+      for (const key of Object.keys(section.en)) {
+        // A count text is known by its singular form; its plural must stand beside it.
+        const base = key.endsWith('.one') ? key.slice(0, -'.one'.length) : null;
+        if (base && !Object.hasOwn(section.en, `${base}.other`))
+          problems.push(`${key}: the plural form is missing`);
+        if (base && Object.hasOwn(section.en, base))
+          problems.push(`${base}: both a plain text and count forms`);
+        if (key.includes('@') && !Object.values(sections).some((other) => Object.hasOwn(other.en, key.split('@')[0])))
+          problems.push(`${key}: no general text`);
+        if (/\(s\)/.test(section.en[key]) || /\(s\)/.test(section.ptBR[key] ?? ''))
+          problems.push(`${key}: "(s)" instead of plural forms`);
+      }
+    }
+    expect(problems).toEqual([]);
+  });
 });

@@ -1,7 +1,9 @@
 import { describe, expect, test } from 'vitest';
-import { copySummary, exitMessage, gameLines, progressText, stepTexts } from '../../../ui/js/advanced-install.js';
+import {
+  copySummary, exitMessage, gameLines, installBlocker, lastBuildText, progressText, stepTexts,
+} from '../../../ui/js/advanced-install.js';
 import { BuildTracker } from '../../../ui/js/build-tracker.js';
-import { DICTIONARY, translate } from '../../../ui/js/i18n.js';
+import { translate } from '../../../ui/js/i18n.js';
 
 const en = (key, params) => translate('en', key, params);
 const pt = (key, params) => translate('pt-BR', key, params);
@@ -12,8 +14,8 @@ describe('copy summary', () => {
   test.each([
     ['no paths', [], found, null],
     ['two .PKG files, whatever the record', ['/d/a.PKG', '/d/b.PKG'], none,
-      { valid: true, name: '2 PKG file(s)', where: '/d/a.PKG, /d/b.PKG' }],
-    ['one .pkg', ['/d/base.pkg'], found, { valid: true, name: '1 PKG file(s)', where: '/g/NPQR47213' }],
+      { valid: true, name: '2 PKG files', where: '/d/a.PKG, /d/b.PKG' }],
+    ['one .pkg', ['/d/base.pkg'], found, { valid: true, name: '1 PKG file', where: '/g/NPQR47213' }],
     ['the game, with its version', ['/rpcs3'], found, { valid: true, name: 'Vesperun · Version 01.03', where: '/g/NPQR47213' }],
     ['the game without title or version', ['/rpcs3'], { ...none, gameDir: '/g' }, { valid: true, name: 'Vesperun', where: '/g' }],
     ['a folder without the game', ['/empty'], none, { valid: false, name: 'No Vesperun (NPQR47213) in this folder', where: '/empty' }],
@@ -33,12 +35,18 @@ describe('copy summary', () => {
 
 describe('end of a run', () => {
   const run = { cancelled: false, dryRun: false, error: null };
+  const checks = [
+    { level: 'ok', name: 'python', message: '' },
+    { level: 'fail', name: 'cmake', message: 'cmake not found (brew install cmake)' },
+    { level: 'fail', name: 'out', message: '/x: not writable' },
+  ];
   test.each([
     ['built', 0, {}, 'Done. The game is ready to play.', 'ok'],
     ['dry run fine', 0, { dryRun: true }, 'Everything needed is in place. Nothing was changed.', 'ok'],
-    ['missing requirements', 2, {}, 'Some requirements are missing (see above).', 'bad'],
-    ['missing requirements after a dry run', 2, { dryRun: true, error: 'check: missing: cmake' },
-      'Some requirements are missing (see above).', 'bad'],
+    ['missing requirements, named as step 1 names them', 2, { checks }, 'Missing: CMake, Install folder. See step 1.', 'bad'],
+    ['missing requirements after a dry run', 2, { dryRun: true, error: 'check: missing: cmake', checks: checks.slice(0, 2) },
+      'Missing: CMake. See step 1.', 'bad'],
+    ['missing requirements without their lines', 2, {}, 'Missing: ?. See step 1.', 'bad'],
     ['a step failed', 1, { error: 'ppu: translation failed' }, 'Stopped with an error (ppu: translation failed). See the log.', 'bad'],
     ['no ERROR line', 1, {}, 'Stopped with an error (1). See the log.', 'bad'],
     ['killed', -1, {}, 'Stopped with an error (-1). See the log.', 'bad'],
@@ -81,6 +89,48 @@ test('step labels come from the dictionary, else the script title; a running mes
   expect(texts({ id: 'compile', state: 'skip', message: 'stale' }, pt)).toEqual({ label: 'Compilar', state: 'pulado' });
 });
 
+test.each([
+  ['11 of 48 units', 'Compilar', '11 de 48 unidades · em andamento'],
+  ['120 of 480 functions', 'Traduzir o código PPU', '120 de 480 funções · em andamento'],
+  ['package 2 of 3', 'Extrair o firmware (PUP)', 'pacote 2 de 3 · em andamento'],
+  ['job module 7 of 14', 'Traduzir os jobs SPU', 'módulo de job 7 de 14 · em andamento'],
+  ['receiving objects (3/6)', 'Toolkit (ps3recomp + patches)', 'recebendo objetos (3/6) · em andamento'],
+  ['linking', 'Compilar', 'linking · em andamento'],
+])('the progress message %o of a running step reads in Portuguese', (message, label, state) => {
+  const id = { units: 'compile', functions: 'ppu', package: 'pup', module: 'jobs', objects: 'toolkit' };
+  const step = Object.entries(id).find(([word]) => message.includes(word))?.[1] ?? 'compile';
+  expect(stepTexts({ id: step, title: 'T', state: 'running', message }, pt)).toEqual({ label, state });
+});
+
+describe('Install before a run', () => {
+  const report = (checks) => ({ supported: true, ok: !checks.some((check) => check.level === 'fail'), checks });
+  test.each([
+    ['all set', { copyValid: true, report: report([{ level: 'ok', name: 'python' }]) }, ''],
+    ['no copy chosen yet, no report', { copyValid: null, report: null }, ''],
+    ['a copy that is not the game', { copyValid: false, report: null }, 'The chosen copy is not the game: choose another one in step 2.'],
+    ['a required tool marked ✕', { copyValid: true, report: report([{ level: 'fail', name: 'compiler' }, { level: 'warn', name: 'git' }]) },
+      'Fix first: C/C++ compiler (step 1).'],
+    ['optional tools missing only', { copyValid: true, report: report([{ level: 'optional', name: 'sdl2' }]) }, ''],
+    ['a host that cannot build', { copyValid: true, report: { supported: false, checks: [{ level: 'fail', name: 'host' }] } }, ''],
+  ])('%s', (_, state, want) => {
+    expect(installBlocker(state, en)).toBe(want);
+  });
+
+  test('Portuguese names the missing items as step 1 does', () => {
+    const state = { copyValid: true, report: report([{ level: 'fail', name: 'compiler' }, { level: 'fail', name: 'cmake' }]) };
+    expect(installBlocker(state, pt)).toBe('Resolva antes: Compilador C/C++, CMake (passo 1).');
+  });
+
+  test('an installed game shows its last build and port', () => {
+    const date = (seconds) => `D${seconds}`;
+    const at = Date.UTC(2026, 11, 14, 9, 12, 48) / 1000;
+    expect(lastBuildText(null, en, date)).toBe('');
+    expect(lastBuildText({ builtAt: '2026-12-14T09:12:48Z', portCommit: 'abc1234' }, en, date))
+      .toBe(`Installed: last build D${at} · port abc1234`);
+    expect(lastBuildText({ builtAt: 'yesterday', portCommit: '' }, pt, date)).toBe('Instalado: última compilação em yesterday');
+  });
+});
+
 test('every key the tab uses exists in English', () => {
   const keys = {
     install: ['lead', 'game', 'gameHint', 'pickFolder', 'pickPkg', 'detect', 'detected', 'notDetected', 'pick', 'out',
@@ -95,16 +145,16 @@ test('every key the tab uses exists in English', () => {
       'cltStarted', 'askBrew', 'brewRunning', 'brewDone', 'brewFailed', 'noBrew', 'openBrew', 'copyCmd', 'howFirmware',
       'hint.firmware', 'chooseFirmware', 'hint.clt', 'hint.disk', 'name.host', 'name.xcode-clt', 'name.python',
       'name.cmake', 'name.ninja', 'name.compiler', 'name.git', 'name.sdl2', 'name.glslang', 'name.spirv-cross',
-      'name.firmware', 'name.disk', 'name.patch', 'name.game', 'name.out', 'optionalTag', 'readyWarning',
-      'readyWarnings', 'msg.venvExisting', 'msg.notFoundBrew', 'msg.cmakeOld', 'msg.cltMissing', 'msg.noCompiler',
+      'name.firmware', 'name.disk', 'name.patch', 'name.game', 'name.out', 'optionalTag', 'readyWarnings', 'msg.venvExisting', 'msg.notFoundBrew', 'msg.cmakeOld', 'msg.cltMissing', 'msg.noCompiler',
       'msg.found', 'msg.gitMissing', 'msg.firmwareNone', 'msg.firmwareNotIn', 'msg.firmwareOther', 'msg.firmwarePup',
       'msg.firmwareEmpty', 'msg.toolkitPatched', 'msg.toolkitAhead', 'msg.toolkitNot', 'msg.notFoundAt', 'msg.hostOk',
       'msg.hostUntested', 'msg.diskNeedFree', 'msg.diskCloned', 'msg.diskBoot', 'name.toolkit'],
   };
   const missing = Object.entries(keys)
     .flatMap(([group, names]) => names.map((name) => `${group}.${name}`))
-    .filter((key) => !Object.hasOwn(DICTIONARY.en, key));
+    .filter((key) => en(key, { n: 1 }) === key);
   expect(missing).toEqual([]);
-  expect(keys.prereq).toHaveLength(64);
+  // One warning and several are the two forms of one count text.
+  expect(keys.prereq).toHaveLength(63);
   expect(keys.install).toHaveLength(30);
 });

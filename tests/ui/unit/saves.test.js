@@ -6,7 +6,6 @@ import {
   exportFileName,
   parseKeep,
   pickUser,
-  reasonText,
   reportMessage,
   slotSize,
 } from '../../../ui/js/saves.js';
@@ -75,12 +74,11 @@ test('backup labels fall back to the folder name; unknown reasons show as they a
   const backup = { slots: ['S1', 'S2'], labels: { S1: 'Chapter 3', S2: '' } };
   expect(backupLabels(backup)).toEqual(['Chapter 3', 'S2']);
   expect(backupLabels({})).toEqual([]);
-  expect(reasonText('before-play', en)).toBe('before Play');
-  expect(reasonText('after-lunch', en)).toBe('after-lunch');
 });
 
-test('a copy report names the slots and the safety backup when there is one', () => {
-  expect(reportMessage({ backup: null, slots: ['A', 'B'] }, 'saves.doneCopied', en)).toBe('Copied: A, B.');
-  expect(reportMessage({ backup: { id: '20260101-000000-port-before-import' }, slots: ['A'] }, 'saves.doneCopied', en))
-    .toBe('Copied: A. Safety backup: 20260101-000000-port-before-import.');
+test('a copy report names the slots and the safety backup by its label', () => {
+  const label = (backup) => `label of ${backup.id}`;
+  expect(reportMessage({ backup: null, slots: ['A', 'B'] }, 'saves.doneCopied', en, label)).toBe('Copied: A, B.');
+  expect(reportMessage({ backup: { id: 'b1' }, slots: ['A'] }, 'saves.doneCopied', en, label))
+    .toBe('Copied: A. Safety backup: label of b1.');
 });

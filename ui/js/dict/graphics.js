@@ -90,6 +90,8 @@ export const en = {
   'settings.vsyncHint': "Waits for the screen's refresh: no tearing, a little more latency.",
   'settings.showFps': 'Show the frame rate (fps)',
   'settings.showFpsHint': 'Shows the frames per second in a corner of the game window.',
+  'settings.gameModeHint@linux': 'Fullscreen gives the game the whole screen.',
+  'settings.gameIcon@linux': 'Your copy\'s icon on the launcher window',
 };
 
 export const ptBR = {
@@ -181,4 +183,6 @@ export const ptBR = {
   'settings.vsyncHint': 'Espera a atualização da tela: sem cortes na imagem, um pouco mais de latência.',
   'settings.showFps': 'Mostrar a taxa de quadros (fps)',
   'settings.showFpsHint': 'Mostra os quadros por segundo num canto da janela do jogo.',
+  'settings.gameModeHint@linux': 'A tela cheia dá ao jogo a tela inteira.',
+  'settings.gameIcon@linux': 'Ícone da sua cópia na janela do launcher',
 };

@@ -17,11 +17,11 @@ export const en = {
   'home.openSaves': 'Open the saves folder',
   'home.openLog': 'Show the log file',
   'home.exited': 'The game closed (code {code}).',
-  'home.started': 'Starting… log: {log}',
-  'home.backedUp': ' Saves backed up first ({id}).',
+  'home.started': 'The game is running.',
+  'home.backedUp': ' Saves backed up first ({label}).',
   'home.backupFailed': ' The saves backup before playing failed: {e}',
   'home.manageSaves': 'Manage saves',
-  'home.startedDiag': 'Started in debug mode. Session folder: {dir}',
+  'home.startedDiag': 'The game is running in debug mode.',
   'home.quick': 'Quick settings',
   'home.allGraphics': 'All graphics settings',
   'home.status': 'Status',
@@ -93,8 +93,6 @@ export const en = {
   'steam.quitFailed': 'Steam did not close. Quit it (Steam > Quit Steam) and try again.',
   'steam.running':
     'Steam is open: quit it first (it rewrites its list of games when it closes), then try again.',
-  'steam.added':
-    'Added to Steam ({n} account(s)). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.',
   'steam.noArt': "(Without cover art: your copy's ICON0.PNG was not found.)",
   'steam.removed': 'Removed from Steam, with its art.',
   'steam.notThere': 'Vesperun was not in Steam.',
@@ -127,6 +125,11 @@ export const en = {
   'update.installing': 'Installing version {v}…',
   'update.downloading': 'Downloading version {v}: {done} of {total}',
   'update.downloadingNoTotal': 'Downloading version {v}: {done}',
+  'home.stopped': 'The game was stopped.',
+  'home.st.titleId': 'Title ID',
+  'home.openDebug': 'Debug mode',
+  'steam.added.one': 'Added to Steam ({n} account). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.',
+  'steam.added.other': 'Added to Steam ({n} accounts). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.',
 };
 
 export const ptBR = {
@@ -145,11 +148,11 @@ export const ptBR = {
   'home.openSaves': 'Abrir a pasta dos saves',
   'home.openLog': 'Mostrar o arquivo de log',
   'home.exited': 'O jogo fechou (código {code}).',
-  'home.started': 'Iniciando… log: {log}',
-  'home.backedUp': ' Backup dos saves feito antes ({id}).',
+  'home.started': 'O jogo está rodando.',
+  'home.backedUp': ' Backup dos saves feito antes ({label}).',
   'home.backupFailed': ' O backup dos saves antes de jogar falhou: {e}',
   'home.manageSaves': 'Gerenciar saves',
-  'home.startedDiag': 'Aberto em modo de depuração. Pasta da sessão: {dir}',
+  'home.startedDiag': 'O jogo está rodando em modo de depuração.',
   'home.quick': 'Ajustes rápidos',
   'home.allGraphics': 'Todos os ajustes de gráficos',
   'home.status': 'Estado',
@@ -222,8 +225,6 @@ export const ptBR = {
   'steam.quitFailed': 'A Steam não fechou. Feche-a (Steam > Sair da Steam) e tente de novo.',
   'steam.running':
     'A Steam está aberta: feche-a primeiro (ela reescreve a lista de jogos quando fecha) e tente de novo.',
-  'steam.added':
-    'Adicionado à Steam ({n} conta(s)). Abra a Steam: o Vesperun está na sua biblioteca, e no Big Picture ele abre com o controle.',
   'steam.noArt': '(Sem capas: o ICON0.PNG da sua cópia não foi encontrado.)',
   'steam.removed': 'Removido da Steam, com a arte.',
   'steam.notThere': 'O Vesperun não estava na Steam.',
@@ -256,4 +257,9 @@ export const ptBR = {
   'update.installing': 'Instalando a versão {v}…',
   'update.downloading': 'Baixando a versão {v}: {done} de {total}',
   'update.downloadingNoTotal': 'Baixando a versão {v}: {done}',
+  'home.stopped': 'O jogo foi encerrado.',
+  'home.st.titleId': 'ID do título',
+  'home.openDebug': 'Modo de depuração',
+  'steam.added.one': 'Adicionado à Steam ({n} conta). Abra a Steam: o Vesperun está na sua biblioteca, e no Big Picture ele abre com o controle.',
+  'steam.added.other': 'Adicionado à Steam ({n} contas). Abra a Steam: o Vesperun está na sua biblioteca, e no Big Picture ele abre com o controle.',
 };
