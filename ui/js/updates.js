@@ -181,6 +181,7 @@ export function drawUpdateCard() {
   const info = page.update.info;
   const view = updateView(page.update, page, checking.underWay);
   show(byId('update-auto-row'), !info?.disabled);
+  show(byId('update-auto-hint'), !info?.disabled);
   byId('update-auto').checked = autoCheck(page.settings);
 
   const box = byId('update-info');
@@ -285,7 +286,7 @@ function onAutoSwitch(event) {
 
 /** The shader cache line: {text, clearable}. */
 export function shaderCacheLine(info, suffix = '') {
-  let text = info?.path ? t('sc.size', { size: formatBytes(info.bytes), files: info.files }) : t('sc.off');
+  let text = info?.path ? t('sc.size', { size: formatBytes(info.bytes), n: info.files }) : t('sc.off');
   if (suffix)
     text += ` — ${suffix}`;
   return { text, clearable: Boolean(info?.path) && info.files > 0 };

@@ -74,7 +74,9 @@ function layoutProblems() {
 
   // Buttons, tabs, pills and chips stand on one line; a select shows its whole choice.
   for (const node of view.querySelectorAll('button, .tab, .pill, .autosave-chip, .field > span, .switch-row > span')) {
-    if (!visible(node) || node.textContent.trim() === '' || node.closest('.check-body, .session-triage, .triage-top'))
+    // (A Controls cell is a list of inputs, not a label: a long list wraps.)
+    if (!visible(node) || node.textContent.trim() === '' || node.closest('.check-body, .session-triage, .triage-top') ||
+        node.classList.contains('bind-cell'))
       continue;
     // The lines its text takes: text boxes whose tops differ by more than half a line.
     const tops = [];

@@ -218,8 +218,8 @@ test('the shader cache card shows the cache and clears it', async (t) => {
     },
   });
   await openUpdates(page);
-  await waitForText(page, '#sc-info', '2.0 KB in 2 file(s)');
+  await waitForText(page, '#sc-info', '2.0 KB in 2 files');
   await page.click('#sc-clear');
-  await waitForText(page, '#sc-info', '0 B in 0 file(s) — cleared');
+  await waitForText(page, '#sc-info', '0 B in 0 files — cleared');
   assert.equal(await page.isDisabled('#sc-clear'), true);
 });

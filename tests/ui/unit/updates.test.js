@@ -116,8 +116,8 @@ describe('checking', () => {
 });
 
 test.each([
-  [{ path: '/c', bytes: 1536, files: 3 }, '', '1.5 KB in 3 file(s)', true],
-  [{ path: '/c', bytes: 0, files: 0 }, 'cleared', '0 B in 0 file(s) — cleared', false],
+  [{ path: '/c', bytes: 1536, files: 3 }, '', '1.5 KB in 3 files', true],
+  [{ path: '/c', bytes: 0, files: 0 }, 'cleared', '0 B in 0 files — cleared', false],
   [{ path: null, bytes: 0, files: 0 }, '', 'Off (PS3_SHADER_CACHE is empty or 0 in the environment variables).', false],
 ])('shader cache %o', (info, suffix, text, clearable) => {
   expect(updates.shaderCacheLine(info, suffix)).toEqual({ text, clearable });
