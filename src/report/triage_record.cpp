@@ -1,5 +1,6 @@
 // A report's triage.json: reading it, bounded to what the page shows.
 #include "app/files.hpp"
+#include "app/stat_time.hpp"
 #include "app/text.hpp"
 #include "report/triage.hpp"
 
@@ -77,9 +78,9 @@ bool stale(const fs::path& folder) {
     if (::stat((folder / "game.log").c_str(), &log) != 0 ||
         ::stat((folder / "triage.json").c_str(), &json) != 0)
         return false;
-    if (log.st_mtim.tv_sec != json.st_mtim.tv_sec)
-        return log.st_mtim.tv_sec > json.st_mtim.tv_sec;
-    return log.st_mtim.tv_nsec > json.st_mtim.tv_nsec;
+    if (modified_time(log).tv_sec != modified_time(json).tv_sec)
+        return modified_time(log).tv_sec > modified_time(json).tv_sec;
+    return modified_time(log).tv_nsec > modified_time(json).tv_nsec;
 }
 
 } // namespace
