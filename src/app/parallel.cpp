@@ -11,7 +11,7 @@ unsigned worker_count(size_t items) {
 }
 
 void run_workers(unsigned count, const std::function<void()>& worker) {
-    std::vector<std::jthread> helpers;
+    std::vector<JoiningThread> helpers;
     for (unsigned i = 1; i < count; ++i) {
         try {
             helpers.emplace_back(worker);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <utility>
 
 /// The workers worth starting for a task of `items` items: one per core, at
 /// least one, never more than the items.
@@ -15,6 +17,29 @@ unsigned worker_count(size_t items);
 /// returns when every one has returned. When a thread can't be started, the
 /// ones that did (at least the caller's) do the work.
 void run_workers(unsigned count, const std::function<void()>& worker);
+
+/// A thread joined when it goes out of scope (std::jthread without the stop
+/// token, which not every standard library we build with offers yet).
+class JoiningThread {
+  public:
+    JoiningThread() = default;
+    explicit JoiningThread(std::function<void()> work) : m_thread(std::move(work)) {}
+    JoiningThread(JoiningThread&&) noexcept = default;
+    JoiningThread& operator=(JoiningThread&& other) noexcept {
+        join();
+        m_thread = std::move(other.m_thread);
+        return *this;
+    }
+    ~JoiningThread() { join(); }
+    bool joinable() const { return m_thread.joinable(); }
+    void join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+  private:
+    std::thread m_thread;
+};
 
 /// Hands out the numbers 0 to `end` - 1, each once, to whichever thread asks.
 class WorkQueue {

@@ -125,9 +125,9 @@ std::vector<zipfile::Entry> packed_entries(const std::vector<fs::path>& paths,
 Result<uint64_t> pack(const fs::path& folder, const fs::path& zip, std::string_view home,
                       const std::function<void()>& analysis) {
     // The analysis runs beside the packing; its own files wait for it.
-    std::jthread analysing;
+    JoiningThread analysing;
     if (analysis)
-        analysing = std::jthread(analysis);
+        analysing = JoiningThread(analysis);
     std::vector<fs::path> paths;
     std::vector<std::string> names;
     for (const auto& file : files(folder)) {
