@@ -14,28 +14,9 @@ using namespace testing_support;
 
 namespace {
 
-struct Outcome {
-    bool killed = false;
-    int code = 0;
-};
-
-Outcome save_killed_at(const fs::path& data_root, long limit) {
-    platform::Command command(VESPERUN_INPUT_MAP_CRASH_CHILD,
-                              {std::to_string(limit), data_root.string()});
-    command.out = platform::Stdio::null();
-    command.err = platform::Stdio::inherit();
-    auto child = platform::spawn(command);
-    if (!child)
-        throw std::runtime_error(child.error());
-    const auto status = platform::wait_status(child->pid);
-    using Kind = platform::ExitStatus::Kind;
-    return {status.kind == Kind::Signaled && status.value == SIGKILL, status.code()};
-}
-
-std::optional<std::string> contents(const fs::path& file) {
-    if (!fs::exists(file))
-        return std::nullopt;
-    return read_text(file);
+CrashRun save_killed_at(const fs::path& data_root, long limit) {
+    return run_crash_child(VESPERUN_INPUT_MAP_CRASH_CHILD,
+                           {std::to_string(limit), data_root.string()});
 }
 
 // Gives the number of kill points tried.
@@ -49,20 +30,20 @@ int kill_everywhere(const std::optional<std::string>& old_text) {
     };
     reset();
     EXPECT_EQ(save_killed_at(root, -1).code, 0);
-    const std::optional<std::string> new_text = contents(file);
+    const std::optional<std::string> new_text = text_if_present(file);
     EXPECT_NE(new_text, old_text);
 
     int kills = 0;
     for (long limit = 0;; ++limit) {
         reset();
-        const Outcome outcome = save_killed_at(root, limit);
+        const CrashRun outcome = save_killed_at(root, limit);
         if (!outcome.killed) {
             EXPECT_EQ(outcome.code, 0) << "at " << limit;
-            EXPECT_EQ(contents(file), new_text) << "at " << limit;
+            EXPECT_EQ(text_if_present(file), new_text) << "at " << limit;
             break;
         }
         ++kills;
-        const auto now = contents(file);
+        const auto now = text_if_present(file);
         EXPECT_TRUE(now == old_text || now == new_text)
             << "killed before change " << limit
             << ": the file is neither the old nor the new one:\n"

@@ -3,9 +3,9 @@
 // the operation completes. After each kill, every watched slot must be the
 // complete old one or the complete new one, every listed backup must be
 // whole, and running the operation again must finish the job.
+#include "formats/zipfile.hpp"
 #include "save_fixtures.hpp"
 #include "saves/backups.hpp"
-#include "formats/zipfile.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -53,26 +53,13 @@ void copy_fixture(const fs::path& from, const fs::path& to) {
     }
 }
 
-struct Outcome {
-    bool killed = false;
-    int code = 0;
-};
-
-Outcome run_child(const fs::path& base, long limit, const Scenario& scenario) {
+CrashRun run_child(const fs::path& base, long limit, const Scenario& scenario) {
     const Locations at = locations_in(base);
     std::vector<std::string> args = {std::to_string(limit), scenario.operation, at.port.string(),
                                      at.rpcs3_home.string(), at.backups.string()};
     for (auto& arg : scenario.args(base / "files"))
         args.push_back(std::move(arg));
-    platform::Command command(VESPERUN_CRASH_CHILD, args);
-    command.out = platform::Stdio::null();
-    command.err = platform::Stdio::inherit();
-    auto child = platform::spawn(command);
-    if (!child)
-        throw std::runtime_error(child.error());
-    const auto status = platform::wait_status(child->pid);
-    using Kind = platform::ExitStatus::Kind;
-    return {status.kind == Kind::Signaled && status.value == SIGKILL, status.code()};
+    return run_crash_child(VESPERUN_CRASH_CHILD, args);
 }
 
 using States = std::map<std::string, std::vector<std::optional<Files>>>;
@@ -125,7 +112,7 @@ int crash_everywhere(const Scenario& scenario) {
     int kills = 0;
     for (long limit = 0;; ++limit) {
         copy_fixture(model, work);
-        const Outcome outcome = run_child(work, limit, scenario);
+        const CrashRun outcome = run_child(work, limit, scenario);
         if (!outcome.killed) {
             EXPECT_EQ(outcome.code, 0) << scenario.name << " at " << limit;
             break;

@@ -25,28 +25,9 @@ void accounts(const fs::path& steam) {
     fs::create_directories(steam / "userdata/222/config");
 }
 
-struct Run {
-    bool killed = false;
-    int code = 0;
-};
-
-Run run_child(long limit, const std::string& operation, const fs::path& steam) {
-    platform::Command command(VESPERUN_STEAM_CRASH_CHILD,
-                              {std::to_string(limit), operation, steam.string(), kExe});
-    command.out = platform::Stdio::null();
-    command.err = platform::Stdio::inherit();
-    auto child = platform::spawn(command);
-    if (!child)
-        throw std::runtime_error(child.error());
-    const auto status = platform::wait_status(child->pid);
-    using Kind = platform::ExitStatus::Kind;
-    return {status.kind == Kind::Signaled && status.value == SIGKILL, status.code()};
-}
-
-std::optional<std::string> file(const fs::path& path) {
-    if (!fs::exists(path))
-        return std::nullopt;
-    return read_text(path);
+CrashRun run_child(long limit, const std::string& operation, const fs::path& steam) {
+    return run_crash_child(VESPERUN_STEAM_CRASH_CHILD,
+                           {std::to_string(limit), operation, steam.string(), kExe});
 }
 
 struct Lists {
@@ -57,7 +38,8 @@ std::map<std::string, Lists> lists_of(const fs::path& steam) {
     std::map<std::string, Lists> out;
     for (const char* id : {"111", "222"}) {
         const fs::path config = steam / "userdata" / id / "config";
-        out[id] = {file(config / "shortcuts.vdf"), file(config / "shortcuts.vdf.vesperun1-backup")};
+        out[id] = {text_if_present(config / "shortcuts.vdf"),
+                   text_if_present(config / "shortcuts.vdf.vesperun1-backup")};
     }
     return out;
 }
@@ -83,7 +65,7 @@ long every_kill_point(const fs::path& steam, const fs::path& from, const std::st
                       const MayBe& may_be) {
     for (long limit = 0; limit < 5000; ++limit) {
         reset(steam, from);
-        const Run run = run_child(limit, operation, steam);
+        const CrashRun run = run_child(limit, operation, steam);
         for (const auto& [id, files] : lists_of(steam)) {
             const auto& [lists, backups] = may_be.at(id);
             EXPECT_TRUE(one_of(files.list, lists))

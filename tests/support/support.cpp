@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,24 @@ fs::path prepare_stand_in(const fs::path& home) {
     if (run.code != 0)
         throw std::runtime_error("preparing the stand-in failed:\n" + run.out);
     return copy;
+}
+
+CrashRun run_crash_child(const std::string& program, const std::vector<std::string>& args) {
+    platform::Command command(program, args);
+    command.out = platform::Stdio::null();
+    command.err = platform::Stdio::inherit();
+    auto child = platform::spawn(command);
+    if (!child)
+        throw std::runtime_error(child.error());
+    const auto status = platform::wait_status(child->pid);
+    using Kind = platform::ExitStatus::Kind;
+    return {status.kind == Kind::Signaled && status.value == SIGKILL, status.code()};
+}
+
+std::optional<std::string> text_if_present(const fs::path& path) {
+    if (!fs::exists(path))
+        return std::nullopt;
+    return read_text(path);
 }
 
 } // namespace testing_support

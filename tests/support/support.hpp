@@ -95,6 +95,17 @@ AppPtr null_app();
 Result<Json> run_table_command(std::string_view name, const Json& args);
 
 /// A run of the launcher program: its exit code and standard output.
+/// How a crash test's child ended: killed at its kill point, or run to its
+/// end with an exit code.
+struct CrashRun {
+    bool killed = false;
+    int code = 0;
+};
+/// Runs a crash-test child (its output dropped, its errors shown) and waits for it.
+CrashRun run_crash_child(const std::string& program, const std::vector<std::string>& args);
+/// The file's text, or none when it does not exist.
+std::optional<std::string> text_if_present(const fs::path& path);
+
 struct LauncherRun {
     int code = -1;
     std::string out;
