@@ -14,23 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct XorShift {
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
-
-void save(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    if (auto done = write_file_atomic(path, path.string() + ".tmp", bytes); !done) {
-        std::fprintf(stderr, "%s\n", done.error().c_str());
-        std::exit(1);
-    }
-}
+using bench::save;
+using bench::XorShift;
 
 void make_report(const fs::path& folder) {
     XorShift rng;

@@ -2,17 +2,40 @@
 // What the benchmarks share: timing ours and a reference tool side by side
 // over several rounds, and printing each round and the median ratio
 // (reference time / ours: above 1 means we are faster).
+#include "app/files.hpp"
 #include "platform/process.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// A fast, reproducible source of bytes for test data; quality does not matter here.
+struct XorShift {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
+/// Writes a data file for a benchmark; a failure ends the program.
+inline void save(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    if (auto done = write_file_atomic(path, path.string() + ".tmp", bytes); !done) {
+        std::fprintf(stderr, "%s\n", done.error().c_str());
+        std::exit(1);
+    }
+}
 
 inline double seconds_of(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();

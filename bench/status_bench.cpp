@@ -15,13 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void save(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    if (auto done = write_file_atomic(path, path.string() + ".tmp", bytes); !done) {
-        std::fprintf(stderr, "%s\n", done.error().c_str());
-        std::exit(1);
-    }
-}
+using bench::save;
 
 std::string noise(size_t n, uint64_t seed) {
     std::string out(n, '\0');

@@ -21,24 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fast, reproducible source of bytes; quality does not matter here.
-struct XorShift {
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
-
-void save(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    if (auto done = write_file_atomic(path, path.string() + ".tmp", bytes); !done) {
-        std::fprintf(stderr, "%s\n", done.error().c_str());
-        std::exit(1);
-    }
-}
+using bench::save;
+using bench::XorShift;
 
 // Raw RGB frames as a capture would write them: smooth gradients that move
 // from frame to frame, with a little sensor-like noise in the low bits.
