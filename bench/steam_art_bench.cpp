@@ -1,7 +1,9 @@
 // Draws the four Steam images from a game-sized icon and a 1920 × 1080
-// background, and encodes the same four images as PNG, several rounds each;
-// prints both times and their ratio (the goals: drawing costs no more than
-// encoding, and drawing and encoding the set takes at most 150 ms).
+// background, encodes the same four images as PNG, and makes the whole set as
+// adding to Steam does (each image encoded as soon as it is drawn), several
+// rounds each, all on every core; prints the times and the ratio of drawing to
+// encoding (the goals: drawing costs no more than encoding, and the set takes
+// at most 150 ms).
 //   steam_art_bench [ROUNDS]   (default 5)
 #include "formats/png.hpp"
 #include "steam/art.hpp"
@@ -40,17 +42,19 @@ int main(int argc, char** argv) {
     const double draw_s = seconds(rounds, [&] { drawn = steam::draw(icon, background); });
     size_t bytes = 0;
     const double encode_s = seconds(rounds, [&] {
-        bytes = 0;
-        for (const RgbaImage& image : drawn) {
-            const auto png = encode_png(image);
-            if (!png)
-                std::abort();
-            bytes += png->size();
-        }
+        const auto images = steam::encode(drawn);
+        if (!images)
+            std::abort();
+        bytes = images->portrait.size() + images->wide.size() + images->hero.size() +
+                images->icon.size();
+    });
+    const double set_s = seconds(rounds, [&] {
+        if (!steam::render(icon, background))
+            std::abort();
     });
     std::printf("draw 4 images: %.1f ms  encode_png 4 images: %.1f ms (%zu bytes)  ratio %.2f  "
-                "set %.1f ms\n",
+                "set (drawn and encoded together) %.1f ms\n",
                 1000 * draw_s / rounds, 1000 * encode_s / rounds, bytes, draw_s / encode_s,
-                1000 * (draw_s + encode_s) / rounds);
+                1000 * set_s / rounds);
     return 0;
 }

@@ -21,3 +21,17 @@ void run_workers(unsigned count, const std::function<void()>& worker) {
     }
     worker();
 }
+
+void for_each_band(size_t rows, const std::function<void(size_t first, size_t end)>& work) {
+    // A few bands per core, so a core that started late still gets its share.
+    constexpr size_t kBandsPerCore = 4;
+    const size_t cores = worker_count(rows);
+    const size_t band =
+        std::max<size_t>(1, (rows + cores * kBandsPerCore - 1) / (cores * kBandsPerCore));
+    const size_t bands = (rows + band - 1) / band;
+    WorkQueue queue(bands);
+    run_workers(worker_count(bands), [&] {
+        while (const auto next = queue.take())
+            work(*next * band, std::min(rows, (*next + 1) * band));
+    });
+}

@@ -18,6 +18,11 @@ unsigned worker_count(size_t items);
 /// ones that did (at least the caller's) do the work.
 void run_workers(unsigned count, const std::function<void()>& worker);
 
+/// Calls `work(first, end)` on bands of consecutive rows that together cover
+/// rows 0 to `rows` - 1 once each, spread over up to one thread per core.
+/// For loops whose rows do not depend on each other.
+void for_each_band(size_t rows, const std::function<void(size_t first, size_t end)>& work);
+
 /// A thread joined when it goes out of scope (std::jthread without the stop
 /// token, which not every standard library we build with offers yet).
 class JoiningThread {

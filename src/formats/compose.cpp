@@ -1,5 +1,7 @@
 #include "formats/compose.hpp"
 
+#include "app/parallel.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,8 +14,15 @@ struct RoundedRect {
     double distance(double x, double y) const {
         const double qx = std::fabs(x - cx) - (half_w - radius);
         const double qy = std::fabs(y - cy) - (half_h - radius);
-        const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
-        return std::min(std::max(qx, qy), 0.0) + outside - radius;
+        return std::min(std::max(qx, qy), 0.0) + outside(qx, qy) - radius;
+    }
+
+    // The length of the part of (qx, qy) beyond the corner's centre. hypot with
+    // one side 0 is the other side exactly, so only the corners call it.
+    static double outside(double qx, double qy) {
+        if (qx <= 0)
+            return qy <= 0 ? 0 : qy;
+        return qy <= 0 ? qx : std::hypot(qx, qy);
     }
 };
 
@@ -21,8 +30,13 @@ double clamp01(double v) {
     return std::clamp(v, 0.0, 1.0);
 }
 
+// Rounding (halves away from zero) and clamping to 0..255 commute, so the
+// value is clamped first; from there truncating and a half step up round
+// exactly, without a library call per channel.
 uint8_t channel(double v) {
-    return uint8_t(std::clamp(std::round(v), 0.0, 255.0));
+    const double c = std::min(std::max(0.0, v), 255.0);
+    const auto whole = uint8_t(c);
+    return uint8_t(whole + (c - whole >= 0.5));
 }
 
 constexpr double kShadowAlpha = 0.38;
@@ -60,7 +74,8 @@ std::array<double, 3> tile_colour(const Layout& l, double y, double dt, double c
     return k;
 }
 
-void put_pixel(const Layout& l, const RgbaImage& picture, double x, double y, uint8_t* out) {
+void put_pixel(const Layout& l, const PremultipliedImage& picture, double x, double y,
+               uint8_t* out) {
     const double ds = l.shadow.distance(x, y);
     const double soft = 1 - std::min(ds / l.shadow_soft, 1.0);
     const double s = ds <= 0 ? kShadowAlpha : kShadowAlpha * soft * soft;
@@ -88,6 +103,24 @@ void put_pixel(const Layout& l, const RgbaImage& picture, double x, double y, ui
 
 } // namespace
 
+PremultipliedImage premultiply(const RgbaImage& image) {
+    // Alpha takes 256 values: each one's factor is divided once.
+    std::array<float, 256> factor;
+    for (int a = 0; a < 256; ++a)
+        factor[a] = a / 255.0f;
+    const size_t width = image.width;
+    PremultipliedImage out{image.width, image.height, {}};
+    out.pixels.resize(width * image.height);
+    for_each_band(image.height, [&](size_t first, size_t end) {
+        for (size_t i = first * width; i < end * width; ++i) {
+            const uint8_t* p = &image.pixels[i * 4];
+            const float alpha = factor[p[3]];
+            out.pixels[i] = {p[0] * alpha, p[1] * alpha, p[2] * alpha, alpha};
+        }
+    });
+    return out;
+}
+
 IconGeometry icon_geometry(uint32_t picture_width, uint32_t picture_height, uint32_t size) {
     IconGeometry g;
     g.unit = size / 1024.0;
@@ -106,10 +139,13 @@ IconGeometry icon_geometry(uint32_t picture_width, uint32_t picture_height, uint
 
 RgbaImage compose(const RgbaImage& picture, uint32_t size) {
     const Layout l = layout_for(picture, size);
+    const PremultipliedImage source = premultiply(picture);
     RgbaImage icon{size, size, std::vector<uint8_t>(size_t(size) * size * 4)};
-    for (uint32_t y = 0; y < size; ++y) {
-        for (uint32_t x = 0; x < size; ++x)
-            put_pixel(l, picture, x + 0.5, y + 0.5, &icon.pixels[(size_t(y) * size + x) * 4]);
-    }
+    for_each_band(size, [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            for (uint32_t x = 0; x < size; ++x)
+                put_pixel(l, source, x + 0.5, y + 0.5, &icon.pixels[(y * size + x) * 4]);
+        }
+    });
     return icon;
 }

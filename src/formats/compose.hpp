@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 /// The picture (at least 1 × 1) at (x, y), pixel centres on whole numbers, blended bilinearly:
 /// red, green, blue premultiplied by alpha on the 0..255 scale, then alpha 0..1.
@@ -30,6 +31,43 @@ inline std::array<float, 4> sample(const RgbaImage& image, float x, float y) {
     at(x1, y0, fx * (1 - fy), sum);
     at(x0, y1, (1 - fx) * fy, sum);
     at(x1, y1, fx * fy, sum);
+    return sum;
+}
+
+/// A picture made ready for sampling many times: each pixel as `sample`
+/// weighs it (red, green, blue times alpha on the 0..255 scale, then alpha
+/// 0..1), so drawing loops skip the conversion and the division per tap.
+struct PremultipliedImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<std::array<float, 4>> pixels;
+};
+PremultipliedImage premultiply(const RgbaImage& image);
+
+/// The same value as `sample` on the picture it was made from, bit for bit.
+/// Always inlined: as a call its result goes through memory, which costs
+/// more than the blend.
+[[gnu::always_inline]] inline std::array<float, 4> sample(const PremultipliedImage& image, float x,
+                                                          float y) {
+    const auto w = image.width, h = image.height;
+    x = std::clamp(x, 0.0f, float(w - 1));
+    y = std::clamp(y, 0.0f, float(h - 1));
+    // Both are at least 0 here, where truncating is flooring.
+    const auto x0 = uint32_t(x), y0 = uint32_t(y);
+    const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const auto& a = image.pixels[size_t(y0) * w + x0];
+    const auto& b = image.pixels[size_t(y0) * w + x1];
+    const auto& c = image.pixels[size_t(y1) * w + x0];
+    const auto& d = image.pixels[size_t(y1) * w + x1];
+    const float wa = (1 - fx) * (1 - fy), wb = fx * (1 - fy), wc = (1 - fx) * fy, wd = fx * fy;
+    std::array<float, 4> sum;
+    for (int i = 0; i < 4; ++i) {
+        sum[i] = a[i] * wa;
+        sum[i] += b[i] * wb;
+        sum[i] += c[i] * wc;
+        sum[i] += d[i] * wd;
+    }
     return sum;
 }
 

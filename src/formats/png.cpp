@@ -1,8 +1,10 @@
 #include "formats/png.hpp"
 
+#include "formats/png_write.hpp"
+
 #include <spng.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,10 +14,6 @@ struct CtxFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 using Ctx = std::unique_ptr<spng_ctx, CtxFree>;
-
-struct BufferFree {
-    void operator()(void* buffer) const { std::free(buffer); }
-};
 
 std::string decoder_text(int code) {
     return std::string("PNG: ") + spng_strerror(code);
@@ -83,28 +81,45 @@ Result<RgbaImage> decode_png(std::span<const uint8_t> bytes) {
     return image;
 }
 
+namespace {
+
+// Every row with filter type 2 (Up): each byte minus the one above it (the
+// first row as it is). One fixed filter costs a single pass that vectorises,
+// where trying all five per row cost more than compressing; on our pictures
+// (smooth grounds, drawn shapes, game art) Up compresses as well as the
+// per-row choice did.
+std::unique_ptr<uint8_t[]> up_filtered(const RgbaImage& image, size_t size) {
+    const size_t stride = size_t(image.width) * 4;
+    auto rows = std::make_unique_for_overwrite<uint8_t[]>(size);
+    const uint8_t* pixels = image.pixels.data();
+    for (size_t y = 0; y < image.height; ++y) {
+        uint8_t* out = &rows[y * (stride + 1)];
+        const uint8_t* row = pixels + y * stride;
+        *out++ = 2;
+        if (y == 0) {
+            std::copy_n(row, stride, out);
+            continue;
+        }
+        const uint8_t* above = row - stride;
+        for (size_t i = 0; i < stride; ++i)
+            out[i] = static_cast<uint8_t>(row[i] - above[i]);
+    }
+    return rows;
+}
+
+} // namespace
+
 Result<std::vector<uint8_t>> encode_png(const RgbaImage& image) {
     if (image.pixels.size() != size_t(image.width) * image.height * 4)
         return fail("PNG: the picture's pixels do not match its size");
-    Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx)
+    if (image.width < 1 || image.height < 1)
+        return fail("PNG: the picture has no pixels");
+    const size_t size = (size_t(image.width) * 4 + 1) * image.height;
+    const auto rows = up_filtered(image, size);
+    const auto file =
+        png::write(image.width, image.height, png::Colour::TruecolourAlpha, {rows.get(), size});
+    if (!file)
         return fail("PNG: out of memory");
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = image.width;
-    ihdr.height = image.height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (int r = spng_set_ihdr(ctx.get(), &ihdr))
-        return fail(decoder_text(r));
-    if (int r = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                                  SPNG_ENCODE_FINALIZE))
-        return fail(decoder_text(r));
-    size_t length = 0;
-    int error = 0;
-    std::unique_ptr<void, BufferFree> buffer(spng_get_png_buffer(ctx.get(), &length, &error));
-    if (!buffer)
-        return fail(decoder_text(error));
-    const auto* start = static_cast<const uint8_t*>(buffer.get());
-    return std::vector<uint8_t>(start, start + length);
+    const auto* start = reinterpret_cast<const uint8_t*>(file->data());
+    return std::vector<uint8_t>(start, start + file->size());
 }

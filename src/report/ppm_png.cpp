@@ -1,9 +1,7 @@
 #include "report/ppm_png.hpp"
 
 #include "app/byte_reader.hpp"
-
-#include <libdeflate.h>
-#include <memory>
+#include "formats/png_write.hpp"
 
 namespace report {
 namespace {
@@ -104,62 +102,16 @@ std::string filtered_rows(const Picture& picture) {
     return raw;
 }
 
-std::optional<std::string> zlib_compress(std::string_view raw) {
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
-    if (!compressor)
-        return std::nullopt;
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), raw.size());
-    size_t n = 0;
-    std::string out;
-    out.resize_and_overwrite(bound, [&](char* data, size_t) {
-        n = libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), data, bound);
-        return n;
-    });
-    if (n == 0)
-        return std::nullopt;
-    return out;
-}
-
-void put_u32be(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-// Length, type, data, and the CRC-32 of type and data.
-void put_chunk(std::string& out, std::string_view type, std::string_view data) {
-    put_u32be(out, static_cast<uint32_t>(data.size()));
-    const size_t typed_from = out.size();
-    out += type;
-    out += data;
-    const uint32_t crc = libdeflate_crc32(0, out.data() + typed_from, out.size() - typed_from);
-    put_u32be(out, crc);
-}
-
 } // namespace
 
 std::optional<std::string> ppm_to_png(std::span<const uint8_t> ppm) {
     const auto picture = parse_p6(ppm);
     if (!picture)
         return std::nullopt;
-    const auto compressed = zlib_compress(filtered_rows(*picture));
-    if (!compressed)
-        return std::nullopt;
-
-    std::string header;
-    put_u32be(header, static_cast<uint32_t>(picture->width));
-    put_u32be(header, static_cast<uint32_t>(picture->height));
-    header += '\x08'; // bit depth
-    header += '\x02'; // colour type: truecolour
-    header += '\x00'; // compression: deflate
-    header += '\x00'; // filter method: adaptive
-    header += '\x00'; // interlace: none
-
-    std::string png = "\x89PNG\r\n\x1a\n";
-    put_chunk(png, "IHDR", header);
-    put_chunk(png, "IDAT", *compressed);
-    put_chunk(png, "IEND", {});
-    return png;
+    const std::string rows = filtered_rows(*picture);
+    return png::write(static_cast<uint32_t>(picture->width), static_cast<uint32_t>(picture->height),
+                      png::Colour::Truecolour,
+                      {reinterpret_cast<const uint8_t*>(rows.data()), rows.size()});
 }
 
 } // namespace report

@@ -1,13 +1,14 @@
 #include "steam/art.hpp"
 
 #include "app/files.hpp"
+#include "app/parallel.hpp"
 #include "formats/compose.hpp"
 #include "icons/art.hpp"
 #include "settings/locations.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,7 @@ struct RoundRect {
 
 // The ground of a capsule: the back picture at an eighth of the size,
 // blurred by three box passes each way, enlarged bilinearly.
-Canvas blurred_ground(const RgbaImage& back, uint32_t width, uint32_t height) {
+Canvas blurred_ground(const PremultipliedImage& back, uint32_t width, uint32_t height) {
     const uint32_t w8 = std::max(width / 8, 1u), h8 = std::max(height / 8, 1u);
     Canvas small = fill(back, w8, h8, 0.5f);
     std::vector<float> scratch(small.pixels.size());
@@ -58,7 +59,7 @@ Canvas blurred_ground(const RgbaImage& back, uint32_t width, uint32_t height) {
         box_pass(small.pixels, scratch, w8, h8, Axis::Horizontal);
         box_pass(scratch, small.pixels, w8, h8, Axis::Vertical);
     }
-    const RgbaImage picture = small.to_rgba();
+    const PremultipliedImage picture = premultiply(small.to_rgba());
     Canvas out(width, height);
     const float sx = static_cast<float>(w8) / static_cast<float>(width);
     const float sy = static_cast<float>(h8) / static_cast<float>(height);
@@ -73,27 +74,43 @@ Canvas blurred_ground(const RgbaImage& back, uint32_t width, uint32_t height) {
 }
 
 // Darkens toward the bottom and the top edge and screens a soft glow centred
-// on the card.
+// on the card. Each row first works out every pixel's three screen factors
+// channel by channel, lays them out like the row's floats, then blends the
+// row in one flat pass, so that every loop vectorises.
 void shade_and_glow(Canvas& canvas, float card_y) {
     const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
     const float reach = 0.55f * std::max(w, h);
     const float cx = w / 2;
+    const size_t width = canvas.width;
+    std::vector<float> across(width), red(width), green(width), blue(width);
+    std::vector<float> factor(width * 3), ground(width * 3);
+    for (size_t x = 0; x < width; ++x) {
+        across[x] = (static_cast<float>(x) + 0.5f - cx) / reach;
+        std::copy_n(kGround.begin(), 3, &ground[x * 3]);
+    }
     for (uint32_t y = 0; y < canvas.height; ++y) {
         const float v = (static_cast<float>(y) + 0.5f) / h;
         const float d = std::min(0.42f + 0.38f * smooth(clamp01(2 * v - 1)) +
                                      0.1f * (1 - smooth(std::min(4 * v, 1.0f))),
                                  0.94f);
         const float dy = (static_cast<float>(y) + 0.5f - card_y) / reach;
-        for (uint32_t x = 0; x < canvas.width; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f - cx) / reach;
-            const float q = clamp01(1 - std::sqrt(dx * dx + dy * dy));
+        for (size_t x = 0; x < width; ++x) {
+            const float dx = across[x];
+            const float q = std::min(std::max(1 - std::sqrt(dx * dx + dy * dy), 0.0f), 1.0f);
             const float a = 0.36f * q * q;
-            const Rgb glow = {11 + 43 * q * q, 134 + 80 * q * q, 196 + 59 * q * q};
-            float* p = canvas.at(x, y);
-            for (int c = 0; c < 3; ++c) {
-                const float base = p[c] + (kGround[c] - p[c]) * d;
-                p[c] = 255 - (255 - base) * (1 - a * glow[c] / 255);
-            }
+            red[x] = 1 - a * (11 + 43 * q * q) / 255;
+            green[x] = 1 - a * (134 + 80 * q * q) / 255;
+            blue[x] = 1 - a * (196 + 59 * q * q) / 255;
+        }
+        float* p = canvas.at(0, y);
+        for (size_t x = 0; x < width; ++x) {
+            factor[x * 3] = red[x];
+            factor[x * 3 + 1] = green[x];
+            factor[x * 3 + 2] = blue[x];
+        }
+        for (size_t i = 0; i < width * 3; ++i) {
+            const float base = p[i] + (ground[i] - p[i]) * d;
+            p[i] = 255 - (255 - base) * factor[i];
         }
     }
 }
@@ -101,7 +118,7 @@ void shade_and_glow(Canvas& canvas, float card_y) {
 // The card with its shadow and the glowing bar below it. Outside the box that
 // holds the shadow, the bar's glow and the card, every step leaves a pixel as
 // it is, so only that box is visited.
-void draw_card(Canvas& canvas, const RgbaImage& icon, Card card) {
+void draw_card(Canvas& canvas, const PremultipliedImage& icon, Card card) {
     const float cw = card.width, cy = card.centre_y;
     const float iw = static_cast<float>(icon.width), ih = static_cast<float>(icon.height);
     const float u = cw / 500;
@@ -153,7 +170,7 @@ void draw_card(Canvas& canvas, const RgbaImage& icon, Card card) {
     }
 }
 
-RgbaImage hero_with_background(const RgbaImage& background) {
+RgbaImage hero_with_background(const PremultipliedImage& background) {
     Canvas canvas = fill(background, kArtSizes[2][0], kArtSizes[2][1], 0.33f);
     const float h = static_cast<float>(canvas.height);
     for (uint32_t y = 0; y < canvas.height; ++y) {
@@ -185,48 +202,102 @@ fs::path background_path(const Settings& settings) {
     return copy_art(settings.gamePaths).background;
 }
 
+// Rounding and clamping commute with the whole numbers 0 and 255, so the
+// value is clamped first (not a number becomes 0); from there truncating and
+// a half step up round halves away from zero exactly. No branch and no
+// library call: this runs for every channel of every image.
+uint8_t channel(float v) {
+    const float c = std::min(std::max(0.0f, v), 255.0f);
+    const auto whole = static_cast<uint8_t>(c);
+    return static_cast<uint8_t>(whole + (c - static_cast<float>(whole) >= 0.5f));
+}
+
+// The encoded images when every one encoded, in the order of `Images`.
+std::optional<Images> images_of(std::array<Result<std::vector<uint8_t>>, 4>& encoded) {
+    for (const auto& png : encoded) {
+        if (!png)
+            return std::nullopt;
+    }
+    return Images{std::move(*encoded[0]), std::move(*encoded[1]), std::move(*encoded[2]),
+                  std::move(*encoded[3])};
+}
+
 } // namespace
 
 RgbaImage Canvas::to_rgba() const {
     RgbaImage image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
-    for (size_t i = 0, n = size_t{width} * height; i < n; ++i) {
-        for (size_t c = 0; c < 3; ++c) {
-            const float v = std::clamp(std::round(pixels[i * 3 + c]), 0.0f, 255.0f);
-            image.pixels[i * 4 + c] = static_cast<uint8_t>(v);
+    for_each_band(height, [&](size_t first, size_t end) {
+        for (size_t i = first * width, n = end * width; i < n; ++i) {
+            for (size_t c = 0; c < 3; ++c)
+                image.pixels[i * 4 + c] = channel(pixels[i * 3 + c]);
+            image.pixels[i * 4 + 3] = 255;
         }
-        image.pixels[i * 4 + 3] = 255;
-    }
+    });
     return image;
 }
 
 Canvas fill(const RgbaImage& picture, uint32_t width, uint32_t height, float focus) {
-    const float sw = static_cast<float>(picture.width), sh = static_cast<float>(picture.height);
-    const float f = std::max(static_cast<float>(width) / sw, static_cast<float>(height) / sh);
-    const float g = 1 / f;
-    const int n = std::clamp(static_cast<int>(std::ceil(g)), 1, 16);
-    const float x0 = (sw - static_cast<float>(width) / f) * 0.5f;
-    const float y0 = focus * (sh - static_cast<float>(height) / f);
-    const float share = 1.0f / static_cast<float>(n * n);
+    return fill(premultiply(picture), width, height, focus);
+}
 
-    Canvas canvas(width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
+namespace {
+
+// Where `fill` takes its samples: the picture's crop corner, the picture's
+// pixels per canvas pixel, and the sample grid within a canvas pixel.
+struct SampleGrid {
+    float x0 = 0, y0 = 0, g = 1;
+    int n = 1;
+    std::array<float, 16> offset{};
+};
+
+// Rows first..end of a fill. The grid comes by value, so its numbers stay in
+// registers while the canvas is written. `Samples` is the grid's n when known
+// at compile time (1: a picture no larger than the canvas), else 0.
+template <int Samples>
+void fill_rows(const PremultipliedImage& picture, Canvas& canvas, const SampleGrid grid,
+               size_t first, size_t end) {
+    const int n = Samples > 0 ? Samples : grid.n;
+    const float share = 1.0f / static_cast<float>(n * n);
+    for (size_t y = first; y < end; ++y) {
+        float* p = canvas.at(0, static_cast<uint32_t>(y));
+        for (uint32_t x = 0; x < canvas.width; ++x, p += 3) {
             std::array<float, 4> sum{};
             for (int j = 0; j < n; ++j) {
-                const float py = y0 + g * (static_cast<float>(y) + (j + 0.5f) / n) - 0.5f;
+                const float py = grid.y0 + grid.g * (static_cast<float>(y) + grid.offset[j]) - 0.5f;
                 for (int i = 0; i < n; ++i) {
-                    const float px = x0 + g * (static_cast<float>(x) + (i + 0.5f) / n) - 0.5f;
+                    const float px =
+                        grid.x0 + grid.g * (static_cast<float>(x) + grid.offset[i]) - 0.5f;
                     const auto s = sample(picture, px, py);
                     for (int c = 0; c < 4; ++c)
                         sum[c] += s[c];
                 }
             }
-            float* p = canvas.at(x, y);
             const float alpha = sum[3] * share;
             for (int c = 0; c < 3; ++c)
                 p[c] = sum[c] * share + kGround[c] * (1 - alpha);
         }
     }
+}
+
+} // namespace
+
+Canvas fill(const PremultipliedImage& picture, uint32_t width, uint32_t height, float focus) {
+    const float sw = static_cast<float>(picture.width), sh = static_cast<float>(picture.height);
+    const float f = std::max(static_cast<float>(width) / sw, static_cast<float>(height) / sh);
+    SampleGrid grid;
+    grid.g = 1 / f;
+    grid.n = std::clamp(static_cast<int>(std::ceil(grid.g)), 1, 16);
+    grid.x0 = (sw - static_cast<float>(width) / f) * 0.5f;
+    grid.y0 = focus * (sh - static_cast<float>(height) / f);
+    for (int i = 0; i < grid.n; ++i)
+        grid.offset[i] = (i + 0.5f) / grid.n;
+    Canvas canvas(width, height);
+    for_each_band(height, [&](size_t first, size_t end) {
+        if (grid.n == 1)
+            fill_rows<1>(picture, canvas, grid, first, end);
+        else
+            fill_rows<0>(picture, canvas, grid, first, end);
+    });
     return canvas;
 }
 
@@ -254,6 +325,11 @@ void box_pass(const std::vector<float>& from, std::vector<float>& to, uint32_t w
 
 RgbaImage capsule(const RgbaImage& icon, const RgbaImage& back, uint32_t width, uint32_t height,
                   Card card) {
+    return capsule(premultiply(icon), premultiply(back), width, height, card);
+}
+
+RgbaImage capsule(const PremultipliedImage& icon, const PremultipliedImage& back, uint32_t width,
+                  uint32_t height, Card card) {
     Canvas canvas = blurred_ground(back, width, height);
     shade_and_glow(canvas, card.centre_y);
     draw_card(canvas, icon, card);
@@ -266,21 +342,70 @@ std::array<Card, 3> cards(uint32_t icon_width, uint32_t icon_height) {
             Card{ratio * 372.0f, 291.4f}};
 }
 
-// The images do not depend on each other: the large ones are drawn on
-// threads of their own while this one composes the icon.
+namespace {
+
+// What every image is drawn from, made ready once.
+struct Sources {
+    const RgbaImage& icon;
+    PremultipliedImage front;
+    std::optional<PremultipliedImage> ground;
+    std::array<Card, 3> card;
+
+    Sources(const RgbaImage& picture, const std::optional<RgbaImage>& background)
+        : icon(picture), front(premultiply(picture)),
+          ground(background ? std::optional(premultiply(*background)) : std::nullopt),
+          card(cards(picture.width, picture.height)) {}
+
+    const PremultipliedImage& back() const { return ground ? *ground : front; }
+};
+
+// Image `which` of portrait, wide, hero and icon.
+RgbaImage draw_one(const Sources& from, size_t which) {
+    switch (which) {
+    case 0:
+        return capsule(from.front, from.back(), kArtSizes[0][0], kArtSizes[0][1], from.card[0]);
+    case 1:
+        return capsule(from.front, from.back(), kArtSizes[1][0], kArtSizes[1][1], from.card[1]);
+    case 2:
+        return from.ground ? hero_with_background(*from.ground)
+                           : capsule(from.front, from.front, kArtSizes[2][0], kArtSizes[2][1],
+                                     from.card[2]);
+    default:
+        return compose(from.icon, kIconSide);
+    }
+}
+
+// The images do not depend on each other: each core takes the next one, the
+// hero (the largest) first and the small icon last.
+void for_each_image(const std::function<void(size_t which)>& work) {
+    constexpr std::array<size_t, 4> kLargestFirst = {2, 0, 1, 3};
+    WorkQueue queue(kLargestFirst.size());
+    run_workers(worker_count(kLargestFirst.size()), [&] {
+        while (const auto next = queue.take())
+            work(kLargestFirst[*next]);
+    });
+}
+
+} // namespace
+
 std::array<RgbaImage, 4> draw(const RgbaImage& icon, const std::optional<RgbaImage>& background) {
-    const RgbaImage& back = background ? *background : icon;
-    const auto card = cards(icon.width, icon.height);
-    auto portrait = std::async(std::launch::async, [&] {
-        return capsule(icon, back, kArtSizes[0][0], kArtSizes[0][1], card[0]);
-    });
-    auto hero = std::async(std::launch::async, [&] {
-        return background ? hero_with_background(*background)
-                          : capsule(icon, icon, kArtSizes[2][0], kArtSizes[2][1], card[2]);
-    });
-    RgbaImage wide = capsule(icon, back, kArtSizes[1][0], kArtSizes[1][1], card[1]);
-    RgbaImage small = compose(icon, kIconSide);
-    return {portrait.get(), std::move(wide), hero.get(), std::move(small)};
+    const Sources from(icon, background);
+    std::array<RgbaImage, 4> images;
+    for_each_image([&](size_t which) { images[which] = draw_one(from, which); });
+    return images;
+}
+
+std::optional<Images> encode(const std::array<RgbaImage, 4>& drawn) {
+    std::array<Result<std::vector<uint8_t>>, 4> encoded;
+    for_each_image([&](size_t which) { encoded[which] = encode_png(drawn[which]); });
+    return images_of(encoded);
+}
+
+std::optional<Images> render(const RgbaImage& icon, const std::optional<RgbaImage>& background) {
+    const Sources from(icon, background);
+    std::array<Result<std::vector<uint8_t>>, 4> encoded;
+    for_each_image([&](size_t which) { encoded[which] = encode_png(draw_one(from, which)); });
+    return images_of(encoded);
 }
 
 std::optional<Images> steam_art(const Settings& settings) {
@@ -290,16 +415,7 @@ std::optional<Images> steam_art(const Settings& settings) {
     const auto icon = picture_at(*source);
     if (!icon)
         return std::nullopt;
-    const auto drawn = draw(*icon, picture_at(background_path(settings)));
-    Images images;
-    std::vector<uint8_t>* out[] = {&images.portrait, &images.wide, &images.hero, &images.icon};
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        auto bytes = encode_png(drawn[i]);
-        if (!bytes)
-            return std::nullopt;
-        *out[i] = std::move(*bytes);
-    }
-    return images;
+    return render(*icon, picture_at(background_path(settings)));
 }
 
 } // namespace steam

@@ -5,6 +5,7 @@
 // on a rounded card with a shadow, a rim and a glowing bar. Drawing is in
 // single-precision floating point on the 0..255 scale; each image becomes
 // 8-bit RGBA at its end.
+#include "formats/compose.hpp"
 #include "formats/png.hpp"
 #include "settings/settings.hpp"
 
@@ -44,6 +45,7 @@ inline constexpr std::array<std::array<uint32_t, 2>, 4> kArtSizes = {
 /// centred across and at `focus` (0..1) of the excess down; up to 16 × 16
 /// samples a pixel; transparent parts show the ground colour.
 Canvas fill(const RgbaImage& picture, uint32_t width, uint32_t height, float focus);
+Canvas fill(const PremultipliedImage& picture, uint32_t width, uint32_t height, float focus);
 enum class Axis { Horizontal, Vertical };
 /// One pass of a 5-tap box blur of a canvas's pixels along rows or columns,
 /// edges repeated; reads `from`, writes `to`.
@@ -58,11 +60,17 @@ struct Card {
 /// The icon on its card over the blurred, shaded `back` picture.
 RgbaImage capsule(const RgbaImage& icon, const RgbaImage& back, uint32_t width, uint32_t height,
                   Card card);
+RgbaImage capsule(const PremultipliedImage& icon, const PremultipliedImage& back, uint32_t width,
+                  uint32_t height, Card card);
 /// The cards of the portrait, wide and (without a background) hero images.
 std::array<Card, 3> cards(uint32_t icon_width, uint32_t icon_height);
 
 /// Portrait, wide, hero and icon, in that order.
 std::array<RgbaImage, 4> draw(const RgbaImage& icon, const std::optional<RgbaImage>& background);
+/// The four images as PNG files; none if one fails to encode.
+std::optional<Images> encode(const std::array<RgbaImage, 4>& drawn);
+/// `draw` and `encode` together, each image encoded as soon as it is drawn.
+std::optional<Images> render(const RgbaImage& icon, const std::optional<RgbaImage>& background);
 
 /// The images for these settings; none without a readable icon picture.
 std::optional<Images> steam_art(const Settings& settings);

@@ -1,5 +1,7 @@
 #include "formats/png.hpp"
 
+#include "support/png_check.hpp"
+
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
@@ -74,6 +76,39 @@ TEST(Png, encode_then_decode_gives_the_same_pixels) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->width, 3u);
     EXPECT_EQ(back->height, 2u);
+    EXPECT_EQ(back->pixels, image.pixels);
+}
+
+// The file read by a strict reader of our own, not the decoder we ship: the
+// three chunks with good CRCs, an RGBA header, every row Up-filtered, and the
+// pixels back when the filter is undone, over bytes that wrap around when
+// subtracted.
+TEST(Png, encoded_file_is_standard_up_filtered_rgba) {
+    RgbaImage image{61, 23, {}};
+    uint32_t state = 12345;
+    for (size_t i = 0; i < size_t{61} * 23 * 4; ++i) {
+        state = state * 1103515245u + 12345u;
+        image.pixels.push_back(uint8_t(state >> 16));
+    }
+    const auto bytes = encode_png(image);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto file =
+        png_check::read({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->ihdr, std::string("\0\0\0\x3d\0\0\0\x17\x08\x06\0\0\0", 13));
+    const size_t stride = 61 * 4;
+    ASSERT_EQ(file->raw.size(), (stride + 1) * 23);
+    Bytes pixels;
+    for (size_t y = 0; y < 23; ++y) {
+        EXPECT_EQ(file->raw[y * (stride + 1)], '\x02') << "row " << y;
+        for (size_t i = 0; i < stride; ++i) {
+            const uint8_t above = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+            pixels.push_back(uint8_t(uint8_t(file->raw[y * (stride + 1) + 1 + i]) + above));
+        }
+    }
+    EXPECT_EQ(pixels, image.pixels);
+    const auto back = decode_png(*bytes);
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->pixels, image.pixels);
 }
 

@@ -1,6 +1,6 @@
 // Packing a report folder into its zip.
 #include "formats/zipfile.hpp"
-#include "png_check.hpp"
+#include "support/png_check.hpp"
 #include "report/report.hpp"
 #include "report/report_pack.hpp"
 #include "support/support.hpp"

@@ -1,5 +1,5 @@
 // PPM frames turned into PNG for the report zip.
-#include "png_check.hpp"
+#include "support/png_check.hpp"
 #include "report/ppm_png.hpp"
 
 #include "app/byte_reader.hpp"

@@ -1,4 +1,4 @@
-#include "png_check.hpp"
+#include "support/png_check.hpp"
 
 #include <libdeflate.h>
 #include <memory>
@@ -39,7 +39,14 @@ std::optional<Png> read(std::string_view file) {
     png.ihdr = chunks[0];
     png.width = be32(png.ihdr, 0);
     png.height = be32(png.ihdr, 4);
-    png.raw.resize(static_cast<size_t>(png.height) * (1 + 3 * static_cast<size_t>(png.width)));
+    // 8-bit truecolour (3 bytes a pixel) or truecolour with alpha (4).
+    const uint8_t depth = static_cast<uint8_t>(png.ihdr[8]),
+                  colour = static_cast<uint8_t>(png.ihdr[9]);
+    if (depth != 8 || (colour != 2 && colour != 6))
+        return std::nullopt;
+    const size_t samples = colour == 6 ? 4 : 3;
+    png.raw.resize(static_cast<size_t>(png.height) *
+                   (1 + samples * static_cast<size_t>(png.width)));
     const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
         inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     size_t got = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// A strict reader of the PNG files the report zip holds, for checking them.
+// A strict reader of the PNG files we write, for checking them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,10 +14,10 @@ struct Png {
     std::string raw;  ///< the inflated picture data: a filter byte and the row, per row
 };
 
-/// Checks the signature, the chunk order IHDR, IDAT, IEND and every CRC, and
-/// inflates the data; nothing when any of it is wrong.
+/// Checks the signature, the chunk order IHDR, IDAT, IEND, every CRC and an
+/// 8-bit RGB or RGBA header, and inflates the data; nothing when any of it is wrong.
 std::optional<Png> read(std::string_view file);
-/// The RGB bytes of the picture with each row's Sub filter undone.
+/// The RGB bytes of an RGB picture with each row's Sub filter undone.
 std::string unfiltered(const Png& png);
 
 } // namespace png_check
