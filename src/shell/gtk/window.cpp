@@ -63,6 +63,7 @@ class Shell final {
             m_smoke_screenshot = shot;
         if (const char* script = std::getenv("VESPERUN_SMOKE_SCRIPT"))
             m_smoke_script = script;
+        m_trace_start = std::getenv("VESPERUN_TRACE_START") != nullptr;
     }
 
     int run() {
@@ -151,6 +152,11 @@ class Shell final {
     // A call from the page: {id, cmd, args}. Every call with an id gets
     // exactly one reply, on the main loop.
     void on_message(WebKitJavascriptResult* message) {
+        if (m_trace_start) {
+            // The start-up benchmark's mark: the page has called in.
+            m_trace_start = false;
+            std::cerr << "[launcher] first page call" << std::endl;
+        }
         gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
         auto call = parse_call_text(text ? text : "");
         g_free(text);
@@ -249,6 +255,7 @@ class Shell final {
     WebKitWebView* m_view = nullptr;
     std::string m_smoke_screenshot;
     std::string m_smoke_script;
+    bool m_trace_start = false;
     std::string m_icon_png; ///< the application icon; also for a window made later
     int m_exit_code = 0;
     bool m_restart = false;
