@@ -9,7 +9,8 @@ reference window (bench/minimal_window) and waits for its "message" line;
 both are timed from the moment the process is started. The two run in turn
 in one X server (Xvfb when DISPLAY is not set). Prints each round, the
 medians and the median ratio (reference ÷ ours: 1 means as fast as a bare
-window; the goal is at least 1 / 1.2).
+window; the goal is at least 1 / 1.2), then the median time of our whole
+start-up (until the page says it has started).
 """
 
 import os
@@ -82,6 +83,11 @@ def main():
         print("window start to the first page call: median ours %.3f s, bare window %.3f s, "
               "median ratio %.2f (goal at least %.2f)"
               % (statistics.median(ours), statistics.median(reference), statistics.median(ratios), 1 / 1.2))
+        # The whole start-up, for the record: until the page reports it has
+        # started (the window tests' hook prints that line).
+        started_env = dict(env, VESPERUN_SMOKE_SCRIPT="void 0")
+        started = [time_until([launcher], "page started in window", started_env) for _ in range(rounds)]
+        print("window start to the page's start-up done (ours only): median %.3f s" % statistics.median(started))
     finally:
         shutil.rmtree(home, ignore_errors=True)
         if server is not None:

@@ -156,6 +156,26 @@ export function invoke(cmd, args = {}) {
   return current().invoke(cmd, args);
 }
 
+const early = new Map();
+
+/**
+ * Sends a command without arguments now, before the code that wants its
+ * answer has loaded; that code collects it with takeEarly(cmd). A failure
+ * waits there too, unreported until collected.
+ */
+export function sendEarly(cmd) {
+  const answer = invoke(cmd);
+  answer.catch(() => {});
+  early.set(cmd, answer);
+}
+
+/** The answer of a command sent early, once; afterwards, or when it was not sent, a fresh call. */
+export function takeEarly(cmd) {
+  const answer = early.get(cmd);
+  early.delete(cmd);
+  return answer ?? invoke(cmd);
+}
+
 /** Calls handler(payload) for every event `name`; handlers run in the order they were added. */
 export function listen(name, handler) {
   current().listen(name, handler);

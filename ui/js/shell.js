@@ -28,7 +28,7 @@
 // flags on "game-exit" and "rebuild-exit" before any view's handler runs.
 // A view writes only into its own elements: what another view should show
 // travels through page state and the hooks above.
-import { invoke, listen, errorText } from './bridge.js';
+import { invoke, listen, errorText, takeEarly } from './bridge.js';
 import { all, byId, markActive } from './dom.js';
 import * as format from './format.js';
 import { normaliseLanguage, translate, translatePage } from './i18n.js';
@@ -405,22 +405,32 @@ function bindShell() {
   });
 }
 
+/** Lays the page out and shows it (hidden while its start-up fills it in). */
+export function showPage() {
+  document.documentElement.classList.remove('starting');
+}
+
 /** The page's start-up, once, when the script loads. Commands the core does not offer are skipped. */
 export async function start() {
   bindShell();
   runHooks('bind');
 
-  // The three questions go out together; their answers are used in this order.
-  const settings = ask('get_settings');
-  const status = invoke('get_status');
+  // The three questions went out together before this module loaded (boot.js)
+  // or go out now; their answers are used in this order.
+  const settings = takeEarly('get_settings').catch(() => null);
+  const status = takeEarly('get_status');
   status.catch(() => {}); // handled by refreshStatus below
-  const playRequest = ask('take_play_request', {}, false);
+  const playRequest = takeEarly('take_play_request').catch(() => false);
 
   page.settings = await settings;
-  setLanguage(page.settings?.uiLang);
-  runHooks('setup');
-  runHooks('fill');
-  changeLanguage(page.settings?.uiLang);
+  try {
+    setLanguage(page.settings?.uiLang);
+    runHooks('setup');
+    runHooks('fill');
+    changeLanguage(page.settings?.uiLang);
+  } finally {
+    showPage();
+  }
 
   await refreshStatus(status);
   runHooks('started');

@@ -93,3 +93,32 @@ test.each([
 ])('confirm %o offers %o, yes is %s', (labels, buttons, ok) => {
   expect(confirmButtons(labels)).toEqual({ buttons, ok });
 });
+
+test('a call sent early goes out at once and its answer, failure included, is collected once', async () => {
+  const posted = [];
+  const host = {
+    location: { search: '' },
+    webkit: { messageHandlers: { vesperun: { postMessage: (text) => posted.push(JSON.parse(text)) } } },
+  };
+  const saved = globalThis.window;
+  globalThis.window = host;
+  try {
+    const { sendEarly, takeEarly } = await import('../../../ui/js/bridge.js');
+    sendEarly('get_status');
+    sendEarly('get_settings');
+    expect(posted.map((call) => call.cmd)).toEqual(['get_status', 'get_settings']);
+    // The failure arrives before anyone collects it and must not go unhandled.
+    host.__vesperun.reply(posted[0].id, { ok: false, error: 'no status yet' });
+    host.__vesperun.reply(posted[1].id, { ok: true, value: { uiLang: 'en' } });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    await expect(takeEarly('get_settings')).resolves.toEqual({ uiLang: 'en' });
+    await expect(takeEarly('get_status')).rejects.toThrow('no status yet');
+    const fresh = takeEarly('get_settings');
+    expect(posted.map((call) => call.cmd)).toEqual(['get_status', 'get_settings', 'get_settings']);
+    host.__vesperun.reply(posted[2].id, { ok: true, value: { uiLang: 'pt-BR' } });
+    await expect(fresh).resolves.toEqual({ uiLang: 'pt-BR' });
+  } finally {
+    globalThis.window = saved;
+  }
+});
