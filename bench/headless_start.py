@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Times a mode without a window of two builds of the launcher side by side.
 
-    headless_start.py BEFORE AFTER [ROUNDS] [ARG...]   (default 15 rounds of --status)
+    headless_start.py BEFORE AFTER [ROUNDS] [NAME=VALUE...] [ARG...]
+    (default 15 rounds of --status; e.g. RECOMPLAUNCHER=1 --play for play mode)
 
 Each round runs BEFORE, then AFTER, each once with its arguments (default
---status) and an empty HOME made for that run, and times it from start to
+--status), the NAME=VALUE pairs set in its environment and an empty HOME
+made for that run, and times it from start to
 exit. Prints each round, the medians and the median ratio (BEFORE ÷ AFTER:
 above 1 means AFTER is faster), and how many shared libraries each loads.
 """
@@ -18,9 +20,13 @@ import tempfile
 import time
 
 
+SETTINGS = {}  # the NAME=VALUE pairs of the command line
+
+
 def environment(home, extra=None):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="", XDG_CONFIG_HOME="")
     env.pop("RECOMPLAUNCHER", None)
+    env.update(SETTINGS)
     env.update(extra or {})
     return env
 
@@ -29,8 +35,9 @@ def timed_run(program, args):
     """Seconds from starting `program` until it has exited, with a fresh empty HOME."""
     home = tempfile.mkdtemp(prefix="headless-start-")
     try:
+        env = environment(home)
         start = time.monotonic()
-        subprocess.run([program] + args, env=environment(home), stdout=subprocess.DEVNULL,
+        subprocess.run([program] + args, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return time.monotonic() - start
     finally:
@@ -54,7 +61,11 @@ def main():
         sys.exit(__doc__)
     before, after = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 15
-    args = sys.argv[4:] or ["--status"]
+    args = sys.argv[4:]
+    while args and "=" in args[0] and not args[0].startswith("-"):
+        name, value = args.pop(0).split("=", 1)
+        SETTINGS[name] = value
+    args = args or ["--status"]
     # One unmeasured run each, so both find their files in the page cache.
     timed_run(before, args)
     timed_run(after, args)
