@@ -79,6 +79,28 @@ class TriageTest(unittest.TestCase):
             top = json.load(f)["top"]
         self.assertEqual([(i["category"], i["first"], i["last"]) for i in top], [("audio", None, None)])
 
+    def test_finds_lines_that_only_ignore_case_matching_makes_problems(self):
+        # The quick scan for candidate lines must not miss what the patterns
+        # match: a long s and a dotless i stand for s and i, upper case counts,
+        # a broken UTF-8 byte and blank lines change nothing.
+        folder = temp_dir("report")
+        lines = ["[spu] \u017ftalled for 3 s", "[lv2] sys_fs_open fa\u0131led", "[boot] all fine", "", "   \r",
+                 "[FPS] 12 fps", "[rsx] Captured frame 3", "[audio] underrun \u65e5\u672c"]
+        with open(os.path.join(folder, "game.log"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode() + b"[gcm] \xff\xfe draw error\n")
+        self.assertEqual(run_triage(folder, "--quiet").returncode, 0)
+        with open(os.path.join(folder, "triage.json"), encoding="utf-8") as f:
+            result = json.load(f)
+        self.assertEqual(result["lines"], 7)
+        summary = result["summary"]
+        self.assertEqual((summary["errors"], summary["warnings"], summary["captures"]), (2, 3, 0))
+        self.assertEqual([(i["category"], i["severity"], i["title"]) for i in result["top"]],
+                         [("fs", "error", "[lv2] sys_fs_open fa\u0131led"),
+                          ("draw", "error", "[gcm] \ufffd\ufffd draw error"),
+                          ("stall", "warn", "[spu] \u017ftalled for N s"),
+                          ("audio", "warn", "[audio] underrun \u65e5\u672c"),
+                          ("perf", "warn", "frame rate under 30 fps")])
+
     def test_failure_names_its_reason_on_the_last_error_line(self):
         for folder in (os.path.join(temp_dir("gone"), "missing"), temp_dir("nolog")):
             with self.subTest(folder=folder):

@@ -24,6 +24,8 @@ Exit status 0 when both files are written; otherwise 1, with the reason as
 the last line on standard error.
 """
 
+import bisect
+import itertools
 import json
 import os
 import re
@@ -32,14 +34,27 @@ import sys
 CATEGORIES = ["crash", "stall", "shader", "texture", "spu", "unimplemented", "syscall",
               "fs", "audio", "draw", "perf", "other"]
 
-ERROR_WORDS = re.compile(r"\b(error|errors|failed|failure|fatal|crash(ed)?|exception|assert(ion)?|"
-                         r"abort(ed)?|segmentation fault|SIG(SEGV|BUS|ABRT|ILL|FPE))\b", re.I)
-WARN_WORDS = re.compile(r"\b(warn(ing)?|unimplemented|not implemented|unsupported|stub(bed)?|missing|"
-                        r"retry(ing)?|stall(ed)?|hang|slow|dropped|underrun|time(d)? ?out|"
-                        r"no native match|CELL_E[A-Z0-9_]+)\b", re.I)
+# Each term begins with a plain word (letters, "_" or spaces): the scan
+# below looks for those beginnings before it runs the patterns.
+ERROR_TERMS = ["error", "errors", "failed", "failure", "fatal", "crash(ed)?", "exception", "assert(ion)?",
+               "abort(ed)?", "segmentation fault", "SIG(SEGV|BUS|ABRT|ILL|FPE)"]
+WARN_TERMS = ["warn(ing)?", "unimplemented", "not implemented", "unsupported", "stub(bed)?", "missing",
+              "retry(ing)?", "stall(ed)?", "hang", "slow", "dropped", "underrun", "time(d)? ?out",
+              "no native match", "CELL_E[A-Z0-9_]+"]
+ERROR_WORDS = re.compile(r"\b(%s)\b" % "|".join(ERROR_TERMS), re.I)
+WARN_WORDS = re.compile(r"\b(%s)\b" % "|".join(WARN_TERMS), re.I)
 EXPECTED = re.compile(r"\(expected\b", re.I)
 FPS = re.compile(r"^\[fps\]\s+([0-9.]+)\s*fps", re.I)
 CAPTURE = "] captured frame "
+# What a line must hold, in lower case, to be more than a counted line: the
+# capture mark, the frame-rate tag, the expected mark, or the first word of a
+# term. A quick scan for these finds the few lines worth the patterns.
+ANCHORS = sorted({CAPTURE.lower(), "[fps]", "(expected"} |
+                 {re.match(r"[A-Za-z_ ]+", term).group().lower() for term in ERROR_TERMS + WARN_TERMS})
+# Characters that the patterns' ignore-case matching takes for an ASCII
+# letter although lower() does not turn them into one (Kelvin sign, dotted
+# and dotless i, long s).
+FOLD = [("\u212a", "k"), ("\u0130", "i"), ("\u0131", "i"), ("\u017f", "s")]
 
 # first match decides the category; checked on the whole line
 KEYWORDS = [
@@ -84,6 +99,26 @@ def title_of(line):
     text = re.sub(r"(?<![A-Za-z_])\d+(\.\d+)?(?!x…)", "N", text)
     text = re.sub(r"\s+", " ", text)
     return text[:160]
+
+
+def notable_lines(text, starts):
+    """Indexes of the lines holding an anchor (any case), in order; `starts`
+    are the lines' offsets in text."""
+    low = text
+    if not text.isascii():
+        for unusual, letter in FOLD:
+            low = low.replace(unusual, letter)
+    low = low.lower()
+    if len(low) != len(text):  # lower() lengthened a character: no fast scan
+        return list(range(len(starts) - 1))
+    found = set()
+    for anchor in ANCHORS:
+        at = low.find(anchor)
+        while at >= 0:
+            line = bisect.bisect_right(starts, at) - 1
+            found.add(line)
+            at = low.find(anchor, starts[line + 1])
+    return sorted(found)
 
 
 def read_events(folder):
@@ -153,13 +188,21 @@ def triage(folder):
         counts[field] += 1
         summary[field] += 1
 
-    offset = 0
-    for raw in data.split(b"\n"):
-        offset += len(raw) + 1
-        line = raw.decode("utf-8", "replace").rstrip("\r")
+    # "\n" never takes part in a UTF-8 sequence, so decoding the whole log
+    # gives the same lines as decoding each line.
+    text = data.decode("utf-8", "replace")
+    texts = text.split("\n")
+    lines = sum(1 for line in texts if line.strip())
+    starts = list(itertools.accumulate((len(line) + 1 for line in texts), initial=0))
+    notable = notable_lines(text, starts)
+    ends = None  # byte offsets after each line, only worked out when a line needs its time
+    for index in notable:
+        line = texts[index].rstrip("\r")
         if not line.strip():
             continue
-        lines += 1
+        if ends is None:
+            ends = list(itertools.accumulate(len(raw) + 1 for raw in data.split(b"\n")))
+        offset = ends[index]
         if CAPTURE in line:
             summary["captures"] += 1
             continue
