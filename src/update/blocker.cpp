@@ -25,22 +25,29 @@ bool under_volumes(const fs::path& path) {
     return path.is_absolute() && ++it != path.end() && *it == "Volumes";
 }
 
+// Whether everything in `folder` (when it exists) is the launcher's own.
+bool only_ours_in(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (!entry.path().filename().native().starts_with("vesperun1-"))
+            return false;
+    }
+    return true;
+}
+
 // Whether an installed folder holds more than the launcher (a prefix such as
 // /usr/local shared with other programs): replacing it would take them along.
+// The launcher's own: bin/ (its program), lib/ (its window module), share/.
 bool shared_folder(const fs::path& package) {
     if (package.extension() == ".app")
         return false;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(package, ec)) {
         const fs::path name = entry.path().filename();
-        if (name != "bin" && name != "share")
+        if (name != "bin" && name != "lib" && name != "share")
             return true;
     }
-    for (const auto& entry : fs::directory_iterator(package / "bin", ec)) {
-        if (!entry.path().filename().native().starts_with("vesperun1-"))
-            return true;
-    }
-    return false;
+    return !only_ours_in(package / "bin") || !only_ours_in(package / "lib");
 }
 
 } // namespace

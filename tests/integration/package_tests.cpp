@@ -1,12 +1,36 @@
 // The installed package: `cmake --install` of this build into a folder, and the
 // program started from there.
+#include "shell/window_module.hpp"
 #include "support/support.hpp"
+#include "update/blocker.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 using namespace testing_support;
+
+namespace {
+
+#ifdef VESPERUN_WINDOW_MODULE
+// Window mode of the program at `program` without a display: it loads its
+// window module, then stops for want of a display. Gives its standard error
+// with the dynamic loader's trace of what it loaded.
+std::string window_mode_loads(const fs::path& program, const fs::path& home) {
+    platform::Command command(program.string());
+    command.env = {{"HOME", home.string()}, {"LD_DEBUG", "libs"}};
+    command.env_remove = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                          "RECOMPLAUNCHER"};
+    command.err = platform::Stdio::to_file(home / "window.err");
+    auto child = platform::spawn(command);
+    if (!child)
+        throw std::runtime_error("cannot start the launcher: " + child.error());
+    EXPECT_EQ(platform::wait(child->pid), 1);
+    return read_text(home / "window.err");
+}
+#endif
+
+} // namespace
 
 TEST(Package, installed_folder_is_a_package_the_launcher_recognises) {
     TempDir dir, home;
@@ -35,6 +59,15 @@ TEST(Package, installed_folder_is_a_package_the_launcher_recognises) {
         run_launcher_at(moved / "bin/vesperun1-launcher", home.path(), {"--status"});
     ASSERT_EQ(packaged.code, 0) << packaged.out;
     EXPECT_EQ(Json::parse(packaged.out)["appBundle"], moved.string());
+    // Everything in it is the launcher's own, so the self-update may replace it.
+    EXPECT_EQ(blocker_for(moved), std::nullopt);
+#ifdef VESPERUN_WINDOW_MODULE
+    // Its window is the package's own module, found from where the program now is.
+    const std::string loaded = window_mode_loads(moved / "bin/vesperun1-launcher", home.path());
+    const fs::path module = moved / kWindowModuleFolder / kWindowModuleFile;
+    EXPECT_NE(loaded.find("calling init: " + module.string()), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("could not be loaded"), std::string::npos) << loaded;
+#endif
 
     const LauncherRun development = run_launcher(home.path(), {"--status"});
     ASSERT_EQ(development.code, 0) << development.out;

@@ -64,9 +64,14 @@ TEST(Blocker, names_why_an_update_cannot_go_in) {
     fs::create_directories(dir / "pkg/bin");
     fs::create_directories(dir / "pkg/share");
     write_text(dir / "pkg/bin/vesperun1-launcher", "");
+    fs::create_directories(dir / "pkg/lib/vesperun1-launcher"); // the window module's folder
     EXPECT_EQ(blocker_for(dir / "pkg"), std::nullopt);
-    write_text(dir / "pkg/bin/other-tool", ""); // a prefix shared with other programs
-    EXPECT_EQ(blocker_for(dir / "pkg"), "shared");
+    // A prefix shared with other programs, seen from their programs or their libraries.
+    for (const char* other : {"pkg/lib/libother.so", "pkg/bin/other-tool"}) {
+        write_text(dir / other, "");
+        EXPECT_EQ(blocker_for(dir / "pkg"), "shared") << other;
+        fs::remove(dir / other);
+    }
     // A read-only file system refuses even the superuser.
     EXPECT_EQ(blocker_for(fs::path("/proc/self")), "readonly");
     EXPECT_EQ(blocker(), "dev"); // the test program is no package

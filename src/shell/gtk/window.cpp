@@ -1,5 +1,5 @@
-// Window mode: one GTK application window showing the embedded page, the
-// command bridge between the page and the core, events to the page.
+// Window mode, the entry of the window module: one GTK application window showing the embedded
+// page, the command bridge between the page and the core, events to the page.
 #include "app/app.hpp"
 #include "app/thread_pool.hpp"
 #include "lib/command_table.hpp"
@@ -8,6 +8,7 @@
 #include "shell/gtk/shell.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/page_call.hpp"
+#include "shell/window_module.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -292,8 +293,7 @@ void ShellLink::run_on_main_thread(std::function<void()> work) {
 } // namespace
 } // namespace shell
 
-int run_window_mode(const std::vector<std::string>& args, const Mode& mode) {
-    const StartRequest start = accept_game_arg(mode);
+int vesperun_window_main(const std::vector<std::string>& args, const StartRequest& start) {
     if (!gtk_init_check(nullptr, nullptr)) {
         std::cerr << "error while running the launcher\n";
         return 1;
