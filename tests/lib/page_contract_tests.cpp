@@ -37,10 +37,12 @@ std::map<std::string, std::string> read_page_scripts() {
     return scripts;
 }
 
-// Every command name the page calls: invoke('name'…) and ask('name'…) (the
-// shell's call for commands whose failure does not matter).
+// Every command name the page calls: invoke('name'…), ask('name'…) (the
+// shell's call for commands whose failure does not matter), and the start-up
+// questions sent early (sendEarly) and collected later (takeEarly).
 std::set<std::string> page_commands() {
-    static const std::regex call(R"(\b(?:invoke|ask)\(\s*['"]([A-Za-z0-9_]+)['"])");
+    static const std::regex call(
+        R"(\b(?:invoke|ask|sendEarly|takeEarly)\(\s*['"]([A-Za-z0-9_]+)['"])");
     std::set<std::string> names;
     for (const auto& [file, text] : read_page_scripts()) {
         for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)

@@ -3,8 +3,9 @@
 // take the longest part of the page's start), then loads the page.
 import { sendEarly } from './bridge.js';
 
-for (const cmd of ['get_settings', 'get_status', 'take_play_request'])
-  sendEarly(cmd);
+sendEarly('get_settings');
+sendEarly('get_status');
+sendEarly('take_play_request');
 
 import('./main.js').catch((error) => {
   // Show what there is rather than an empty window.
