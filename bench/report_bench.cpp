@@ -1,14 +1,21 @@
 // Packing a report of about 205 MB (39 captured 1920x1080 frames and a 50 MB
 // game log): report::pack alone, and with the port's log analysis running as
 // report_zip runs it, against `zip -6 -r` of the folder; several rounds,
-// median ratios.
+// median ratios. Then the ceiling: the work packing cannot skip (every frame
+// made a PNG at zlib level 6, the log deflated at level 6) timed on one core,
+// divided among the cores.
 //   report_bench [ROUNDS]
 #include "app/files.hpp"
+#include "report/ppm_png.hpp"
 #include "report/report_pack.hpp"
 #include "report/triage.hpp"
 #include "side_by_side.hpp"
 
+#include <libdeflate.h>
+
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -58,6 +65,32 @@ void pack(const fs::path& folder, const std::function<void()>& analysis) {
     }
 }
 
+// Seconds one core needs for the conversions and the deflating that a pack
+// of the folder must do, whatever else it does.
+double least_work_one_core(const fs::path& folder) {
+    std::vector<std::string> frames, others;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (!item.is_regular_file() || item.path().extension() == ".zip")
+            continue;
+        auto bytes = read_file(item.path(), 1ull << 30).value();
+        (item.path().extension() == ".ppm" ? frames : others).push_back(std::move(bytes));
+    }
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::string out;
+    const double took = bench::seconds_of([&] {
+        for (const auto& frame : frames) {
+            if (!report::ppm_to_png({reinterpret_cast<const uint8_t*>(frame.data()), frame.size()}))
+                std::exit(1);
+        }
+        for (const auto& file : others) {
+            out.resize(file.size() + 64);
+            libdeflate_deflate_compress(c, file.data(), file.size(), out.data(), out.size());
+        }
+    });
+    libdeflate_free_compressor(c);
+    return took;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +118,11 @@ int main(int argc, char** argv) {
             });
         },
         reference);
+    const double one_core = least_work_one_core(folder);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("ceiling: frames to PNG and the rest deflated at level 6 take %.3f s on one core; "
+                "on %u cores at best %.3f s\n",
+                one_core, cores, one_core / cores);
     fs::remove_all(work);
     return 0;
 }

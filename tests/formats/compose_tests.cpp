@@ -83,4 +83,18 @@ TEST(IconSample, blends_premultiplied_neighbours) {
     EXPECT_FLOAT_EQ(sample(image, 7, -1)[3], 0);
 }
 
+// The drawing loops sample a premultiplied copy of each picture; its values
+// must be the very same floats, so the images drawn stay the same bytes.
+TEST(IconSample, premultiplied_copy_samples_the_same_floats) {
+    RgbaImage image{7, 5, {}};
+    for (uint32_t i = 0; i < 7 * 5; ++i)
+        image.pixels.insert(image.pixels.end(), {uint8_t(i * 37), uint8_t(255 - i * 11),
+                                                 uint8_t(i * 73 + 5), uint8_t(i * 29 % 256)});
+    const PremultipliedImage ready = premultiply(image);
+    for (float y = -1.5f; y < 6; y += 0.37f) {
+        for (float x = -2.25f; x < 8.5f; x += 0.29f)
+            ASSERT_EQ(sample(ready, x, y), sample(image, x, y)) << "at " << x << ", " << y;
+    }
+}
+
 } // namespace
