@@ -4,40 +4,18 @@
 //   icon_bench [ROUNDS]   (default 5)
 #include "formats/compose.hpp"
 #include "formats/png.hpp"
+#include "side_by_side.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// A picture with some detail, the size of a game's ICON0.PNG.
-RgbaImage game_picture() {
-    RgbaImage image{320, 176, {}};
-    for (uint32_t y = 0; y < image.height; ++y) {
-        for (uint32_t x = 0; x < image.width; ++x)
-            image.pixels.insert(image.pixels.end(),
-                                {uint8_t(x * 7 ^ y), uint8_t(y * 3), uint8_t(x + y), 255});
-    }
-    return image;
-}
-
-template <class F> double seconds(int rounds, F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const RgbaImage picture = game_picture();
+    const int rounds = bench::rounds_from(argc, argv, 5);
+    const RgbaImage picture = bench::picture(320, 176);
     RgbaImage icon;
-    const double compose_s = seconds(rounds, [&] { icon = compose(picture, 1024); });
+    const double compose_s = bench::seconds_of(rounds, [&] { icon = compose(picture, 1024); });
     size_t png_size = 0;
-    const double encode_s = seconds(rounds, [&] {
+    const double encode_s = bench::seconds_of(rounds, [&] {
         const auto png = encode_png(icon);
         if (!png)
             std::abort();

@@ -11,8 +11,6 @@
 #include "report/triage.hpp"
 #include "side_by_side.hpp"
 
-#include <libdeflate.h>
-
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -75,20 +73,13 @@ double least_work_one_core(const fs::path& folder) {
         auto bytes = read_file(item.path(), 1ull << 30).value();
         (item.path().extension() == ".ppm" ? frames : others).push_back(std::move(bytes));
     }
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-    std::string out;
-    const double took = bench::seconds_of([&] {
+    const double converting = bench::seconds_of([&] {
         for (const auto& frame : frames) {
             if (!report::ppm_to_png({reinterpret_cast<const uint8_t*>(frame.data()), frame.size()}))
                 std::exit(1);
         }
-        for (const auto& file : others) {
-            out.resize(file.size() + 64);
-            libdeflate_deflate_compress(c, file.data(), file.size(), out.data(), out.size());
-        }
     });
-    libdeflate_free_compressor(c);
-    return took;
+    return converting + bench::deflate_seconds(others);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // over several rounds, and printing each round and the median ratio
 // (reference time / ours: above 1 means we are faster).
 #include "app/files.hpp"
+#include "formats/png.hpp"
 #include "platform/process.hpp"
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +44,41 @@ inline double seconds_of(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The seconds `rounds` runs of `work` take together.
+inline double seconds_of(int rounds, const std::function<void()>& work) {
+    return seconds_of([&] {
+        for (int i = 0; i < rounds; ++i)
+            work();
+    });
+}
+
+/// An opaque picture with some detail, for the picture benchmarks.
+inline RgbaImage picture(uint32_t width, uint32_t height) {
+    RgbaImage image{width, height, {}};
+    image.pixels.reserve(size_t{width} * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x)
+            image.pixels.insert(image.pixels.end(),
+                                {uint8_t(x * 7 ^ y), uint8_t(y * 3 + x / 5), uint8_t(x + y), 255});
+    }
+    return image;
+}
+
+/// The seconds libdeflate takes on one core to deflate each of `files` at
+/// level 6: what one core can do at best.
+inline double deflate_seconds(const std::vector<std::string>& files) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::string out;
+    const double took = seconds_of([&] {
+        for (const auto& f : files) {
+            out.resize(f.size() + 64);
+            libdeflate_deflate_compress(c, f.data(), f.size(), out.data(), out.size());
+        }
+    });
+    libdeflate_free_compressor(c);
+    return took;
 }
 
 /// Runs a program to its end with its output dropped; stops the benchmark when it fails.

@@ -6,49 +6,27 @@
 // at most 150 ms).
 //   steam_art_bench [ROUNDS]   (default 5)
 #include "formats/png.hpp"
+#include "side_by_side.hpp"
 #include "steam/art.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-RgbaImage picture(uint32_t w, uint32_t h) {
-    RgbaImage image{w, h, {}};
-    image.pixels.reserve(size_t{w} * h * 4);
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x)
-            image.pixels.insert(image.pixels.end(),
-                                {uint8_t(x * 7 ^ y), uint8_t(y * 3 + x / 5), uint8_t(x + y), 255});
-    }
-    return image;
-}
-
-template <class F> double seconds(int rounds, F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const RgbaImage icon = picture(320, 176);
-    const RgbaImage background = picture(1920, 1080);
+    const int rounds = bench::rounds_from(argc, argv, 5);
+    const RgbaImage icon = bench::picture(320, 176);
+    const RgbaImage background = bench::picture(1920, 1080);
     std::array<RgbaImage, 4> drawn;
-    const double draw_s = seconds(rounds, [&] { drawn = steam::draw(icon, background); });
+    const double draw_s = bench::seconds_of(rounds, [&] { drawn = steam::draw(icon, background); });
     size_t bytes = 0;
-    const double encode_s = seconds(rounds, [&] {
+    const double encode_s = bench::seconds_of(rounds, [&] {
         const auto images = steam::encode(drawn);
         if (!images)
             std::abort();
         bytes = images->portrait.size() + images->wide.size() + images->hero.size() +
                 images->icon.size();
     });
-    const double set_s = seconds(rounds, [&] {
+    const double set_s = bench::seconds_of(rounds, [&] {
         if (!steam::render(icon, background))
             std::abort();
     });

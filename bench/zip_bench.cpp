@@ -7,7 +7,6 @@
 #include "formats/zipfile.hpp"
 #include "side_by_side.hpp"
 
-#include <libdeflate.h>
 #include <thread>
 
 #include <chrono>
@@ -123,16 +122,7 @@ double deflate_one_core(const fs::path& data) {
         if (item.is_regular_file())
             files.push_back(read_file(item.path(), 1ull << 30).value());
     }
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-    std::string out;
-    const double took = bench::seconds_of([&] {
-        for (const auto& f : files) {
-            out.resize(f.size() + 64);
-            libdeflate_deflate_compress(c, f.data(), f.size(), out.data(), out.size());
-        }
-    });
-    libdeflate_free_compressor(c);
-    return took;
+    return bench::deflate_seconds(files);
 }
 
 } // namespace

@@ -9,28 +9,36 @@
 #include <cstdint>
 #include <vector>
 
-/// The picture (at least 1 × 1) at (x, y), pixel centres on whole numbers, blended bilinearly:
-/// red, green, blue premultiplied by alpha on the 0..255 scale, then alpha 0..1.
-/// Defined here so the drawing loops that call it for every pixel can inline it.
-inline std::array<float, 4> sample(const RgbaImage& image, float x, float y) {
-    const auto w = image.width, h = image.height;
+/// The four pixels a bilinear sample at (x, y) blends, as indexes row by row
+/// from the top-left, and their weights; pixel centres are on whole numbers
+/// and coordinates clamp to the picture (at least 1 × 1).
+struct Taps {
+    std::array<size_t, 4> at;
+    std::array<float, 4> weight;
+};
+[[gnu::always_inline]] inline Taps taps(uint32_t w, uint32_t h, float x, float y) {
     x = std::clamp(x, 0.0f, float(w - 1));
     y = std::clamp(y, 0.0f, float(h - 1));
-    const auto x0 = uint32_t(std::floor(x)), y0 = uint32_t(std::floor(y));
+    // Both are at least 0 here, where truncating is flooring.
+    const auto x0 = uint32_t(x), y0 = uint32_t(y);
     const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
     const float fx = x - float(x0), fy = y - float(y0);
-    const auto at = [&](uint32_t px, uint32_t py, float weight, std::array<float, 4>& sum) {
-        const uint8_t* p = &image.pixels[(size_t(py) * w + px) * 4];
+    return {{size_t(y0) * w + x0, size_t(y0) * w + x1, size_t(y1) * w + x0, size_t(y1) * w + x1},
+            {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy}};
+}
+
+/// The picture at (x, y), blended bilinearly (`taps`): red, green, blue
+/// premultiplied by alpha on the 0..255 scale, then alpha 0..1.
+inline std::array<float, 4> sample(const RgbaImage& image, float x, float y) {
+    const Taps t = taps(image.width, image.height, x, y);
+    std::array<float, 4> sum{};
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* p = &image.pixels[t.at[k] * 4];
         const float alpha = p[3] / 255.0f;
         for (int i = 0; i < 3; ++i)
-            sum[i] += p[i] * alpha * weight;
-        sum[3] += alpha * weight;
-    };
-    std::array<float, 4> sum{};
-    at(x0, y0, (1 - fx) * (1 - fy), sum);
-    at(x1, y0, fx * (1 - fy), sum);
-    at(x0, y1, (1 - fx) * fy, sum);
-    at(x1, y1, fx * fy, sum);
+            sum[i] += p[i] * alpha * t.weight[k];
+        sum[3] += alpha * t.weight[k];
+    }
     return sum;
 }
 
@@ -49,25 +57,14 @@ PremultipliedImage premultiply(const RgbaImage& image);
 /// more than the blend.
 [[gnu::always_inline]] inline std::array<float, 4> sample(const PremultipliedImage& image, float x,
                                                           float y) {
-    const auto w = image.width, h = image.height;
-    x = std::clamp(x, 0.0f, float(w - 1));
-    y = std::clamp(y, 0.0f, float(h - 1));
-    // Both are at least 0 here, where truncating is flooring.
-    const auto x0 = uint32_t(x), y0 = uint32_t(y);
-    const uint32_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-    const float fx = x - float(x0), fy = y - float(y0);
-    const auto& a = image.pixels[size_t(y0) * w + x0];
-    const auto& b = image.pixels[size_t(y0) * w + x1];
-    const auto& c = image.pixels[size_t(y1) * w + x0];
-    const auto& d = image.pixels[size_t(y1) * w + x1];
-    const float wa = (1 - fx) * (1 - fy), wb = fx * (1 - fy), wc = (1 - fx) * fy, wd = fx * fy;
+    const Taps t = taps(image.width, image.height, x, y);
+    const auto& a = image.pixels[t.at[0]];
+    const auto& b = image.pixels[t.at[1]];
+    const auto& c = image.pixels[t.at[2]];
+    const auto& d = image.pixels[t.at[3]];
     std::array<float, 4> sum;
-    for (int i = 0; i < 4; ++i) {
-        sum[i] = a[i] * wa;
-        sum[i] += b[i] * wb;
-        sum[i] += c[i] * wc;
-        sum[i] += d[i] * wd;
-    }
+    for (int i = 0; i < 4; ++i)
+        sum[i] = a[i] * t.weight[0] + b[i] * t.weight[1] + c[i] * t.weight[2] + d[i] * t.weight[3];
     return sum;
 }
 

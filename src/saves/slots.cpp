@@ -52,26 +52,8 @@ uint64_t slot_modified(const fs::path& folder, const std::vector<WalkedFile>* fi
     return newest;
 }
 
-// What the Home page shows of a slot: its texts from PARAM.SFO and its time.
-Slot slot_summary(const fs::path& folder, std::string name, uint64_t modified) {
-    const auto sfo = read_file(folder / "PARAM.SFO", kMaxSfoBytes);
-    const auto values = sfo ? std::optional(sfo_values(byte_span(*sfo))) : std::nullopt;
-    Slot slot;
-    slot.side = Side::Port;
-    slot.user = kPortUser;
-    slot.name = std::move(name);
-    slot.path = path_text(folder);
-    slot.title = shown_value(values, "TITLE", 128);
-    slot.subtitle = shown_value(values, "SUB_TITLE", 128);
-    slot.detail = shown_value(values, "DETAIL", 1024);
-    slot.modified = modified;
-    slot.sfo = !sfo ? "none" : psf_parse(byte_span(*sfo)) ? "binary" : "text";
-    return slot;
-}
-
-Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::string name,
-               Icons icons) {
-    const auto files = walk(folder);
+// A slot's names and its texts from PARAM.SFO.
+Slot slot_texts(const fs::path& folder, Side side, std::string_view user, std::string name) {
     const auto sfo = read_file(folder / "PARAM.SFO", kMaxSfoBytes);
     const auto values = sfo ? std::optional(sfo_values(byte_span(*sfo))) : std::nullopt;
     Slot slot;
@@ -82,6 +64,21 @@ Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::st
     slot.title = shown_value(values, "TITLE", 128);
     slot.subtitle = shown_value(values, "SUB_TITLE", 128);
     slot.detail = shown_value(values, "DETAIL", 1024);
+    slot.sfo = !sfo ? "none" : psf_parse(byte_span(*sfo)) ? "binary" : "text";
+    return slot;
+}
+
+// What the Home page shows of a slot: its texts and its time.
+Slot slot_summary(const fs::path& folder, std::string name, uint64_t modified) {
+    Slot slot = slot_texts(folder, Side::Port, kPortUser, std::move(name));
+    slot.modified = modified;
+    return slot;
+}
+
+Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::string name,
+               Icons icons) {
+    const auto files = walk(folder);
+    Slot slot = slot_texts(folder, side, user, std::move(name));
     slot.modified = slot_modified(folder, &files);
     for (const auto& file : files) {
         std::error_code ec;
@@ -93,7 +90,6 @@ Slot read_slot(const fs::path& folder, Side side, std::string_view user, std::st
         slot.icon = data_url(folder / "ICON0.PNG", "image/png", kMaxIconBytes);
     if (const auto state = hash_file(folder / "STATE"))
         slot.stateHash = hash_text(*state);
-    slot.sfo = !sfo ? "none" : psf_parse(byte_span(*sfo)) ? "binary" : "text";
     return slot;
 }
 

@@ -11,8 +11,8 @@ import {
   loadBindings, mouseName, PAD_PICKS, pressedPadButtons, rowLabel, rumbleMagnitude, unbind, wheelName,
 } from './controls-map.js';
 import { byId, el } from './dom.js';
-import { addRefresher, bindSelect, bindSwitch } from './settings-bind.js';
-import { flashSaved, page, reveal, scheduleSave, t } from './shell.js';
+import { addRefresher, bindSelect, bindSlider, bindSwitch } from './settings-bind.js';
+import { flashSaved, page, reveal, t } from './shell.js';
 
 const PRESS_KEYS = { keyboard: 'controls.pressKey', mouseButtons: 'controls.pressMouse', controller: 'controls.pressPad' };
 
@@ -447,22 +447,6 @@ async function testRumble() {
 }
 
 // ---- settings ----------------------------------------------------------------------
-
-function bindSlider(id, key, format) {
-  const input = byId(id);
-  const output = byId(`${id}-value`);
-  addRefresher(() => {
-    input.value = String(page.settings[key]);
-    output.textContent = format(Number(page.settings[key]));
-  });
-  input.addEventListener('input', () => {
-    if (!page.settings)
-      return;
-    page.settings[key] = Number(input.value);
-    output.textContent = format(Number(input.value));
-    scheduleSave();
-  });
-}
 
 function applyEnableRules() {
   const mouse = page.settings.mouse === true;

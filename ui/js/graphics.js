@@ -8,7 +8,7 @@
 // DOM; the rest puts them into the page.
 import { errorText, invoke, isUnknownCommand, openDialog } from './bridge.js';
 import { byId, el, show } from './dom.js';
-import { addRefresher, bindSelect, bindSwitch, refreshControls } from './settings-bind.js';
+import { addRefresher, bindSelect, bindSlider, bindSwitch, refreshControls } from './settings-bind.js';
 import { ask, page, scheduleSave, t } from './shell.js';
 import { latestOnly } from './timing.js';
 
@@ -143,24 +143,6 @@ let finderAbsent = false;
 function showValue(select, value) {
   const known = [...select.options].some((option) => option.value === value);
   select.value = known ? value : (select.options[0]?.value ?? '');
-}
-
-function bindSlider(id, key, format, moved) {
-  const input = byId(id);
-  const output = byId(`${id}-value`);
-  addRefresher(() => {
-    input.value = String(page.settings[key]);
-    output.textContent = format(Number(page.settings[key]));
-  });
-  input.addEventListener('input', () => {
-    if (!page.settings)
-      return;
-    const value = Number(input.value);
-    page.settings[key] = value;
-    output.textContent = format(value);
-    moved?.();
-    scheduleSave();
-  });
 }
 
 function drawPreset() {

@@ -53,6 +53,29 @@ export function addRefresher(refresh) {
 }
 
 /**
+ * A range input that shows and stores the number `key`, with its value shown
+ * by `format` in the element `${id}-value`; `moved()`, when given, runs on each
+ * move. A slider saves as it moves and refreshes nothing else.
+ */
+export function bindSlider(id, key, format, moved) {
+  const input = byId(id);
+  const output = byId(`${id}-value`);
+  addRefresher(() => {
+    input.value = String(page.settings[key]);
+    output.textContent = format(Number(page.settings[key]));
+  });
+  input.addEventListener('input', () => {
+    if (!page.settings)
+      return;
+    const value = Number(input.value);
+    page.settings[key] = value;
+    output.textContent = format(value);
+    moved?.();
+    scheduleSave();
+  });
+}
+
+/**
  * A select that shows and stores the text `key` (`parse` turns the option's
  * text into the stored value). A stored value that is none of the options
  * shows the first option and stays stored until the user picks.
