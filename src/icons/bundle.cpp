@@ -29,8 +29,23 @@ std::optional<fs::path> installed_folder(const fs::path& executable) {
 
 } // namespace
 
+PackageLayout layout_of(const fs::path& package) {
+    fs::path clean = package;
+    if (!clean.has_filename())
+        clean = clean.parent_path();
+    return clean.extension() == ".app" ? PackageLayout::AppBundle : PackageLayout::Folder;
+}
+
+fs::path package_program(const fs::path& package) {
+    return layout_of(package) == PackageLayout::AppBundle
+               ? package / "Contents/MacOS/vesperun1-launcher"
+               : package / "bin/vesperun1-launcher";
+}
+
 fs::path package_identity_file(const fs::path& package) {
-    return package / "share/vesperun1-launcher/app.json";
+    return layout_of(package) == PackageLayout::AppBundle
+               ? package / "Contents/Info.plist"
+               : package / "share/vesperun1-launcher/app.json";
 }
 
 std::optional<fs::path> bundle_of(const fs::path& executable) {

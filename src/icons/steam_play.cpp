@@ -2,6 +2,7 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "icons/bundle.hpp"
 #include "icons/play_bundle.hpp"
 #include "platform/system.hpp"
 
@@ -18,11 +19,6 @@ std::string marker(std::string_view launcher_id) {
 
 bool on_macos() {
     return platform::host_os() == "macos";
-}
-
-// The packaged program inside a Linux package folder.
-fs::path packaged_program(const fs::path& package) {
-    return package / "bin/vesperun1-launcher";
 }
 
 Result<void> remove_path(const fs::path& path) {
@@ -84,7 +80,7 @@ Result<void> write_steam_play(const fs::path& folder, const fs::path& package,
         TRY(write_kind(folder, launcher_id, bundle_icns(package), ShortcutKind::Steam));
         return {};
     }
-    TRY(write_steam_script(folder, packaged_program(package), launcher_id));
+    TRY(write_steam_script(folder, package_program(package), launcher_id));
     return {};
 }
 

@@ -3,7 +3,9 @@
 #include "app/build_info.hpp"
 #include "app/text.hpp"
 #include "platform/process.hpp"
+#include "app/files.hpp"
 #include "platform/programs.hpp"
+#include "platform/system.hpp"
 
 #include <filesystem>
 
@@ -16,8 +18,8 @@ std::vector<std::string> allowed_url_prefixes() {
 
 namespace {
 
-Result<void> open_with_system(std::string target) {
-    Command command(std::string(programs().open), {std::move(target)});
+Result<void> open_with_system(std::vector<std::string> args) {
+    Command command(std::string(programs().open), std::move(args));
     command.out = Stdio::null();
     command.err = Stdio::null();
     return spawn_detached(command);
@@ -32,7 +34,7 @@ Result<void> open_url(std::string_view url) {
         known = known || url.starts_with(prefix);
     if (!known || url.find('"') != std::string_view::npos || has_unicode_space(url))
         return fail(refused);
-    return open_with_system(std::string(url));
+    return open_with_system({std::string(url)});
 }
 
 Result<void> reveal(std::string_view path_text_in) {
@@ -43,7 +45,16 @@ Result<void> reveal(std::string_view path_text_in) {
     std::filesystem::path target = path;
     if (!std::filesystem::exists(path, ec) && path.has_parent_path())
         target = path.parent_path();
-    return open_with_system(target.native());
+    return open_with_system(reveal_arguments(target, is_folder(target), host_os()));
+}
+
+std::vector<std::string> reveal_arguments(const std::filesystem::path& target, bool is_folder,
+                                          std::string_view os) {
+    if (is_folder)
+        return {target.native()};
+    if (os == "macos")
+        return {"-R", target.native()};
+    return {target.parent_path().native()};
 }
 
 } // namespace platform

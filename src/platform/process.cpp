@@ -3,6 +3,7 @@
 
 #include "app/text.hpp"
 #include "platform/programs.hpp"
+#include "platform/spawn_streams.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -136,18 +137,7 @@ Result<Fd> open_stream(const Stdio& stdio, bool for_input, Fd& ours) {
         return Fd(fd);
     }
     case Stdio::Kind::Pipe: {
-        int ends[2];
-#ifdef __linux__
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            return fail(errno_text(errno));
-#else
-        // No pipe2 here: a spawn on another thread in between could inherit
-        // these ends, which only delays its end-of-stream.
-        if (::pipe(ends) != 0)
-            return fail(errno_text(errno));
-        for (int end : ends)
-            ::fcntl(end, F_SETFD, FD_CLOEXEC);
-#endif
+        const auto ends = TRY(cloexec_pipe());
         ours = Fd(for_input ? ends[1] : ends[0]);
         return Fd(for_input ? ends[0] : ends[1]);
     }
@@ -203,6 +193,7 @@ Result<Child> spawn(const Command& command) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attr, 0);
     }
+    keep_only_standard_streams(actions, flags, {!in, !out, !err});
     posix_spawnattr_setflags(&attr, flags);
 
     auto argv = c_strings(p.argv);

@@ -42,12 +42,6 @@ std::optional<std::string> patches_value(const std::vector<std::string>& patches
     return out;
 }
 
-std::string shortest(float value) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, end);
-}
-
 // An unsigned decimal with an optional leading "+", nothing else.
 std::optional<uint32_t> plain_unsigned(std::string_view text) {
     if (text.starts_with('+'))
@@ -113,7 +107,7 @@ std::optional<std::string> res_scale_value(std::string_view setting) {
     const float v = static_cast<float>(*parsed);
     if (!(v > 1.0f && v <= 4.0f))
         return std::nullopt;
-    return shortest(std::round(v * 4.0f) / 4.0f);
+    return shortest_decimal(std::round(v * 4.0f) / 4.0f);
 }
 
 InputEnv input_env() {

@@ -3,7 +3,6 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -111,9 +110,7 @@ Result<Settings> parse_settings(std::string_view text) {
 std::string real_text(float value) {
     if (!std::isfinite(value))
         return "0.0";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    std::string text(buf, end);
+    std::string text = shortest_decimal(value);
     if (text.find_first_of(".e") == std::string::npos)
         text += ".0";
     return text;

@@ -51,7 +51,7 @@ Result<void> install_from(const fs::path& package, const fs::path& staging,
         return fail(file_error(unpacked, ec));
     TRY(unpack_archive(archive, unpacked));
     const fs::path top = TRY(single_top_folder(unpacked));
-    TRY(check_package(top));
+    TRY(check_package(top, package));
     return swap_in_package(package, top);
 }
 

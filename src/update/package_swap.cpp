@@ -47,11 +47,12 @@ fs::path previous_of(const fs::path& package) {
     return sibling(package, ".previous");
 }
 
-fs::path package_program(const fs::path& package) {
-    return package / "bin/vesperun1-launcher";
-}
-
-Result<void> check_package(const fs::path& folder) {
+Result<void> check_package(const fs::path& folder, const fs::path& package) {
+    if (layout_of(folder) != layout_of(package))
+        return fail(layout_of(package) == PackageLayout::AppBundle
+                        ? "the update archive holds no application bundle (nothing was installed)"
+                        : "the update archive holds an application bundle, not a launcher folder "
+                          "(nothing was installed)");
     if (!is_file(package_program(folder)) || ::access(package_program(folder).c_str(), X_OK) != 0)
         return fail("the update archive holds no launcher program (nothing was installed)");
     if (!is_file(package_identity_file(folder)))

@@ -10,11 +10,10 @@
 std::filesystem::path staging_of(const std::filesystem::path& package);
 std::filesystem::path previous_of(const std::filesystem::path& package);
 
-/// The program inside a package.
-std::filesystem::path package_program(const std::filesystem::path& package);
-
-/// Whether `folder` looks like a launcher package: its program and identity file.
-Result<void> check_package(const std::filesystem::path& folder);
+/// Whether `folder` is a launcher package of the same layout as `package`
+/// (the one it is to replace): its program, executable, and its identity file.
+Result<void> check_package(const std::filesystem::path& folder,
+                           const std::filesystem::path& package);
 
 /// Puts `staged` (a checked package) where `package` is; the old package
 /// becomes "NAME.previous" (an older one there is removed first). Either

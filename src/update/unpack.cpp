@@ -43,6 +43,23 @@ bool has_dotdot(const fs::path& name) {
     return false;
 }
 
+// What macOS's tar adds beside the files it packs: extended attributes and
+// resource forks as AppleDouble files ("._NAME", also at the archive's top),
+// and the "__MACOSX" folder some zip tools make. They are not part of the
+// package and are never written.
+bool apple_metadata(archive_entry* entry) {
+    const char* raw = archive_entry_pathname(entry);
+    if (raw == nullptr)
+        return false;
+    const fs::path path(raw);
+    for (const auto& part : path) {
+        if (part == "__MACOSX")
+            return true;
+    }
+    const std::string name = path.has_filename() ? path.filename().string() : "";
+    return name.starts_with("._") && archive_entry_filetype(entry) == AE_IFREG;
+}
+
 Result<void> check_entry(archive_entry* entry) {
     const char* raw = archive_entry_pathname(entry);
     const std::string name = raw != nullptr ? raw : "";
@@ -136,6 +153,8 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target
             break;
         if (status < ARCHIVE_WARN)
             return fail(path_text(archive_path) + ": " + archive_text(in.get(), "unreadable"));
+        if (apple_metadata(entry))
+            continue;
         TRY(check_entry(entry));
         TRY(write_entry(in.get(), out.get(), entry, root, archive_path));
     }

@@ -1,7 +1,9 @@
 // The game session through the test bridge and direct play, with the stand-in port.
 #include "app/activity.hpp"
 #include "lib/command_table.hpp"
+#include "app/text.hpp"
 #include "lib/dispatch.hpp"
+#include "platform/process.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -21,12 +23,13 @@ fs::path data_root(const TempDir& home) {
     return home / ".local/share/vesperun1-recomp";
 }
 
-// The process's name as the system shows it.
+// The process's name as ps shows it (macOS's ps gives the program's path).
 std::string process_name(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
+    const auto shown = platform::command_stdout(
+        platform::Command("/bin/ps", {"-o", "comm=", "-p", std::to_string(pid)}));
+    if (!shown)
+        return "";
+    return fs::path(std::string(trim(*shown))).filename().string();
 }
 
 } // namespace

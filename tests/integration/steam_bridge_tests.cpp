@@ -54,7 +54,8 @@ std::vector<fs::path> grid_files(const fs::path& config) {
 
 // A stand-in Steam client: a copy of sleep named "steam", found only by a
 // pgrep that looks at processes carrying this run's mark, so a fake Steam of
-// a suite running beside this one never counts.
+// a suite running beside this one never counts. The mark is the fraction of
+// the seconds it sleeps: BSD's sleep takes a single operand.
 class FakeSteam {
   public:
     explicit FakeSteam(const fs::path& dir) : m_bin(dir / "bin") {
@@ -65,8 +66,7 @@ class FakeSteam {
         m_program = dir / "steam";
         write_script(m_bin / "pgrep",
                      "for pid in $(/usr/bin/pgrep \"$@\"); do\n"
-                     "  tr '\\0' '\\n' < /proc/$pid/environ 2>/dev/null | grep -qx "
-                     "'VESPERUN_FAKE_STEAM=" +
+                     "  /bin/ps -o args= -p \"$pid\" | grep -q '" +
                          m_mark +
                          "' && exit 0\n"
                          "done\nexit 1");
@@ -74,8 +74,7 @@ class FakeSteam {
     ~FakeSteam() { stop(); }
 
     void start() {
-        platform::Command command(m_program.string(), {"600"});
-        command.env = {{"VESPERUN_FAKE_STEAM", m_mark}};
+        platform::Command command(m_program.string(), {"600." + m_mark});
         m_child = platform::spawn(command).value();
         m_running = true;
     }

@@ -65,16 +65,28 @@ TEST_F(OpenTest, OpenUrlAcceptsOnlyKnownHttpsPrefixes) {
         EXPECT_NE(all.find(url + "\n"), std::string::npos) << url;
 }
 
-TEST_F(OpenTest, RevealOfADeletedFileOpensItsFolder) {
+TEST_F(OpenTest, RevealShowsAFileInItsFolderAndADeletedOnesFolder) {
     TempDir dir;
-    write_text(dir / "kept.txt", "x");
-    ASSERT_TRUE(platform::reveal((dir / "kept.txt").string()));
+    fs::create_directories(dir / "reports");
+    write_text(dir / "reports/report.zip", "x");
+    ASSERT_TRUE(platform::reveal((dir / "reports/report.zip").string()));
     ASSERT_TRUE(platform::reveal((dir / "gone.txt").string()));
-    // The two openers run side by side, so either may write first.
+    // The two openers run side by side, so either may write first; neither
+    // was handed the zip to open.
     const std::string both = opened(2);
-    EXPECT_NE(both.find((dir / "kept.txt").string() + "\n"), std::string::npos) << both;
+    EXPECT_EQ(both.find("report.zip"), std::string::npos) << both;
+    EXPECT_NE(both.find((dir / "reports").string() + "\n"), std::string::npos) << both;
     EXPECT_NE(both.find(dir.path().string() + "\n"), std::string::npos) << both;
     EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
+}
+
+// Each host's way to show a file without opening it.
+TEST(Reveal, ArgumentsOfEachHost) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(platform::reveal_arguments("/d/report.zip", false, "macos"), (V{"-R", "/d/report.zip"}));
+    EXPECT_EQ(platform::reveal_arguments("/d/saves", true, "macos"), (V{"/d/saves"}));
+    EXPECT_EQ(platform::reveal_arguments("/d/report.zip", false, "linux"), (V{"/d"}));
+    EXPECT_EQ(platform::reveal_arguments("/d/saves", true, "linux"), (V{"/d/saves"}));
 }
 
 TEST_F(OpenTest, RevealRefusesWhatIsNotAnAbsolutePath) {

@@ -114,6 +114,30 @@ TEST(Process, PipeCarriesLargeInvalidUtf8WithoutBlocking) {
     EXPECT_EQ(out_lines.back(), "last without newline");
 }
 
+// A descriptor this process holds without close-on-exec (another library's,
+// or one caught between pipe() and fcntl() on another thread) never reaches a
+// child: there it would hold a pipe open for the child's whole life.
+TEST(Process, ChildGetsOnlyItsThreeStreams) {
+    int stray[2];
+    ASSERT_EQ(::pipe(stray), 0);
+    const std::string r = std::to_string(stray[0]), w = std::to_string(stray[1]);
+    // Standard error passed through as it is, then given a stream of its own.
+    for (const Stdio err : {Stdio::inherit(), Stdio::null()}) {
+        // bash: dash reads only one digit after <&.
+        Command command("/bin/bash", {"-c", "for fd in " + r + " " + w +
+                             "; do (: <&$fd) 2>/dev/null && echo \"leaked $fd\"; done; "
+                             "echo done"});
+        command.out = Stdio::pipe();
+        command.err = err;
+        auto child = platform::spawn(command);
+        ASSERT_TRUE(child) << child.error();
+        EXPECT_EQ(platform::read_all(child->out), "done\n");
+        EXPECT_EQ(platform::wait(child->pid), 0);
+    }
+    ::close(stray[0]);
+    ::close(stray[1]);
+}
+
 TEST(Process, KillTreeReachesAGrandchild) {
     TempDir dir;
     const auto pidfile = dir / "grandchild.pid";

@@ -1,5 +1,6 @@
 // The shell commands' one dispatch: argument decoding for every host, names
 // that are not the shell's, and exactly one answer per call.
+#include "shell/page_location.hpp"
 #include "shell/shell_commands.hpp"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,24 @@ TEST(ShellCommands, EveryCallIsAnsweredExactlyOnce) {
         ASSERT_EQ(answers.got.size(), 1u);
         EXPECT_EQ(answers.got[0], Json("/chosen"));
     }
+}
+
+// The window stays on its own page: a dropped file, a link or a script that
+// leaves it is refused, whatever the form of the address.
+TEST(PageLocation, OnlyThePagesOwnAddressesLoad) {
+    const std::vector<std::pair<std::string_view, bool>> cases = {
+        {kPageUrl, true},
+        {"vesperun://app/js/home.js", true},
+        {"vesperun://app/index.html#game", true},
+        {"file:///Users/me/Downloads/report.zip", false},
+        {"https://rpcs3.net/", false},
+        {"vesperun://other/index.html", false},
+        {"vesperun://app@evil.example/", false},
+        {"VESPERUN://app/index.html", false},
+        {"about:blank", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(page_may_load(url), allowed) << url;
 }

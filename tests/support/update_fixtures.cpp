@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -206,7 +206,8 @@ void write_tar_gz(const fs::path& file, const std::vector<TarEntry>& entries) {
             break;
         case TarEntry::Kind::Device:
             archive_entry_set_filetype(entry, AE_IFCHR);
-            archive_entry_set_rdev(entry, makedev(1, 3));
+            archive_entry_set_rdevmajor(entry, 1);
+            archive_entry_set_rdevminor(entry, 3);
             break;
         case TarEntry::Kind::Fifo:
             archive_entry_set_filetype(entry, AE_IFIFO);

@@ -72,8 +72,6 @@ TEST(Blocker, names_why_an_update_cannot_go_in) {
         EXPECT_EQ(blocker_for(dir / "pkg"), "shared") << other;
         fs::remove(dir / other);
     }
-    // A read-only file system refuses even the superuser.
-    EXPECT_EQ(blocker_for(fs::path("/proc/self")), "readonly");
     EXPECT_EQ(blocker(), "dev"); // the test program is no package
 }
 

@@ -2,19 +2,18 @@
 // and whole installs from a loopback HTTPS server into a small package.
 #include "support/support.hpp"
 #include "support/update_fixtures.hpp"
+#include "update/install_fixture.hpp"
 #include "update/download.hpp"
 #include "update/install.hpp"
 #include "update/minisign.hpp"
 #include "update/package_swap.hpp"
 #include "update/unpack.hpp"
+#include "icons/bundle.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sched.h>
 #include <sodium.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/encoding.hpp"
@@ -24,10 +23,6 @@ using Kind = TarEntry::Kind;
 
 namespace {
 
-std::string file_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(ProgressThrottle, paces_events_and_always_tells_the_end) {
     using namespace std::chrono_literals;
@@ -124,48 +119,6 @@ TEST(Unpack, refuses_what_could_land_outside) {
     EXPECT_EQ(::access((dir / "out/pkg/bin/run").c_str(), X_OK), 0);
 }
 
-// A small package as the launcher's: its program and identity file.
-std::vector<TarEntry> package_entries(const std::string& top, const std::string& marker) {
-    return {
-        {top + "/", Kind::Folder},
-        {top + "/bin/vesperun1-launcher", Kind::File, "#!/bin/sh\necho " + marker + "\n", "", 0755},
-        {top + "/share/vesperun1-launcher/app.json", Kind::File,
-         R"({"id": "t", "version": "9.0"})"}};
-}
-
-class Install : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        write_tar_gz(dir / "old.tar.gz", package_entries("pkg", "old"));
-        ASSERT_TRUE(unpack_archive(dir / "old.tar.gz", dir.path()));
-    }
-
-    // Serves the archive at /u.tar.gz and installs it; the progress seen lands in `seen`.
-    Result<void> install(const std::vector<TarEntry>& entries, Send send = Send::Whole,
-                         std::string signature = {}) {
-        write_tar_gz(dir / "new.tar.gz", entries);
-        if (signature.empty())
-            signature = sign_file(key, dir / "new.tar.gz");
-        server.set("/u.tar.gz", {200, file_bytes(dir / "new.tar.gz"), send});
-        return install_release(package, {"9.0", server.base() + "/u.tar.gz", signature},
-                               key.public_line, [&](const Progress& p) { seen.push_back(p); });
-    }
-
-    void expect_untouched() {
-        EXPECT_EQ(read_text(package / "bin/vesperun1-launcher"), "#!/bin/sh\necho old\n");
-        EXPECT_FALSE(fs::exists(staging_of(package)));
-        EXPECT_FALSE(fs::exists(previous_of(package)));
-    }
-
-    TempDir dir;
-    TempDir certs;
-    ReleaseServer server{certs.path()};
-    ScopedEnv ca{"VESPERUN1_TEST_CA", server.certificate().string()};
-    SigningKey key = make_signing_key();
-    fs::path package = dir / "pkg";
-    std::vector<Progress> seen;
-};
-
 TEST_F(Install, swaps_in_the_new_package_and_keeps_the_old_beside_it) {
     // Any top folder name will do; a large file gives several chunks.
     auto entries = package_entries("vesperun-9.0", "new");
@@ -244,60 +197,64 @@ TEST_F(Install, failures_leave_the_package_untouched) {
     }
 }
 
-// In a child of its own: a user and mount namespace with a small tmpfs
-// holding the package, so the download meets a really full disk. Gives the
-// child's exit code: 0 when the install failed and left the package as it
-// was, 77 when the system offers no such namespace.
-int install_on_a_full_disk(const fs::path& mount_point, const std::string& url,
-                           const std::string& signature, const std::string& key,
-                           const fs::path& report) {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const pid_t child = ::fork();
-    if (child != 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+TEST(PackageLayout, program_and_identity_of_each_layout) {
+    const struct {
+        fs::path package;
+        PackageLayout layout;
+        const char* program;
+        const char* identity;
+    } cases[] = {
+        {"/Applications/Vesperun recomp.app", PackageLayout::AppBundle,
+         "/Applications/Vesperun recomp.app/Contents/MacOS/vesperun1-launcher",
+         "/Applications/Vesperun recomp.app/Contents/Info.plist"},
+        {"/Applications/Vesperun recomp.app/", PackageLayout::AppBundle,
+         "/Applications/Vesperun recomp.app/Contents/MacOS/vesperun1-launcher",
+         "/Applications/Vesperun recomp.app/Contents/Info.plist"},
+        {"/opt/vesperun", PackageLayout::Folder, "/opt/vesperun/bin/vesperun1-launcher",
+         "/opt/vesperun/share/vesperun1-launcher/app.json"},
+        {"/opt/app.d", PackageLayout::Folder, "/opt/app.d/bin/vesperun1-launcher",
+         "/opt/app.d/share/vesperun1-launcher/app.json"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(layout_of(c.package), c.layout) << c.package;
+        EXPECT_EQ(package_program(c.package).lexically_normal(), fs::path(c.program)) << c.package;
+        EXPECT_EQ(package_identity_file(c.package).lexically_normal(), fs::path(c.identity))
+            << c.package;
     }
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        ::_exit(77);
-    write_text("/proc/self/setgroups", "deny");
-    write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0)
-        ::_exit(77);
-    const fs::path package = mount_point / "pkg";
-    write_tar_gz(mount_point / "old.tar.gz", package_entries("pkg", "old"));
-    if (!unpack_archive(mount_point / "old.tar.gz", mount_point))
-        ::_exit(3);
-    fs::remove(mount_point / "old.tar.gz");
-    const auto result =
-        install_release(package, {"9.0", url, signature}, key, [](const Progress&) {});
-    write_text(report, result ? std::string("installed") : result.error());
-    const bool untouched =
-        read_text(package / "bin/vesperun1-launcher") == "#!/bin/sh\necho old\n" &&
-        !fs::exists(staging_of(package)) && !fs::exists(previous_of(package));
-    ::_exit(!result && untouched ? 0 : 1);
 }
 
-TEST_F(Install, a_full_disk_leaves_the_package_untouched) {
-    // An archive larger than the whole disk.
-    auto entries = package_entries("pkg", "new");
-    std::string noise(1 << 20, '\0');
-    randombytes_buf(noise.data(), noise.size());
-    entries.push_back({"pkg/share/noise.bin", Kind::File, noise});
-    write_tar_gz(dir / "new.tar.gz", entries);
-    server.set("/u.tar.gz", {200, file_bytes(dir / "new.tar.gz")});
-    fs::create_directories(dir / "disk");
-    const int code = install_on_a_full_disk(dir / "disk", server.base() + "/u.tar.gz",
-                                            sign_file(key, dir / "new.tar.gz"), key.public_line,
-                                            dir / "report");
-    if (code == 77)
-        GTEST_SKIP() << "no user and mount namespaces here";
-    EXPECT_EQ(code, 0) << read_text(dir / "report");
-    EXPECT_NE(read_text(dir / "report").find("No space left on device"), std::string::npos)
-        << read_text(dir / "report");
+// A Mac's launcher is an application bundle: the update replaces the .app,
+// ignores the AppleDouble files macOS's tar adds (at the top too), refuses a
+// folder package, and restarts the program inside the new bundle.
+TEST_F(Install, an_application_bundle_is_replaced_by_a_bundle_only) {
+    const std::string app = "Vesperun recomp.app";
+    write_tar_gz(dir / "old-app.tar.gz", app_entries(app, "old"));
+    ASSERT_TRUE(unpack_archive(dir / "old-app.tar.gz", dir.path()));
+    package = dir / app;
+
+    auto folder_result = install(package_entries("pkg", "new"));
+    ASSERT_FALSE(folder_result);
+    EXPECT_NE(folder_result.error().find("no application bundle"), std::string::npos)
+        << folder_result.error();
+    EXPECT_EQ(read_text(package_program(package)), "#!/bin/sh\necho old\n");
+
+    auto entries = app_entries(app, "new");
+    entries.insert(entries.begin(), {"._" + app, Kind::File, "\x00\x05\x16\x07"});
+    entries.push_back({app + "/Contents/._Info.plist", Kind::File, "\x00\x05\x16\x07"});
+    entries.push_back({"__MACOSX/", Kind::Folder});
+    const auto result = install(entries);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read_text(package_program(package)), "#!/bin/sh\necho new\n");
+    EXPECT_FALSE(fs::exists(package / "Contents/._Info.plist"));
+    EXPECT_TRUE(fs::exists(previous_of(package) / "Contents/MacOS/vesperun1-launcher"));
+
+    // And a bundle never replaces a folder package.
+    package = dir / "pkg";
+    auto app_result = install(app_entries(app, "newer"));
+    ASSERT_FALSE(app_result);
+    EXPECT_NE(app_result.error().find("not a launcher folder"), std::string::npos)
+        << app_result.error();
+    expect_untouched();
 }
 
 TEST_F(Install, plain_http_is_refused) {

@@ -3,6 +3,7 @@
 #include "app/executor.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
+#include "shell/page_location.hpp"
 #include "shell/shell_commands.hpp"
 
 #include <functional>
@@ -23,7 +24,6 @@ public:
 
 /// Serves the embedded page under vesperun://app/.
 void register_page_scheme(WebKitWebContext* context);
-inline constexpr const char* kPageUrl = "vesperun://app/index.html";
 
 /// The shell commands in the window: native dialogs over the window and the
 /// system clipboard. Dialogs are shown without a loop of their own; their

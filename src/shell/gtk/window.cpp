@@ -7,6 +7,7 @@
 #include "lib/launcher.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/gtk/window_icon.hpp"
+#include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
 #include "shell/window_module.hpp"
 
@@ -21,6 +22,39 @@ namespace {
 
 constexpr int kWidth = 1100, kHeight = 740, kMinWidth = 880, kMinHeight = 600;
 
+// Navigations away from the embedded page (a file dropped on the window, a
+// link, a new window) are refused.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri != nullptr && page_may_load(uri))
+        return FALSE;
+    std::cerr << "[launcher] the window stays on its page instead of loading "
+              << (uri != nullptr ? uri : "(nothing)") << "\n";
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// The page's web process went away (it crashed or the system ended it): load
+// the page again rather than leave the window blank.
+void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+    std::cerr << "[launcher] the page's web process ended; loading the page again\n";
+    webkit_web_view_load_uri(view, kPageUrl);
+}
+
+void keep_to_the_page(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
+}
+
 class Shell;
 
 // What the application holds of the window. Activities may outlive the
@@ -30,7 +64,8 @@ class ShellLink final : public EventSink,
                         public Lifecycle,
                         public std::enable_shared_from_this<ShellLink> {
   public:
-    explicit ShellLink(Shell* shell) : m_shell(shell) {}
+    ShellLink(Shell* shell, std::shared_ptr<MainQueue> queue)
+        : m_shell(shell), m_queue(std::move(queue)) {}
     /// Called on the main thread when the window goes.
     void detach() { m_shell = nullptr; }
 
@@ -43,19 +78,21 @@ class ShellLink final : public EventSink,
 
   private:
     void on_main(std::function<void(Shell&)> work) {
-        post_to_main([self = shared_from_this(), work = std::move(work)] {
+        m_queue->post([self = shared_from_this(), work = std::move(work)] {
             if (self->m_shell != nullptr)
                 work(*self->m_shell);
         });
     }
 
     Shell* m_shell; ///< read and written on the main thread only
+    std::shared_ptr<MainQueue> m_queue;
 };
 
 class Shell final {
   public:
     Shell(std::vector<std::string> args, StartRequest start)
-        : m_args(std::move(args)), m_start(start), m_link(std::make_shared<ShellLink>(this)),
+        : m_args(std::move(args)), m_start(start), m_queue(MainQueue::create(post_to_main)),
+          m_link(std::make_shared<ShellLink>(this, m_queue)),
           m_app_handle(AppHandle::create(m_link, m_link)),
           m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
           m_table(build_command_table()),
@@ -77,6 +114,9 @@ class Shell final {
             const_cast<char*>(m_args.empty() ? "vesperun1-launcher" : m_args[0].c_str()), nullptr};
         const int status = g_application_run(G_APPLICATION(m_app), 1, argv0);
         m_link->detach();
+        // No main loop from here on: workers waiting for it are answered now,
+        // so the pools can be joined.
+        m_queue->close();
         m_view = nullptr;
         g_object_unref(m_app);
         m_workers.join();
@@ -135,6 +175,7 @@ class Shell final {
         webkit_user_content_manager_register_script_message_handler(content, "vesperun");
         m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
         g_object_unref(content);
+        keep_to_the_page(m_view);
 
         m_window = GTK_WINDOW(gtk_application_window_new(m_app));
         gtk_widget_set_name(GTK_WIDGET(m_window), "main");
@@ -169,7 +210,7 @@ class Shell final {
         // The reply's script is written where the command ran, once, and
         // handed to the main loop as it is.
         Reply answer = [this, id = (*call)["id"]](Result<Json> result) {
-            post_to_main([this, script = reply_script(id, result)] { evaluate(script); });
+            m_queue->post([this, script = reply_script(id, result)] { evaluate(script); });
         };
         auto read = read_page_call(*call);
         if (!read) {
@@ -243,6 +284,7 @@ class Shell final {
 
     std::vector<std::string> m_args;
     StartRequest m_start;
+    std::shared_ptr<MainQueue> m_queue;
     std::shared_ptr<ShellLink> m_link;
     AppPtr m_app_handle;
     InlineExecutor m_main;

@@ -1,6 +1,7 @@
 // The standard menus of a Mac app: the application menu (About, Hide, Quit),
-// Edit (the web view's text fields need its key equivalents for copy and
-// paste) and Window. Every item goes to AppKit's own actions.
+// File (Close, ⌘W), Edit (the web view's text fields need its key
+// equivalents for copy and paste) and Window. Every item goes to AppKit's own
+// actions.
 #include "shell/macos/shell.hpp"
 
 namespace shell {
@@ -33,6 +34,11 @@ void application_menu(NSMenu* bar) {
     add_item(menu, [@"Quit " stringByAppendingString:name], @selector(terminate:), @"q");
 }
 
+void file_menu(NSMenu* bar) {
+    NSMenu* menu = submenu(bar, @"File");
+    add_item(menu, @"Close", @selector(performClose:), @"w");
+}
+
 void edit_menu(NSMenu* bar) {
     NSMenu* menu = submenu(bar, @"Edit");
     add_item(menu, @"Undo", @selector(undo:), @"z");
@@ -58,6 +64,7 @@ void window_menu(NSMenu* bar) {
 void install_default_menu() {
     NSMenu* bar = [[[NSMenu alloc] initWithTitle:@""] autorelease];
     application_menu(bar);
+    file_menu(bar);
     edit_menu(bar);
     window_menu(bar);
     [NSApp setMainMenu:bar];

@@ -5,6 +5,7 @@
 #include "app/executor.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
+#include "shell/page_location.hpp"
 #include "shell/shell_commands.hpp"
 
 #import <AppKit/AppKit.h>
@@ -24,10 +25,6 @@ class InlineExecutor final : public Executor {
   public:
     void post(std::function<void()> work) override { work(); }
 };
-
-/// The page's custom scheme (the same as the GTK window's) and its address.
-inline constexpr const char* kPageScheme = "vesperun";
-inline constexpr const char* kPageUrl = "vesperun://app/index.html";
 
 /// A new handler (owned by the caller) that serves the embedded page under
 /// vesperun://app/ with real media types and a real 404.

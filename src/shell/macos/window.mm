@@ -9,10 +9,12 @@
 #include "lib/launcher.hpp"
 #include "platform/executable.hpp"
 #include "shell/macos/shell.hpp"
+#include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -27,6 +29,11 @@ class Shell;
     shell::Shell* _shell;
 }
 - (instancetype)initWithShell:(shell::Shell*)shell;
+@end
+
+// The web view's navigations: it stays on the embedded page, opens no new
+// windows, and loads the page again when its web content process ends.
+@interface VesperunPageKeeper : NSObject <WKNavigationDelegate, WKUIDelegate>
 @end
 
 // The page's calls: each message carries {"id", "cmd", "args"} as JSON text
@@ -83,25 +90,28 @@ class ShellLink final : public EventSink,
                         public Lifecycle,
                         public std::enable_shared_from_this<ShellLink> {
   public:
-    explicit ShellLink(Shell* shell) : m_shell(shell) {}
+    ShellLink(Shell* shell, std::shared_ptr<MainQueue> queue)
+        : m_shell(shell), m_queue(std::move(queue)) {}
     /// Called on the main thread when the window goes.
     void detach() { m_shell = nullptr; }
 
     void emit(std::string_view event, const Json& payload) override;
     void exit_app(int code) override;
     void restart_app() override;
+    void restart_app_from(const std::filesystem::path& program) override;
     void show_app_icon(std::string png) override;
     void run_on_main_thread(std::function<void()> work) override;
 
   private:
     void on_main(std::function<void(Shell&)> work) {
-        post_to_main([self = shared_from_this(), work = std::move(work)] {
+        m_queue->post([self = shared_from_this(), work = std::move(work)] {
             if (self->m_shell != nullptr)
                 work(*self->m_shell);
         });
     }
 
     Shell* m_shell; ///< read and written on the main thread only
+    std::shared_ptr<MainQueue> m_queue;
 };
 
 std::string dump(const Json& value) {
@@ -113,7 +123,8 @@ std::string dump(const Json& value) {
 class Shell final {
   public:
     Shell(std::vector<std::string> args, StartRequest start)
-        : m_args(std::move(args)), m_start(start), m_link(std::make_shared<ShellLink>(this)),
+        : m_args(std::move(args)), m_start(start), m_queue(MainQueue::create(post_to_main)),
+          m_link(std::make_shared<ShellLink>(this, m_queue)),
           m_app_handle(AppHandle::create(m_link, m_link)),
           m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
           m_table(build_command_table()),
@@ -122,6 +133,10 @@ class Shell final {
             m_smoke_screenshot = shot;
     }
 
+    // AppKit's loop runs until the application terminates: the Quit menu, the
+    // last window closed, a logout or shutdown, or the launcher's own end
+    // (exit_app, restart_app) all go through terminate:, whose delegate
+    // methods below finish the shell; terminate: then ends the process.
     int run() {
         @autoreleasepool {
             NSApplication* app = [NSApplication sharedApplication];
@@ -130,22 +145,14 @@ class Shell final {
             [app setDelegate:m_delegate];
             install_default_menu();
             [app run];
-            teardown();
         }
-        m_workers.join();
-        m_blocking.join();
-        if (!m_started) {
-            std::cerr << "error while running the launcher\n";
-            return 1;
-        }
-        if (m_restart)
-            restart_process();
-        return m_exit_code;
+        // Only when AppKit gave up before it finished launching.
+        std::cerr << "error while running the launcher\n";
+        return 1;
     }
 
     // Once AppKit has finished launching: the setup step, then the window.
     void launched() {
-        m_started = true;
         setup_step(m_app_handle, m_args, m_start);
         open_window();
         [NSApp activateIgnoringOtherApps:YES];
@@ -161,24 +168,41 @@ class Shell final {
     /// Main thread: the application icon.
     void show_icon(const std::string& png) { apply_dock_icon(png); }
 
-    /// Ends the event loop; `run` goes on from there. Quitting from the menu,
-    /// closing the window and the game's waiter all end here, so the pools
-    /// are joined and a restart can follow.
-    void quit(int code, bool restart) {
+    /// The launcher's own end. A modal panel's loop is ended first: terminate:
+    /// (like stop:) would otherwise act on that loop, and the request would be
+    /// lost.
+    void quit(int code, bool restart, std::filesystem::path program = {}) {
         m_exit_code = code;
         m_restart = m_restart || restart;
-        [NSApp stop:nil];
-        // stop: takes effect after the next event; send one.
-        NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
-                                           location:NSZeroPoint
-                                      modifierFlags:0
-                                          timestamp:0
-                                       windowNumber:0
-                                            context:nil
-                                            subtype:0
-                                              data1:0
-                                              data2:0];
-        [NSApp postEvent:wake atStart:YES];
+        if (!program.empty())
+            m_restart_program = std::move(program);
+        request_terminate();
+    }
+
+    /// applicationShouldTerminate: no window from here on, workers waiting for
+    /// the main thread are answered, and the pools are joined on a thread of
+    /// their own while AppKit keeps the main thread's loop running; then
+    /// AppKit is told to go on. Nothing refuses: a logout or shutdown proceeds.
+    NSApplicationTerminateReply should_terminate() {
+        if (m_terminating)
+            return NSTerminateLater;
+        m_terminating = true;
+        teardown();
+        std::thread([this] {
+            m_workers.join();
+            m_blocking.join();
+            post_to_main([] { [NSApp replyToApplicationShouldTerminate:YES]; });
+        }).detach();
+        return NSTerminateLater;
+    }
+
+    /// applicationWillTerminate: the last word before AppKit ends the process:
+    /// a restart replaces it, an exit code other than 0 ends it here.
+    void will_terminate() {
+        if (m_restart)
+            restart_process();
+        if (m_exit_code != 0)
+            std::exit(m_exit_code);
     }
 
     // A call from the page. Whatever it holds, it is answered exactly once
@@ -220,6 +244,9 @@ class Shell final {
 
         m_view = [[WKWebView alloc] initWithFrame:frame configuration:web_configuration()];
         [m_view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
+        m_keeper = [[VesperunPageKeeper alloc] init];
+        [m_view setNavigationDelegate:m_keeper];
+        [m_view setUIDelegate:m_keeper];
         [m_window setContentView:m_view];
         [m_view loadRequest:[NSURLRequest requestWithURL:[NSURL URLWithString:@(kPageUrl)]]];
         [m_window center];
@@ -240,22 +267,36 @@ class Shell final {
         return config;
     }
 
-    // The event loop has ended: nothing of the window is reached from now on.
+    void request_terminate() {
+        if ([NSApp modalWindow] != nil) {
+            [NSApp abortModal];
+            // Once the panel's loop has unwound.
+            post_to_main([this] { request_terminate(); });
+            return;
+        }
+        [NSApp terminate:nil];
+    }
+
+    // The application is ending: nothing of the window is reached from now
+    // on, and work for the main thread is dropped, so whoever waits for it
+    // goes on.
     void teardown() {
         m_link->detach();
+        m_queue->close();
         [m_handler detach];
         if (m_view != nil) {
+            [m_view setNavigationDelegate:nil];
+            [m_view setUIDelegate:nil];
             [[[m_view configuration] userContentController] removeAllScriptMessageHandlers];
             [m_view release];
             m_view = nil;
         }
+        [m_keeper release];
+        m_keeper = nil;
         [m_handler release];
         m_handler = nil;
         [m_window release];
         m_window = nil;
-        [NSApp setDelegate:nil];
-        [m_delegate release];
-        m_delegate = nil;
     }
 
     // The smoke test's end: the page has started; record the window and leave.
@@ -285,22 +326,29 @@ class Shell final {
             std::cerr << "[launcher] no snapshot: the picture could not be written\n";
     }
 
+    // After an update, the program inside the new bundle (now where the old
+    // one was); otherwise this program again.
     void restart_process() {
-        const auto program = platform::executable_path();
-        if (!program) {
-            std::cerr << "[launcher] restart failed: the program's path is unknown\n";
-            return;
+        std::filesystem::path program = m_restart_program;
+        if (program.empty()) {
+            const auto self = platform::executable_path();
+            if (!self) {
+                std::cerr << "[launcher] restart failed: the program's path is unknown\n";
+                return;
+            }
+            program = *self;
         }
         std::vector<char*> argv;
         for (auto& a : m_args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(program->c_str(), argv.data());
+        ::execv(program.c_str(), argv.data());
         std::cerr << "[launcher] restart failed\n";
     }
 
     std::vector<std::string> m_args;
     StartRequest m_start;
+    std::shared_ptr<MainQueue> m_queue;
     std::shared_ptr<ShellLink> m_link;
     AppPtr m_app_handle;
     InlineExecutor m_main;
@@ -311,12 +359,14 @@ class Shell final {
     MacShellCommands m_commands{[this] { return m_window; }, [this] { page_started(); }};
     VesperunAppDelegate* m_delegate = nil;
     VesperunMessageHandler* m_handler = nil;
+    VesperunPageKeeper* m_keeper = nil;
     NSWindow* m_window = nil;
     WKWebView* m_view = nil;
     std::string m_smoke_screenshot;
     int m_exit_code = 0;
     bool m_restart = false;
-    bool m_started = false;
+    std::filesystem::path m_restart_program; ///< the program a restart starts, when not this one
+    bool m_terminating = false;
 };
 
 namespace {
@@ -333,6 +383,10 @@ void ShellLink::exit_app(int code) {
 
 void ShellLink::restart_app() {
     on_main([](Shell& shell) { shell.quit(0, true); });
+}
+
+void ShellLink::restart_app_from(const std::filesystem::path& program) {
+    on_main([program](Shell& shell) { shell.quit(0, true, program); });
 }
 
 void ShellLink::show_app_icon(std::string png) {
@@ -364,12 +418,16 @@ void ShellLink::run_on_main_thread(std::function<void()> work) {
     return YES;
 }
 
-// Quit (the menu, the Dock, the last window closed) ends the event loop
-// rather than the process, so the shell can finish in order.
+// Every way out (Quit, the Dock, the last window closed, logout, shutdown,
+// the launcher's own end) finishes the shell in order, then terminates.
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
     (void)sender;
-    _shell->quit(0, false);
-    return NSTerminateCancel;
+    return _shell->should_terminate();
+}
+
+- (void)applicationWillTerminate:(NSNotification*)notification {
+    (void)notification;
+    _shell->will_terminate();
 }
 
 - (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)visible {
@@ -377,6 +435,40 @@ void ShellLink::run_on_main_thread(std::function<void()> work) {
     if (!visible)
         _shell->reopen();
     return YES;
+}
+
+@end
+
+@implementation VesperunPageKeeper
+
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+    (void)webView;
+    const std::string url =
+        shell::utf8_text([[[navigationAction request] URL] absoluteString]);
+    if (shell::page_may_load(url)) {
+        decisionHandler(WKNavigationActionPolicyAllow);
+        return;
+    }
+    std::cerr << "[launcher] the window stays on its page instead of loading " << url << "\n";
+    decisionHandler(WKNavigationActionPolicyCancel);
+}
+
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+    std::cerr << "[launcher] the page's web process ended; loading the page again\n";
+    [webView loadRequest:[NSURLRequest requestWithURL:[NSURL URLWithString:@(shell::kPageUrl)]]];
+}
+
+- (WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures {
+    (void)webView;
+    (void)configuration;
+    (void)navigationAction;
+    (void)windowFeatures;
+    return nil;
 }
 
 @end

@@ -2,6 +2,8 @@
 // that glibc lacks, force-included into every checked file.
 #pragma once
 
+#include <spawn.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,6 +14,13 @@ int renamex_np(const char* from, const char* to, unsigned int flags);
 #define RENAME_SWAP 0x00000002
 // <stdio.h>: fail when the target exists.
 #define RENAME_EXCL 0x00000004
+
+// <spawn.h>: a posix_spawnattr_setflags flag (Apple's extension): the child
+// gets only the descriptors that file actions name.
+#define POSIX_SPAWN_CLOEXEC_DEFAULT 0x4000
+// <spawn.h>: int posix_spawn_file_actions_addinherit_np(posix_spawn_file_actions_t *, int filedes);
+// (macOS 10.7)
+int posix_spawn_file_actions_addinherit_np(posix_spawn_file_actions_t* actions, int filedes);
 
 #ifdef __cplusplus
 }

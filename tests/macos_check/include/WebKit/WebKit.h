@@ -81,7 +81,56 @@
 @interface WKSnapshotConfiguration : NSObject <NSCopying>
 @end
 
+// @interface WKNavigationAction : NSObject
+//   @property(nonatomic, readonly, copy) NSURLRequest *request;
+@interface WKNavigationAction : NSObject
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+@end
+
+// typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
+//     WKNavigationActionPolicyCancel, WKNavigationActionPolicyAllow, ... };
+typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
+    WKNavigationActionPolicyCancel,
+    WKNavigationActionPolicyAllow,
+};
+
+@class WKWebView;
+
+// @protocol WKNavigationDelegate <NSObject>
+//   @optional
+//   - (void)webView:(WKWebView *)webView
+//       decidePolicyForNavigationAction:(WKNavigationAction *)navigationAction
+//                       decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler;
+//   - (void)webViewWebContentProcessDidTerminate:(WKWebView *)webView;   (macOS 10.11)
+@protocol WKNavigationDelegate <NSObject>
+@optional
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler;
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView;
+@end
+
+// @interface WKWindowFeatures : NSObject
+@interface WKWindowFeatures : NSObject
+@end
+
+// @protocol WKUIDelegate <NSObject>
+//   @optional
+//   - (WKWebView *)webView:(WKWebView *)webView
+//       createWebViewWithConfiguration:(WKWebViewConfiguration *)configuration
+//                  forNavigationAction:(WKNavigationAction *)navigationAction
+//                       windowFeatures:(WKWindowFeatures *)windowFeatures;
+@protocol WKUIDelegate <NSObject>
+@optional
+- (WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures;
+@end
+
 // @interface WKWebView : NSView
+//   @property(nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
+//   @property(nonatomic, weak) id<WKUIDelegate> UIDelegate;
 //   - (instancetype)initWithFrame:(CGRect)frame configuration:(WKWebViewConfiguration *)configuration;
 //   @property(nonatomic, readonly, copy) WKWebViewConfiguration *configuration;
 //   - (WKNavigation *)loadRequest:(NSURLRequest *)request;
@@ -93,6 +142,8 @@
 @interface WKWebView : NSView
 - (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
 @property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration;
+@property(nonatomic, assign) id<WKNavigationDelegate> navigationDelegate;
+@property(nonatomic, assign) id<WKUIDelegate> UIDelegate;
 - (WKNavigation*)loadRequest:(NSURLRequest*)request;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^)(id result, NSError* error))completionHandler;
