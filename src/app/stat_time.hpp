@@ -1,14 +1,9 @@
 #pragma once
 // A file's modification time from stat(), to the nanosecond where the system
-// keeps it. The field is st_mtim on Linux and st_mtimespec on macOS.
+// keeps it. The field is st_mtim on Linux and st_mtimespec on macOS: each
+// host's source (app/linux, app/macos) names its own.
 #include <sys/stat.h>
 
 #include <ctime>
 
-inline timespec modified_time(const struct stat& st) {
-#ifdef __APPLE__
-    return st.st_mtimespec;
-#else
-    return st.st_mtim;
-#endif
-}
+timespec modified_time(const struct stat& st);

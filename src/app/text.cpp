@@ -1,5 +1,7 @@
 #include "app/text.hpp"
 
+#include "app/float_read.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -237,11 +239,7 @@ std::string scientific_text(float value, int precision) {
 }
 
 bool reads_back_as(const std::string& text, float value) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    float read = 0;
-    in >> read;
-    return !in.fail() && read == value;
+    return read_float(text) == value;
 }
 
 // The significant digits and decimal exponent of the shortest scientific

@@ -27,6 +27,13 @@ std::optional<fs::path> installed_folder(const fs::path& executable) {
     return package;
 }
 
+// A build folder (where CMake keeps its cache) holds development builds: on
+// macOS the program there is an .app too, but no package to update or to
+// point shortcuts at.
+bool in_build_folder(const fs::path& package) {
+    return is_file(package.parent_path() / "CMakeCache.txt");
+}
+
 } // namespace
 
 PackageLayout layout_of(const fs::path& package) {
@@ -49,9 +56,12 @@ fs::path package_identity_file(const fs::path& package) {
 }
 
 std::optional<fs::path> bundle_of(const fs::path& executable) {
-    if (auto app = app_ancestor(executable))
-        return app;
-    return installed_folder(executable);
+    auto package = app_ancestor(executable);
+    if (!package)
+        package = installed_folder(executable);
+    if (package && in_build_folder(*package))
+        return std::nullopt;
+    return package;
 }
 
 std::optional<fs::path> app_bundle() {

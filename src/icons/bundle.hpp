@@ -25,7 +25,7 @@ std::filesystem::path package_identity_file(const std::filesystem::path& package
 /// The package holding the program at `executable`: the nearest ancestor
 /// (the path itself first) named *.app with a Contents folder, else the folder
 /// above bin/ when the package's identity file is there; none for a
-/// development build.
+/// development build (one in a build folder, beside CMakeCache.txt).
 std::optional<std::filesystem::path> bundle_of(const std::filesystem::path& executable);
 
 /// The running launcher's package.

@@ -9,6 +9,11 @@ namespace platform {
 std::filesystem::path home_dir();
 /// The user's desktop folder.
 std::filesystem::path desktop_dir();
+/// Where applications keep their data under `home` when nothing moves it:
+/// home/Library/Application Support on macOS, home/.local/share on Linux.
+std::filesystem::path app_data_dir_in(const std::filesystem::path& home);
+/// RPCS3's configuration folder under `home` when nothing moves it.
+std::filesystem::path rpcs3_dir_in(const std::filesystem::path& home);
 /// Where the launcher keeps its own files.
 std::filesystem::path data_root();
 /// The development checkout in canonical form when it exists here, else data root + "install".

@@ -26,4 +26,8 @@ std::string tool_path() {
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> script_env() {
+    return {{"PATH", tool_path()}, {"PYTHONDONTWRITEBYTECODE", "1"}};
+}
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Where package-manager tools live on this host.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -12,5 +13,10 @@ std::vector<std::string> tool_dirs_last();
 /// The PATH given to build tools: the package manager's folders, the
 /// launcher's own PATH, then the system folders; each exact entry once.
 std::string tool_path();
+/// The environment the port's Python scripts (build, checks, triage) get:
+/// `tool_path`, and no bytecode cache written beside the scripts. In a
+/// packaged launcher they sit inside the signed application bundle, whose
+/// seal a __pycache__ folder would break.
+std::vector<std::pair<std::string, std::string>> script_env();
 
 } // namespace platform

@@ -141,7 +141,7 @@ Prereqs check_prereqs(std::string_view firmware) {
         command.args.push_back("--firmware");
         command.args.emplace_back(fw);
     }
-    command.env = {{"PATH", platform::tool_path()}};
+    command.env = platform::script_env();
     command.out = platform::Stdio::pipe();
     command.err = platform::Stdio::pipe();
     auto child = platform::spawn(command);

@@ -64,7 +64,7 @@ Result<platform::Command> rebuild_command(const fs::path& python, const fs::path
         command.args.emplace_back(firmware);
     }
     command.args.insert(command.args.end(), {"--nice", "10"});
-    command.env = {{"PATH", platform::tool_path()}};
+    command.env = platform::script_env();
     return command;
 }
 

@@ -71,7 +71,7 @@ Result<void> run_triage(const std::vector<fs::path>& candidates, const fs::path&
 
     platform::Command command(python->native(),
                               {"-I", script->native(), folder.native(), "--quiet"});
-    command.env = {{"PATH", platform::tool_path()}};
+    command.env = platform::script_env();
     command.in = platform::Stdio::null();
     command.out = platform::Stdio::pipe();
     command.err = platform::Stdio::pipe();

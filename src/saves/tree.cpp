@@ -1,6 +1,7 @@
 #include "saves/tree.hpp"
 
 #include "app/files.hpp"
+#include "app/stat_time.hpp"
 #include "app/text.hpp"
 #include "platform/folder_swap.hpp"
 #include "platform/process.hpp"
@@ -236,7 +237,7 @@ Result<void> copy_file(const fs::path& source, const fs::path& destination) {
         }
         struct stat st {};
         if (::fstat(in_fd, &st) == 0) {
-            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+            const timespec times[2] = {{0, UTIME_OMIT}, modified_time(st)};
             ::futimens(out_fd, times);
         }
         return {};

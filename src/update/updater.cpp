@@ -2,6 +2,7 @@
 
 #include "app/build_info.hpp"
 #include "icons/bundle.hpp"
+#include "icons/finder_icon.hpp"
 #include "update/blocker.hpp"
 #include "update/install.hpp"
 #include "update/manifest.hpp"
@@ -75,9 +76,14 @@ Result<std::string> install_update(AppHandle& app) {
                     "the release page");
 
     const ReleaseArchive release = TRY(newer_release());
+    // A custom Finder icon lives inside the .app (its "Icon\r" file), so the
+    // new bundle comes without it: it is put on the new one again.
+    const bool had_icon = has_finder_icon();
     TRY(install_release(*package, release, key, [&app](const Progress& progress) {
         app.events.emit("update-progress", to_json(progress));
     }));
+    if (had_icon)
+        (void)finder_icon(app, true);
     app.state.updated_package.set(*package);
     app.state.updated_to.set(release.version);
     return release.version;

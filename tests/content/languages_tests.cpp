@@ -66,7 +66,7 @@ TEST(Languages, game_languages_without_an_install_answers_empty_lists) {
     TempDir home;
     ScopedEnv home_env("HOME", home.path().string());
     ScopedEnv data_env("XDG_DATA_HOME", std::nullopt);
-    write_text(home / ".local/share/vesperun1-recomp/launcher.json",
+    write_text(data_root_of(home) / "launcher.json",
                R"({"installDir": ")" + (home / "nothing").string() + R"("})");
     const auto answer = run_table_command("game_languages", Json::object());
     ASSERT_TRUE(answer) << answer.error();

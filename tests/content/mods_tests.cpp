@@ -110,7 +110,7 @@ TEST(TexturePacks, list_mods_creates_the_missing_folder_and_answers_no_packs) {
     ScopedEnv data_env("XDG_DATA_HOME", std::nullopt);
     const auto answer = run_table_command("list_mods", Json::object());
     ASSERT_TRUE(answer) << answer.error();
-    const auto mods_dir = home / ".local/share/vesperun1-recomp/mods";
+    const auto mods_dir = data_root_of(home) / "mods";
     EXPECT_EQ(*answer, (Json{{"dir", mods_dir.string()}, {"packs", Json::array()}}));
     EXPECT_TRUE(std::filesystem::is_directory(mods_dir));
 

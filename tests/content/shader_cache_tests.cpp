@@ -18,7 +18,7 @@ struct Home {
     ScopedEnv home{"HOME", dir.path().string()};
     ScopedEnv data{"XDG_DATA_HOME", std::nullopt};
 
-    fs::path root() const { return dir / ".local/share/vesperun1-recomp"; }
+    fs::path root() const { return data_root_of(dir); }
     void extra_env(const std::string& lines, const fs::path& install = "/nonexistent") const {
         write_text(root() / "launcher.json",
                    Json{{"extraEnv", lines}, {"installDir", install.string()}}.dump());

@@ -282,7 +282,7 @@ TEST(TrophyList, list_trophies_reads_the_installed_copy_named_by_the_settings) {
     TempDir home;
     ScopedEnv home_env("HOME", home.path().string());
     ScopedEnv data_env("XDG_DATA_HOME", std::nullopt);
-    const auto root = home / ".local/share/vesperun1-recomp";
+    const auto root = data_root_of(home);
     const auto tree = home / "tree";
     write_text(root / "launcher.json",
                Json{{"installDir", tree.string()}, {"gameLang", "pt-BR"}}.dump());

@@ -34,6 +34,10 @@ TEST(Bundle, found_from_the_program_path) {
     make_identity(linux_pkg);
     fs::create_directories(dir / "bare/bin");
     fs::create_directories(dir / "Fake.app/MacOS"); // no Contents folder
+    // The development build on a Mac: an .app in the build folder, beside CMakeCache.txt.
+    const fs::path build = dir / "build";
+    fs::create_directories(build / "vesperun1-launcher.app/Contents/MacOS");
+    write_text(build / "CMakeCache.txt", "");
 
     struct Case {
         fs::path exe;
@@ -47,6 +51,7 @@ TEST(Bundle, found_from_the_program_path) {
         {dir / "bare/bin/vesperun1-launcher", std::nullopt}, // no identity file
         {dir / "Fake.app/MacOS/prog", std::nullopt},
         {dir / "build/vesperun1-launcher", std::nullopt},
+        {build / "vesperun1-launcher.app/Contents/MacOS/vesperun1-launcher", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bundle_of(c.exe), c.bundle) << c.exe;

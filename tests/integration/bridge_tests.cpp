@@ -15,7 +15,7 @@ using namespace testing_support;
 namespace {
 
 fs::path settings_file(const TempDir& home) {
-    return home / ".local/share/vesperun1-recomp/launcher.json";
+    return data_root_of(home) / "launcher.json";
 }
 
 } // namespace

@@ -20,7 +20,7 @@ using namespace testing_support;
 namespace {
 
 fs::path data_root(const TempDir& home) {
-    return home / ".local/share/vesperun1-recomp";
+    return data_root_of(home);
 }
 
 // The process's name as ps shows it (macOS's ps gives the program's path).
@@ -139,7 +139,7 @@ TEST_F(GameTest, DirectPlayBecomesTheGame) {
 TEST(DirectPlay, WithoutABuildEndsWith45) {
     TempDir home;
     const fs::path copy = make_copy(home.path());
-    write_text(home / ".local/share/vesperun1-recomp/launcher.json",
+    write_text(data_root_of(home) / "launcher.json",
                "{\"installDir\": \"" + (home / "nowhere").string() + "\"}");
     const LauncherRun run =
         run_launcher(home.path(), {"--play", "--game", copy.string()}, {{"RECOMPLAUNCHER", "1"}});

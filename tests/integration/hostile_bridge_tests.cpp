@@ -19,7 +19,7 @@ constexpr const char* kSlot = "NPQR47213-SLOT1";
 
 struct Home {
     TempDir temp;
-    fs::path data() const { return temp / ".local/share/vesperun1-recomp"; }
+    fs::path data() const { return data_root_of(temp); }
     fs::path port_saves() const { return data() / "gamedata/dev_hdd0/home/00000001/savedata"; }
     fs::path install() const { return temp / "install"; }
 };

@@ -1,4 +1,5 @@
 // The game's icon through the test bridge, with the stand-in port installed.
+#include "app/stat_time.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ using namespace testing_support;
 namespace {
 
 fs::path data_root(const TempDir& home) {
-    return home / ".local/share/vesperun1-recomp";
+    return data_root_of(home);
 }
 
 // The file's identity and modification time: a rewrite (temporary file and
@@ -19,7 +20,7 @@ std::pair<ino_t, long long> identity(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {0, 0};
-    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    return {st.st_ino, modified_time(st).tv_sec * 1000000000LL + modified_time(st).tv_nsec};
 }
 
 } // namespace

@@ -30,7 +30,7 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
 TEST(InputMapBridge, SavedMapReachesTheGameWithItsMouseRule) {
     TempDir home;
     prepare_stand_in(home.path());
-    const fs::path root = home / ".local/share/vesperun1-recomp";
+    const fs::path root = data_root_of(home);
     const fs::path map = root / "input.toml";
     const fs::path log = root / "logs/game.log";
     Bridge bridge(home.path(), {}, {{"STANDIN_RUN_SECONDS", "0.2"}});

@@ -13,7 +13,7 @@ using namespace testing_support;
 namespace {
 
 fs::path data_root(const TempDir& home) {
-    return home / ".local/share/vesperun1-recomp";
+    return data_root_of(home);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

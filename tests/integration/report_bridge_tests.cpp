@@ -15,7 +15,7 @@ namespace {
 // pixel against the PPM it came from. Prints "ok" or the failure.
 constexpr std::string_view kZipCheck = R"PY(
 import struct, sys, zipfile, zlib
-zip_path, shot_ppm, home = sys.argv[1:4]
+zip_path, shot_ppm, home, reports = sys.argv[1:5]
 
 def png_pixels(png):
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
@@ -51,7 +51,7 @@ with zipfile.ZipFile(zip_path) as z:
         assert name not in names, name
     assert any(n.startswith("surf/") and n.endswith(".png") for n in names), sorted(names)
     log = z.read("game.log").decode()
-    assert home not in log and "=~/.local/share/vesperun1-recomp/reports/" in log, log[:400]
+    assert home not in log and "=~/" + reports + "/" in log, log[:400]
     assert z.read("notes.txt") == b"the sky flickers\n"
     w, h, pixels = png_pixels(z.read("shots/shot2.png"))
     ppm = open(shot_ppm, "rb").read()
@@ -137,7 +137,10 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         EXPECT_EQ(zipped["triage"]["captures"], 2);
         EXPECT_EQ(python_check(home.path(),
                                {zipped["zip"].get<std::string>(),
-                                (report / "shots/shot2.ppm").string(), home.path().string()}),
+                                (report / "shots/shot2.ppm").string(), home.path().string(),
+                                (data_root_of(home.path()) / "reports")
+                                    .lexically_relative(home.path())
+                                    .string()}),
                   "ok\n");
         // Notes of white space keep the earlier ones.
         bridge.value("report_zip", {{"id", report.filename().string()}, {"notes", " \t\n"}});

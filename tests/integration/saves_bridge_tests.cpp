@@ -23,12 +23,12 @@ const std::string kRpcs3Pfd("\x00\x00\x00\x00\x00\x00\x00\x04\xff\xfe\x80", 11);
 struct Home {
     TempDir temp;
     fs::path port() const {
-        return temp / ".local/share/vesperun1-recomp/gamedata/dev_hdd0/home/00000001/savedata";
+        return data_root_of(temp) / "gamedata/dev_hdd0/home/00000001/savedata";
     }
     fs::path rpcs3(const std::string& user) const {
-        return temp / ".config/rpcs3/dev_hdd0/home" / user / "savedata";
+        return rpcs3_of(temp) / "dev_hdd0/home" / user / "savedata";
     }
-    fs::path backups() const { return temp / ".local/share/vesperun1-recomp/save-backups"; }
+    fs::path backups() const { return data_root_of(temp) / "save-backups"; }
 };
 
 void write_files(const fs::path& folder, const Files& files) {
@@ -82,7 +82,7 @@ TEST(SavesBridge, PortToRpcs3AndBackKeepsTheProtectedList) {
                binary_sfo({{"TITLE", "Old title"}, {"SUB_TITLE", "Old"}, {"RPCS3_KEEP", "kept"}},
                           {{"DATA", 0}}));
     write_text(home.rpcs3("00000001") / kSlotA / "PARAM.PFD", kRpcs3Pfd);
-    fs::create_directories(home.temp / ".config/rpcs3/dev_hdd0/home/00000002");
+    fs::create_directories(rpcs3_of(home.temp) / "dev_hdd0/home/00000002");
     auto bridge = std::make_unique<Bridge>(home.temp.path());
 
     const Json existing =
@@ -234,7 +234,7 @@ TEST(SavesBridge, HostileZipNamesStayInsideTheirSlot) {
 TEST(SavesBridge, OverviewStatusAndBackups) {
     Home home;
     port_slot(home.port() / kSlotA, "DATA\n");
-    write_text(home.temp / ".local/share/vesperun1-recomp/gamedata/trophies/TROP.DAT", "t");
+    write_text(data_root_of(home.temp) / "gamedata/trophies/TROP.DAT", "t");
     write_files(home.rpcs3("00000001") / kSlotB, {{"DATA", "r"}});
     auto bridge = std::make_unique<Bridge>(home.temp.path());
 

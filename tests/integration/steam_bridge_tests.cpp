@@ -19,8 +19,8 @@ namespace {
 
 struct SteamHome {
     TempDir home;
-    fs::path steam = home / ".local/share/Steam";
-    fs::path data_root = home / ".local/share/vesperun1-recomp";
+    fs::path steam = steam_of(home);
+    fs::path data_root = data_root_of(home);
     fs::path config(const char* id) const { return steam / "userdata" / id / "config"; }
 
     SteamHome() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compiles every source of the macOS layer (src/shell/macos, src/platform/macos)
+# Compiles every source of the macOS layer (every macos/ folder under src/)
 # as Objective-C++ with clang 16 and libc++, syntax only, against GNUstep's
 # AppKit and Foundation and the declaration headers in include/ for what
 # GNUstep lacks. Warnings are errors: a misspelt selector is only a warning
@@ -11,7 +11,7 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(find "$root/src/shell/macos" "$root/src/platform/macos" -type f | sort)
+  mapfile -t files < <(find "$root/src" -path '*/macos/*' -type f | sort)
 fi
 objc_runtime=$(dirname "$(dirname "$(find /usr/lib/gcc -path '*/include/objc/objc.h' | sort | tail -1)")")
 

@@ -2,7 +2,7 @@
 """Fails when portable code uses what only Linux has in a way a compiler here
 cannot notice: headers that macOS lacks, the /proc and /sys file systems, and
 "#ifdef __linux__" branches (Linux-only code belongs in a file the build picks
-per host). Names that only glibc declares are caught by the libc++ build,
+per host), and the folders where Linux keeps a user's data. Names that only glibc declares are caught by the libc++ build,
 which compiles every portable source with tests/portable/poison.h.
 
 Linux-only files: anything under a linux/ folder, tests named
@@ -30,6 +30,10 @@ LINUX_HEADERS = re.compile(
 # The proc and sys file systems, in a string.
 LINUX_PATHS = re.compile(r'"[^"\n]*(/proc/|/sys/(class|fs|kernel|devices)/)')
 
+# Where Linux keeps a user's data; portable code asks platform/folders
+# (app_data_dir_in, rpcs3_dir_in), which knows each host's place.
+LINUX_FOLDERS = re.compile(r'"[^"\n]*(\.local/share|\.config/rpcs3)')
+
 LINUX_BRANCH = re.compile(r"^\s*#\s*(ifdef|ifndef|if|elif)\b.*\b(__linux__|__gnu_linux__|__GLIBC__)\b")
 
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".mm", ".c"}
@@ -55,6 +59,8 @@ def problems(root: pathlib.Path):
                 yield f"{where}: includes a header only Linux has: {line.strip()}"
             if LINUX_PATHS.search(line):
                 yield f"{where}: reads /proc or /sys, which only Linux has"
+            if LINUX_FOLDERS.search(line):
+                yield f"{where}: names a Linux folder of the user's data; ask platform/folders"
             if LINUX_BRANCH.match(line):
                 yield f"{where}: a Linux branch in portable code; put it in a linux/ source"
 

@@ -89,7 +89,7 @@ TEST(CopyCheck, RememberKeepsOneGameFolderAndRefusesABrokenFile) {
     ASSERT_TRUE(write_settings_file(s));
     ASSERT_TRUE(remember_copy("/games/NPQR47213"));
     EXPECT_EQ(load_settings_file().gamePaths, std::vector<std::string>{"/games/NPQR47213"});
-    const auto file = home / ".local/share/vesperun1-recomp/launcher.json";
+    const auto file = data_root_of(home) / "launcher.json";
     write_text(file, "{\"aniso\": -1}");
     EXPECT_FALSE(remember_copy("/games/other"));
     EXPECT_EQ(read_text(file), "{\"aniso\": -1}");

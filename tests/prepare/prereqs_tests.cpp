@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testing_support;
 
 TEST(Prereqs, ReportItemsReplaceTheLaunchersOwnOfTheSameName) {
@@ -60,6 +62,10 @@ TEST(Rebuild, CommandLineInOrder) {
                                         "--dry-run", "--force", "--firmware", "/fw/PS3UPDAT.PUP",
                                         "--nice", "10"}));
     EXPECT_EQ(command->env.front().first, "PATH");
+    // The scripts sit inside the signed .app: Python must write no __pycache__ there.
+    EXPECT_NE(std::find(command->env.begin(), command->env.end(),
+                        std::pair<std::string, std::string>{"PYTHONDONTWRITEBYTECODE", "1"}),
+              command->env.end());
     req = {{}, "/out", false, false, ""};
     EXPECT_EQ(rebuild_command("/py", "/s", req)->args,
               (std::vector<std::string>{"-u", "/s", "--out", "/out", "--nice", "10"}));
@@ -72,7 +78,7 @@ TEST(Headless, InstallFolderOnlyWhenItHoldsABuild) {
     TempDir dir;
     ScopedEnv home("HOME", dir.path().string());
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    const auto fallback = dir / ".local/share/vesperun1-recomp/install";
+    const auto fallback = data_root_of(dir) / "install";
     EXPECT_EQ(install_out(""), fallback);
     fs::create_directories(dir / "empty");
     EXPECT_EQ(install_out((dir / "empty").string()), fallback);

@@ -10,7 +10,8 @@ using namespace testing_support;
 class ReportCurrent : public ::testing::Test {
   protected:
     TempDir m_data;
-    ScopedEnv m_env{"XDG_DATA_HOME", m_data.path().string()};
+    ScopedEnv m_home{"HOME", m_data.path().string()};
+    ScopedEnv m_xdg{"XDG_DATA_HOME", std::nullopt};
     AppState m_state;
     fs::path root() const { return report::reports_root(); }
 };

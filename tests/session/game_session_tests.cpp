@@ -14,11 +14,11 @@ TEST(GameLog, TailLimitsAndBeforeAnyStart) {
     ScopedEnv h("HOME", home.path().string());
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     AppState state;
-    const auto normal = home / ".local/share/vesperun1-recomp/logs/game.log";
+    const auto normal = data_root_of(home) / "logs/game.log";
     EXPECT_EQ(game_log_path(state), normal);
     EXPECT_EQ(log_paths(state),
               (Json{{"game", normal.string()},
-                    {"saves", (home / ".local/share/vesperun1-recomp/gamedata").string()}}));
+                    {"saves", (data_root_of(home) / "gamedata").string()}}));
     auto missing = read_game_log(state, std::nullopt);
     ASSERT_TRUE(missing);
     EXPECT_EQ(to_json(*missing), (Json{{"path", normal.string()},

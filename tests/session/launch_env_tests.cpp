@@ -108,7 +108,7 @@ TEST(LaunchEnv, EveryRowInOrder) {
         {"PS3_SHADOWS", "0.10"},
         {"PS3_MIDTONES", "-0.20"},
         {"PS3_HIGHLIGHTS", "1.00"},
-        {"PS3_MODS_DIR", "/h/.local/share/vesperun1-recomp/mods"},
+        {"PS3_MODS_DIR", (data_root_of("/h") / "mods").string()},
         {"PS3_MODS", "B,A"},
         {"PS3_UPSCALE", "metalfx"},
         {"PS3_RES_SCALE", "1.75"},
@@ -232,7 +232,7 @@ TEST(LaunchEnv, InputMapAndPreview) {
     ScopedEnv h("HOME", home.path().string());
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(input_env().path, std::nullopt);
-    const auto map = home / ".local/share/vesperun1-recomp/input.toml";
+    const auto map = data_root_of(home) / "input.toml";
     // Read with the input map parser: a section is named by its header alone.
     write_text(map, "[mouse.extra]\n# [mouse]\nx = '[mouse]'\n");
     EXPECT_EQ(input_env().path, map.string());

@@ -36,7 +36,7 @@ TEST(Locations, GameDataRootIsWhereTheGameLooks) {
     const auto tree = dir / "tree";
     write_text(tree / "vesperun1-lle/build/Vesperun1Recomp", "");
     const auto port = tree / "vesperun1-lle";
-    const auto data = dir / ".local/share/vesperun1-recomp";
+    const auto data = data_root_of(dir);
     const struct {
         std::string extra_env;
         fs::path install;
@@ -97,7 +97,7 @@ TEST_F(InstallTest, DevelopmentTreeFromItsRootOrItsPortFolder) {
         EXPECT_EQ(info->runSh, (root / "vesperun1-lle/run.sh").string());
         EXPECT_EQ(info->executable, (root / "vesperun1-lle/build/Vesperun1Recomp").string());
         EXPECT_EQ(info->vfs, (root / "vesperun1/vfs").string());
-        EXPECT_EQ(info->devFlash, (m_dir / ".config/rpcs3/dev_flash").string());
+        EXPECT_EQ(info->devFlash, (rpcs3_of(m_dir) / "dev_flash").string());
         EXPECT_EQ(info->icon, (root / "vesperun1/vfs/PS3_GAME/ICON0.PNG").string());
     }
     make_dev_tree(m_dir / "bundled", true);
@@ -142,7 +142,7 @@ TEST_F(InstallTest, InstallJsonWinsAndMissingMembersAreEmpty) {
 }
 
 TEST_F(InstallTest, GameFolderCandidatesInOrder) {
-    const auto rpcs3 = m_dir / ".config/rpcs3";
+    const auto rpcs3 = rpcs3_of(m_dir);
     EXPECT_EQ(detect_rpcs3_game(), std::nullopt);
     write_sfo(rpcs3 / "dev_hdd0/game/NPQR47213/PARAM.SFO", {{"TITLE_ID", "NPQR47213"}});
     const auto game = rpcs3 / "dev_hdd0/game/NPQR47213";

@@ -16,7 +16,7 @@ using namespace steam_fixtures;
 namespace {
 
 const steam::Target kTarget =
-    steam::make_target("/home/u/.local/share/vesperun1-recomp/steam/play-vesperun");
+    steam::make_target("/home/u/data/vesperun1-recomp/steam/play-vesperun");
 
 // Our entry as `add` writes it new, under `key`, with the icon text.
 std::string our_entry(std::string_view key, std::string_view icon = "") {

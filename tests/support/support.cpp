@@ -3,6 +3,7 @@
 #include "app/thread_pool.hpp"
 #include "formats/psf.hpp"
 #include "lib/dispatch.hpp"
+#include "platform/folders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,18 @@
 #include <unistd.h>
 
 namespace testing_support {
+
+fs::path data_root_of(const fs::path& home) {
+    return platform::app_data_dir_in(home) / "vesperun1-recomp";
+}
+
+fs::path steam_of(const fs::path& home) {
+    return platform::app_data_dir_in(home) / "Steam";
+}
+
+fs::path rpcs3_of(const fs::path& home) {
+    return platform::rpcs3_dir_in(home);
+}
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "vesperun-test-XXXXXX").string();

@@ -66,6 +66,21 @@ class RealProbes {
     std::string m_quiet_path;
 };
 
+/// The launcher's data root, the Steam folder and RPCS3's folder for a test's
+/// HOME, where this host keeps them (no XDG variable set).
+fs::path data_root_of(const fs::path& home);
+fs::path steam_of(const fs::path& home);
+fs::path rpcs3_of(const fs::path& home);
+inline fs::path data_root_of(const TempDir& home) {
+    return data_root_of(home.path());
+}
+inline fs::path steam_of(const TempDir& home) {
+    return steam_of(home.path());
+}
+inline fs::path rpcs3_of(const TempDir& home) {
+    return rpcs3_of(home.path());
+}
+
 void write_text(const fs::path& path, std::string_view text);
 std::string read_text(const fs::path& path);
 /// Writes an executable shell script.

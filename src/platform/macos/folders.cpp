@@ -2,16 +2,24 @@
 
 namespace platform {
 
+std::filesystem::path app_data_dir_in(const std::filesystem::path& home) {
+    return home / "Library/Application Support";
+}
+
+std::filesystem::path rpcs3_dir_in(const std::filesystem::path& home) {
+    return app_data_dir_in(home) / "rpcs3";
+}
+
 std::filesystem::path data_root() {
-    return home_dir() / "Library/Application Support/vesperun1-recomp";
+    return app_data_dir_in(home_dir()) / "vesperun1-recomp";
 }
 
 std::filesystem::path rpcs3_default_dir() {
-    return home_dir() / "Library/Application Support/rpcs3";
+    return rpcs3_dir_in(home_dir());
 }
 
 std::filesystem::path steam_dir() {
-    return home_dir() / "Library/Application Support/Steam";
+    return app_data_dir_in(home_dir()) / "Steam";
 }
 
 std::optional<std::filesystem::path> crash_reports_dir() {

@@ -25,3 +25,7 @@ int posix_spawn_file_actions_addinherit_np(posix_spawn_file_actions_t* actions, 
 #ifdef __cplusplus
 }
 #endif
+
+// <sys/stat.h>: struct stat's modification time, struct timespec st_mtimespec
+// (glibc's is st_mtim, of the same type).
+#define st_mtimespec st_mtim
