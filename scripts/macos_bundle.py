@@ -49,6 +49,7 @@ class Image(NamedTuple):
     deps: Tuple[str, ...]            # the libraries it loads, as written
     rpaths: Tuple[str, ...]          # its LC_RPATH entries, as written
     install_id: Optional[str]        # LC_ID_DYLIB; None for a program
+    minos: Optional[str] = None      # the oldest macOS it was built for (LC_BUILD_VERSION)
 
 
 class Layout:
@@ -108,8 +109,17 @@ def parse_dependencies(text: str, has_id: bool) -> List[str]:
 
 def parse_load_commands(text: str) -> Tuple[Optional[str], List[str]]:
     """The install id and the LC_RPATH entries in `otool -l` output."""
+    install_id, rpaths, _ = parse_load_commands_and_minos(text)
+    return install_id, rpaths
+
+
+def parse_load_commands_and_minos(text: str) -> Tuple[Optional[str], List[str], Optional[str]]:
+    """The install id, the LC_RPATH entries and the highest minimum macOS
+    (LC_BUILD_VERSION's minos, or the older LC_VERSION_MIN_MACOSX's version)
+    of every architecture in `otool -l` output."""
     install_id: Optional[str] = None
     rpaths: List[str] = []
+    minos: Optional[str] = None
     command = None
     for line in text.splitlines():
         fields = line.split(None, 1)
@@ -124,7 +134,16 @@ def parse_load_commands(text: str) -> Tuple[Optional[str], List[str]]:
             install_id = value
         elif command == "LC_RPATH" and key == "path" and value not in rpaths:
             rpaths.append(value)
-    return install_id, rpaths
+        elif ((command == "LC_BUILD_VERSION" and key == "minos")
+              or (command == "LC_VERSION_MIN_MACOSX" and key == "version")):
+            if minos is None or version_key(value) > version_key(minos):
+                minos = value
+    return install_id, rpaths, minos
+
+
+def version_key(text: str) -> Tuple[int, ...]:
+    """"11.0" -> (11, 0); what is not a number counts as 0."""
+    return tuple(int(p) if p.isdigit() else 0 for p in text.strip().split("."))
 
 
 def run_tool(args: Sequence[str]) -> str:
@@ -141,9 +160,9 @@ def run_tool(args: Sequence[str]) -> str:
 
 
 def read_image(path: str) -> Image:
-    install_id, rpaths = parse_load_commands(run_tool(["otool", "-l", path]))
+    install_id, rpaths, minos = parse_load_commands_and_minos(run_tool(["otool", "-l", path]))
     deps = parse_dependencies(run_tool(["otool", "-L", path]), install_id is not None)
-    return Image(tuple(deps), tuple(rpaths), install_id)
+    return Image(tuple(deps), tuple(rpaths), install_id, minos)
 
 
 def image_reader() -> Callable[[str], Image]:
@@ -440,14 +459,30 @@ def loads_from_frameworks(ref: str, path: str, layout: Layout,
     return os.path.dirname(target) == layout.frameworks and exists(target)
 
 
+def minimum_system(layout: Layout) -> Optional[str]:
+    """LSMinimumSystemVersion of the app's Info.plist."""
+    try:
+        with open(os.path.join(layout.contents, "Info.plist"), "rb") as f:
+            value = plistlib.load(f).get("LSMinimumSystemVersion")
+    except FileNotFoundError:
+        return None
+    return value if isinstance(value, str) else None
+
+
 def find_offenders(layout: Layout, machos: Sequence[str], inspect: Callable[[str], Image],
                    exists: Callable[[str], bool] = os.path.isfile) -> List[str]:
     """One line for each thing that would make the bundle load code from
-    outside macOS and itself."""
+    outside macOS and itself, or code that needs a newer macOS than the app
+    says it runs on (Homebrew's bottles are built for the macOS they were
+    built on, so a copied library can refuse to load on an older one)."""
     offenders = []
+    oldest = minimum_system(layout)
     for path in machos:
         image = inspect(path)
         shown = os.path.relpath(path, layout.app)
+        if oldest and image.minos and version_key(image.minos) > version_key(oldest):
+            offenders.append(f"{shown} needs macOS {image.minos}, newer than the app's "
+                             f"LSMinimumSystemVersion {oldest}")
         offenders += [f"{shown} loads {ref}" for ref in image.deps
                       if not is_system(ref) and not loads_from_frameworks(ref, path, layout, exists)]
         offenders += [f"{shown} searches {rpath} (LC_RPATH)" for rpath in image.rpaths
@@ -471,8 +506,8 @@ def bundle(layout: Layout, identity: str, entitlements: Optional[str]) -> None:
 def verify(layout: Layout) -> None:
     offenders = find_offenders(layout, find_machos(layout), image_reader())
     if offenders:
-        raise BundleError("the bundle loads code from outside itself and macOS:\n"
-                          + "\n".join(offenders))
+        raise BundleError("the bundle loads code from outside itself and macOS, or code "
+                          "for a newer macOS than it promises:\n" + "\n".join(offenders))
     run_tool(["codesign", "--verify", "--strict", "--verbose=2", layout.app])
     print(f"verified {layout.app}")
 

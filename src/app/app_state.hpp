@@ -3,6 +3,7 @@
 // are nested, game_pid is taken first.
 #include "app/guarded.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,8 @@ struct AppState {
     Guarded<bool> play_request;
     Guarded<bool> exit_with_game;
     Guarded<bool> updating;
+    /// Asks the running update's download to stop (cancel_update).
+    std::atomic<bool> update_cancel{false};
     Guarded<std::optional<std::string>> updated_to;
     /// The package an update was installed into; the restart starts its program.
     Guarded<std::optional<std::filesystem::path>> updated_package;

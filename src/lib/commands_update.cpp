@@ -15,6 +15,11 @@ Result<Json> install(AppHandle& app, const Args&) {
     return Json(TRY(install_update(app)));
 }
 
+Result<Json> cancel(AppHandle& app, const Args&) {
+    cancel_update(app.state);
+    return Json();
+}
+
 Result<Json> restart(AppHandle& app, const Args&) {
     TRY(restart_app(app));
     return Json();
@@ -27,5 +32,6 @@ void add_update_commands(CommandTable& table) {
     // install for a whole download: both off the main thread.
     table.add({"check_updates", Runs::Blocking, check});
     table.add({"install_update", Runs::Blocking, install});
+    table.add({"cancel_update", Runs::Main, cancel});
     table.add({"restart_app", Runs::Main, restart});
 }

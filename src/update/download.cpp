@@ -3,6 +3,7 @@
 #include "app/build_info.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "update/limits.hpp"
 
 #include <curl/curl.h>
 
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The largest archive the launcher accepts.
-constexpr curl_off_t kMaxArchiveBytes = 2ll * 1024 * 1024 * 1024;
+using update_limits::kMaxArchiveBytes;
+using update_limits::megabytes;
 
 struct Transfer {
     CURL* curl = nullptr;
@@ -26,6 +27,8 @@ struct Transfer {
     uint64_t written = 0;
     std::optional<std::string> write_error;
     const ChunkSeen* on_chunk = nullptr;
+    uint64_t room = 0; ///< what the disk can take, less the spare
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 std::optional<uint64_t> announced_size(CURL* curl) {
@@ -36,17 +39,51 @@ std::optional<uint64_t> announced_size(CURL* curl) {
     return static_cast<uint64_t>(length);
 }
 
+// Why `size` bytes in all may not be written, if they may not.
+std::optional<std::string> over_a_bound(const Transfer& transfer, uint64_t size,
+                                        std::optional<uint64_t> announced) {
+    if (announced && size > *announced)
+        return "the download failed: the server sent more than the " + megabytes(*announced) +
+               " it announced (nothing was installed)";
+    if (size > kMaxArchiveBytes)
+        return "the update archive is larger than an update may be (over " +
+               megabytes(kMaxArchiveBytes) + "; nothing was installed)";
+    if (size > transfer.room)
+        return "not enough free space for the update: it needs " + megabytes(size) + ", and " +
+               megabytes(transfer.room) + " can be used on this disk (nothing was installed)";
+    return std::nullopt;
+}
+
 size_t on_data(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    const auto announced = announced_size(transfer.curl);
+    // The announced size is judged before the first byte is written; what
+    // arrives after it, chunk by chunk (libcurl checks its own size cap only
+    // against an announced length).
+    auto refusal = transfer.written == 0 && announced
+                       ? over_a_bound(transfer, *announced, std::nullopt)
+                       : std::nullopt;
+    if (!refusal)
+        refusal = over_a_bound(transfer, transfer.written + bytes, announced);
+    if (refusal) {
+        transfer.write_error = std::move(refusal);
+        return CURL_WRITEFUNC_ERROR;
+    }
     if (auto written = write_all(transfer.fd, std::string_view(data, bytes), transfer.target);
         !written) {
         transfer.write_error = written.error();
         return CURL_WRITEFUNC_ERROR;
     }
     transfer.written += bytes;
-    (*transfer.on_chunk)(transfer.written, announced_size(transfer.curl));
+    (*transfer.on_chunk)(transfer.written, announced);
     return bytes;
+}
+
+// libcurl asks about once a second and after each chunk; a true answer ends the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& transfer = *static_cast<Transfer*>(user);
+    return transfer.cancelled != nullptr && transfer.cancelled->load() ? 1 : 0;
 }
 
 void global_init() {
@@ -77,10 +114,14 @@ void configure(CURL* curl, const std::string& url, Transfer& transfer, char* err
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A transfer that stalls for a minute is given up.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A transfer that crawls for a minute is given up, and any after its time.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, update_limits::kMinBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, kMaxArchiveBytes);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, update_limits::kMaxDownloadSeconds);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxArchiveBytes));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "vesperun1-recomp-launcher");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
@@ -93,6 +134,11 @@ void configure(CURL* curl, const std::string& url, Transfer& transfer, char* err
 
 std::string transfer_error(CURLcode code, const char* detail) {
     std::string text = "the download failed: ";
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return std::string(kDownloadCancelled);
+    if (code == CURLE_FILESIZE_EXCEEDED)
+        return "the update archive is larger than an update may be (over " +
+               megabytes(kMaxArchiveBytes) + "; nothing was installed)";
     if (code == CURLE_PARTIAL_FILE)
         return text + "the connection ended before the whole update arrived";
     text += *detail != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
@@ -102,8 +148,11 @@ std::string transfer_error(CURLcode code, const char* detail) {
 } // namespace
 
 Result<uint64_t> download_file(const std::string& url, const fs::path& target,
-                               const ChunkSeen& on_chunk) {
+                               const ChunkSeen& on_chunk, const std::atomic<bool>* cancelled) {
     global_init();
+    const uint64_t room = update_limits::writable_bytes(target.parent_path());
+    if (room == 0)
+        return fail("not enough free space for the update on this disk (nothing was installed)");
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(file_error(target, errno));
@@ -112,7 +161,7 @@ Result<uint64_t> download_file(const std::string& url, const fs::path& target,
         ::close(fd);
         return fail("the download could not start");
     }
-    Transfer transfer{curl.get(), fd, target, 0, std::nullopt, &on_chunk};
+    Transfer transfer{curl.get(), fd, target, 0, std::nullopt, &on_chunk, room, cancelled};
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, transfer, error_buffer);
     const CURLcode code = curl_easy_perform(curl.get());

@@ -28,20 +28,25 @@ Result<fs::path> single_top_folder(const fs::path& unpacked) {
 }
 
 Result<void> download_with_progress(const ReleaseArchive& release, const fs::path& file,
-                                    const std::function<void(const Progress&)>& progress) {
+                                    const std::function<void(const Progress&)>& progress,
+                                    const std::atomic<bool>* cancelled) {
     ProgressThrottle throttle;
-    TRY(download_file(release.url, file, [&](uint64_t done, std::optional<uint64_t> total) {
-        if (throttle.should_emit(done, total, ProgressThrottle::Clock::now()))
-            progress(Progress{done, total, "download"});
-    }));
+    TRY(download_file(
+        release.url, file,
+        [&](uint64_t done, std::optional<uint64_t> total) {
+            if (throttle.should_emit(done, total, ProgressThrottle::Clock::now()))
+                progress(Progress{done, total, "download"});
+        },
+        cancelled));
     return {};
 }
 
 Result<void> install_from(const fs::path& package, const fs::path& staging,
                           const ReleaseArchive& release, std::string_view public_key,
-                          const std::function<void(const Progress&)>& progress) {
+                          const std::function<void(const Progress&)>& progress,
+                          const std::atomic<bool>* cancelled) {
     const fs::path archive = staging / "update.tar.gz";
-    TRY(download_with_progress(release, archive, progress));
+    TRY(download_with_progress(release, archive, progress, cancelled));
     progress(Progress{0, std::nullopt, "install"});
     TRY(verify_minisign(archive, release.signature, public_key));
 
@@ -51,6 +56,8 @@ Result<void> install_from(const fs::path& package, const fs::path& staging,
         return fail(file_error(unpacked, ec));
     TRY(unpack_archive(archive, unpacked));
     const fs::path top = TRY(single_top_folder(unpacked));
+    // Links that stay in the unpacked folder may still leave the package.
+    TRY(links_stay_inside(top));
     TRY(check_package(top, package));
     return swap_in_package(package, top);
 }
@@ -59,13 +66,14 @@ Result<void> install_from(const fs::path& package, const fs::path& staging,
 
 Result<void> install_release(const fs::path& package, const ReleaseArchive& release,
                              std::string_view public_key,
-                             const std::function<void(const Progress&)>& progress) {
+                             const std::function<void(const Progress&)>& progress,
+                             const std::atomic<bool>* cancelled) {
     const fs::path staging = staging_of(package);
     std::error_code ec;
     fs::remove_all(staging, ec);
     if (!fs::create_directory(staging, ec))
         return fail(file_error(staging, ec));
-    auto installed = install_from(package, staging, release, public_key, progress);
+    auto installed = install_from(package, staging, release, public_key, progress, cancelled);
     fs::remove_all(staging, ec);
     return installed;
 }

@@ -3,6 +3,7 @@
 #include "app/result.hpp"
 #include "update/progress.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,7 +20,9 @@ struct ReleaseArchive {
 /// through `progress`, at most about ten times a second, then once with the
 /// "install" phase), checked against `public_key` before anything is
 /// unpacked, unpacked beside the package and swapped in. On any failure the
-/// package is untouched and the staging folder removed.
+/// package is untouched and the staging folder removed. A download that
+/// `cancelled` stops ends as such a failure.
 Result<void> install_release(const std::filesystem::path& package, const ReleaseArchive& release,
                              std::string_view public_key,
-                             const std::function<void(const Progress&)>& progress);
+                             const std::function<void(const Progress&)>& progress,
+                             const std::atomic<bool>* cancelled = nullptr);

@@ -91,7 +91,8 @@ Result<Manifest> parse_manifest(std::string_view body, std::string_view platform
     std::string_view text = trim(version->get_ref<const std::string&>());
     while (text.starts_with('v'))
         text.remove_prefix(1);
-    if (!version_parts(text))
+    // The version goes into the release page's link and the page's texts.
+    if (!is_version_text(text))
         return fail(std::string(kUnexpected));
 
     Manifest manifest;

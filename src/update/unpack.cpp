@@ -1,10 +1,12 @@
 #include "update/unpack.hpp"
 
 #include "app/text.hpp"
+#include "update/limits.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -126,6 +128,32 @@ Result<void> write_entry(archive* in, archive* out, archive_entry* entry, const 
     return {};
 }
 
+// What the archive may still write: a running total of the sizes its
+// entries declare, checked against the caps and the disk's room before an
+// entry is written.
+struct Budget {
+    uint64_t room = 0;
+    uint64_t bytes = 0;
+    uint64_t entries = 0;
+
+    Result<void> take(archive_entry* entry) {
+        using namespace update_limits;
+        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        bytes += size > 0 ? static_cast<uint64_t>(size) : 0;
+        if (++entries > kMaxEntries)
+            return fail("the update archive holds more than " + std::to_string(kMaxEntries) +
+                        " files (nothing was installed)");
+        if (bytes > kMaxUnpackedBytes)
+            return fail("the update archive unpacks to more than an update may take (over " +
+                        megabytes(kMaxUnpackedBytes) + "; nothing was installed)");
+        if (bytes > room)
+            return fail("not enough free space to unpack the update: it needs more than " +
+                        megabytes(bytes) + ", and " + megabytes(room) +
+                        " can be used on this disk (nothing was installed)");
+        return {};
+    }
+};
+
 } // namespace
 
 Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target) {
@@ -146,6 +174,7 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target
     const fs::path root = fs::canonical(target, ec);
     if (ec)
         return fail(file_error(target, ec));
+    Budget budget{update_limits::writable_bytes(root)};
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(in.get(), &entry);
@@ -156,9 +185,35 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target
         if (apple_metadata(entry))
             continue;
         TRY(check_entry(entry));
+        TRY(budget.take(entry));
         TRY(write_entry(in.get(), out.get(), entry, root, archive_path));
     }
     if (archive_write_close(out.get()) < ARCHIVE_OK)
         return fail("the update could not be unpacked: " + archive_text(out.get(), "write failed"));
+    return links_stay_inside(root);
+}
+
+// Every symbolic link as the file system resolves it, through the links
+// before it: a chain such as a -> . and b -> a/.. leaves the folder though
+// each link looks inside on its own.
+Result<void> links_stay_inside(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec)
+        return fail(file_error(folder, ec));
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_symlink(ec))
+            continue;
+        const fs::path resolved = fs::weakly_canonical(it->path(), ec);
+        const auto [root_end, unused] =
+            std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+        (void)unused;
+        if (ec || root_end != root.end())
+            return fail(unsafe("a link that points outside it",
+                               it->path().lexically_relative(root).string()));
+    }
+    if (ec)
+        return fail(file_error(root, ec));
     return {};
 }
+

@@ -79,14 +79,21 @@ Result<std::string> install_update(AppHandle& app) {
     // A custom Finder icon lives inside the .app (its "Icon\r" file), so the
     // new bundle comes without it: it is put on the new one again.
     const bool had_icon = has_finder_icon();
-    TRY(install_release(*package, release, key, [&app](const Progress& progress) {
-        app.events.emit("update-progress", to_json(progress));
-    }));
+    app.state.update_cancel.store(false);
+    TRY(install_release(
+        *package, release, key,
+        [&app](const Progress& progress) { app.events.emit("update-progress", to_json(progress)); },
+        &app.state.update_cancel));
     if (had_icon)
         (void)finder_icon(app, true);
     app.state.updated_package.set(*package);
     app.state.updated_to.set(release.version);
     return release.version;
+}
+
+void cancel_update(AppState& state) {
+    if (state.updating.get())
+        state.update_cancel.store(true);
 }
 
 Result<void> restart_app(AppHandle& app) {

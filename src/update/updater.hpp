@@ -11,6 +11,11 @@
 /// Gives the installed version, which also lands in `updated_to`.
 Result<std::string> install_update(AppHandle& app);
 
+/// Asks a running install's download to stop; it then fails with
+/// "the download was cancelled (nothing was installed)". Nothing to do when
+/// no update runs or its download is over.
+void cancel_update(AppState& state);
+
 /// Starts the launcher again (the new package after an update) and ends this
 /// one; "blocked:game" or "blocked:rebuild" while the game or a rebuild runs.
 Result<void> restart_app(AppHandle& app);

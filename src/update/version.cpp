@@ -43,6 +43,40 @@ std::optional<std::vector<uint64_t>> version_parts(std::string_view text) {
     return parts;
 }
 
+namespace {
+
+bool identifier_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '.' || c == '-';
+}
+
+// A pre-release or build part after its sign: not empty, no empty piece.
+bool identifiers(std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, identifier_char) &&
+           !part.starts_with('.') && !part.ends_with('.') &&
+           part.find("..") == std::string_view::npos;
+}
+
+} // namespace
+
+bool is_version_text(std::string_view text) {
+    if (text.empty() || text.size() > 64)
+        return false;
+    const size_t plus = text.find('+');
+    const std::string_view build = plus == std::string_view::npos ? "" : text.substr(plus + 1);
+    const std::string_view main = text.substr(0, plus);
+    if (plus != std::string_view::npos && !identifiers(build))
+        return false;
+    const size_t minus = main.find('-');
+    const std::string_view numbers = main.substr(0, minus);
+    if (minus != std::string_view::npos && !identifiers(main.substr(minus + 1)))
+        return false;
+    const auto pieces = split(numbers, '.');
+    return pieces.size() <= 4 && std::ranges::all_of(pieces, [](std::string_view piece) {
+               return decimal(piece).has_value();
+           });
+}
+
 bool is_newer(std::string_view latest, std::string_view current) {
     auto a = version_parts(latest);
     auto b = version_parts(current);

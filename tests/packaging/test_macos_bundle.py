@@ -70,6 +70,8 @@ def otool(world, flag, path):
         commands = ([("LC_ID_DYLIB", "name", image["id"])] if image["id"] else [])
         commands += [("LC_LOAD_DYLIB", "name", d) for d in image["deps"]]
         commands += [("LC_RPATH", "path", r) for r in image["rpaths"]]
+        if image.get("minos"):
+            commands += [("LC_BUILD_VERSION", "minos", image["minos"])]
         for n, (cmd, key, value) in enumerate(commands):
             out += ["Load command %d" % n, "          cmd " + cmd, "      cmdsize 56",
                     "         %s %s (offset 24)" % (key, value)]
@@ -401,6 +403,25 @@ class BundleTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         offenders = [line for line in done.stderr.splitlines() if line.startswith("Contents/")]
         self.assertEqual(offenders, [f"Contents/Frameworks/libzstd.1.dylib loads {b}/opt/xz/lib/liblzma.5.dylib"])
+
+    def test_a_library_built_for_a_newer_macos_than_the_app_promises_is_an_offender(self):
+        # Homebrew's bottles are built for the macOS they were built on.
+        self.mac.write("Contents/Info.plist", plistlib.dumps(
+            {"CFBundleExecutable": "vesperun1-launcher", "LSMinimumSystemVersion": "11.0"}))
+        self.bundle()
+        sodium = os.path.join(self.mac.frameworks, "libsodium.26.dylib")
+        world = self.mac.load()
+        with open(sodium, "rb") as f:
+            world["images"][f.read()[8:].decode()]["minos"] = "14.0"
+        self.mac.save(world)
+        done = self.mac.run("--verify-only")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("Contents/Frameworks/libsodium.26.dylib needs macOS 14.0, newer than the "
+                      "app's LSMinimumSystemVersion 11.0", done.stderr.splitlines())
+        with open(sodium, "rb") as f:
+            world["images"][f.read()[8:].decode()]["minos"] = "11.0"
+        self.mac.save(world)
+        self.assertEqual(self.mac.run("--verify-only").returncode, 0)
 
     def test_a_failing_tool_stops_the_run_with_its_message(self):
         for tool, message in (("otool", "fatal error: is not an object file"),

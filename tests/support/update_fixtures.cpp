@@ -71,6 +71,21 @@ void answer(const Reply& reply, httplib::Response& res,
                                      return true;
                                  });
         return;
+    case Send::Endless:
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](size_t, httplib::DataSink& sink) {
+                                             static const std::string zeros(64 * 1024, '\0');
+                                             return sink.write(zeros.data(), zeros.size());
+                                         });
+        return;
+    case Send::Announces:
+        res.set_content_provider(
+            reply.announced, "application/octet-stream",
+            [](size_t, size_t length, httplib::DataSink& sink) {
+                static const std::string zeros(64 * 1024, '\0');
+                return sink.write(zeros.data(), std::min(length, zeros.size()));
+            });
+        return;
     case Send::Held:
         res.set_content_provider(body->size(), "application/octet-stream",
                                  [body, state](size_t offset, size_t, httplib::DataSink& sink) {

@@ -20,12 +20,15 @@ enum class Send {
     NoLength, ///< chunked, no length announced
     Cut,      ///< announces the whole length, sends half, then drops the connection
     Held,     ///< announces the whole length, sends half, then waits for `release()`
+    Endless,  ///< chunked, no length announced, zeros for as long as the client reads
+    Announces, ///< announces `announced` bytes and sends zeros towards them
 };
 
 struct Reply {
     int status = 200;
     std::string body;
     Send send = Send::Whole;
+    uint64_t announced = 0; ///< for Send::Announces
 };
 
 /// An HTTPS server on 127.0.0.1 with a certificate made for it; paths

@@ -103,6 +103,7 @@ TEST_F(Fetch, takes_the_first_manifest_after_a_404) {
 TEST_F(Fetch, answers_and_errors) {
     server.set("/500", {500, "oops"});
     server.set("/bad", {200, R"({"version": "soon"})"});
+    server.set("/climbs", {200, R"({"version": "99.0.0+/../../../../x/y"})"});
     server.set("/ok", {200, R"({"version": "2.0"})"});
 
     auto none = fetch("/missing1", "/missing2");
@@ -110,6 +111,7 @@ TEST_F(Fetch, answers_and_errors) {
     EXPECT_FALSE(*none);
     EXPECT_EQ(fetch("/500", "/missing").error(), "GitHub answered HTTP 500");
     EXPECT_EQ(fetch("/bad", "/missing").error(), "unexpected answer from GitHub");
+    EXPECT_EQ(fetch("/climbs", "/missing").error(), "unexpected answer from GitHub");
     // A later error replaces an earlier one; a manifest after an error wins.
     EXPECT_EQ(fetch("/bad", "/500").error(), "GitHub answered HTTP 500");
     ASSERT_TRUE(fetch("/500", "/ok"));

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -254,6 +257,65 @@ TEST_F(Install, an_application_bundle_is_replaced_by_a_bundle_only) {
     ASSERT_FALSE(app_result);
     EXPECT_NE(app_result.error().find("not a launcher folder"), std::string::npos)
         << app_result.error();
+    expect_untouched();
+}
+
+// A download is bounded as it arrives: an answer that never ends, or one
+// that announces more than an update may be, stops at once with the package
+// untouched and nothing left beside it.
+TEST_F(Install, downloads_past_a_bound_stop_before_the_disk_fills) {
+    write_tar_gz(dir / "new.tar.gz", package_entries("pkg", "new"));
+    const std::string signature = sign_file(key, dir / "new.tar.gz");
+    const struct {
+        Reply reply;
+        const char* error_part;
+    } cases[] = {
+        {{200, "", Send::Endless}, "larger than an update may be"},
+        {{200, "", Send::Announces, 1536ull * 1024 * 1024}, "larger than an update may be"},
+    };
+    for (const auto& c : cases) {
+        server.set("/u.tar.gz", c.reply);
+        const auto result = install_release(package, {"9.0", server.base() + "/u.tar.gz", signature},
+                                            key.public_line, [](const Progress&) {});
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find(c.error_part), std::string::npos) << result.error();
+        expect_untouched();
+    }
+}
+
+// Cancel ends a download that has stalled half way, cleanly.
+TEST_F(Install, a_cancelled_download_leaves_the_package_as_it_was) {
+    std::string noise(1 << 20, '\0');
+    randombytes_buf(noise.data(), noise.size());
+    auto entries = package_entries("pkg", "new");
+    entries.push_back({"pkg/share/noise.bin", Kind::File, noise});
+    write_tar_gz(dir / "new.tar.gz", entries);
+    server.set("/u.tar.gz", {200, file_bytes(dir / "new.tar.gz"), Send::Held});
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> arriving{false};
+    auto running = std::async(std::launch::async, [&] {
+        return install_release(
+            package, {"9.0", server.base() + "/u.tar.gz", sign_file(key, dir / "new.tar.gz")},
+            key.public_line, [&](const Progress&) { arriving = true; }, &cancelled);
+    });
+    while (!arriving)
+        std::this_thread::yield();
+    cancelled = true;
+    const auto result = running.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kDownloadCancelled);
+    expect_untouched();
+}
+
+// Each link looks inside on its own; through the first, the second leaves the package.
+TEST_F(Install, a_chain_of_links_out_of_the_package_is_refused) {
+    auto entries = package_entries("pkg", "new");
+    entries.push_back({"pkg/share/a", Kind::Symlink, "", "."});
+    entries.push_back({"pkg/share/b", Kind::Symlink, "", "a/../.."});
+    const auto result = install(entries);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("a link that points outside it: share/b"), std::string::npos)
+        << result.error();
     expect_untouched();
 }
 

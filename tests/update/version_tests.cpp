@@ -33,6 +33,35 @@ TEST(VersionParts, reads_numbers_and_refuses_anything_else) {
         EXPECT_EQ(version_parts(c.text), c.parts) << c.text;
 }
 
+// A version from the release list goes into a link and the page's texts:
+// only a version's own characters are accepted.
+TEST(VersionText, accepts_versions_and_nothing_that_could_leave_a_link) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true},
+        {"1.2.3", true},
+        {"1.2.3.4", true},
+        {"1.2.3-beta.2", true},
+        {"1.2.3+build.7", true},
+        {"1.2.3-rc-1+exp.sha.5114f85", true},
+        {"99.0.0+/../../../../x/y", false},
+        {"1.2.3-beta/../x", false},
+        {"1.2.3 ", false},
+        {"v1.2.3", false},
+        {"1.2.3.4.5", false},
+        {"1.2.3-", false},
+        {"1.2.3+", false},
+        {"1.2.3-a..b", false},
+        {"1.2.3?x=1", false},
+        {"1.2.3#x", false},
+        {"1.2.3%2F", false},
+        {"", false},
+        {"1.2.3-\xc3\xa9", false},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(is_version_text(text), valid) << text;
+    EXPECT_FALSE(is_version_text(std::string(60, '1') + ".2.3"));
+}
+
 TEST(IsNewer, compares_numbers_then_prereleases) {
     const struct {
         const char* latest;

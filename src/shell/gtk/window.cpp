@@ -115,8 +115,9 @@ class Shell final {
         const int status = g_application_run(G_APPLICATION(m_app), 1, argv0);
         m_link->detach();
         // No main loop from here on: workers waiting for it are answered now,
-        // so the pools can be joined.
+        // and an update's download stops, so the pools can be joined.
         m_queue->close();
+        m_app_handle->state.update_cancel.store(true);
         m_view = nullptr;
         g_object_unref(m_app);
         m_workers.join();

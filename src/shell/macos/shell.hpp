@@ -19,6 +19,8 @@ namespace shell {
 /// Runs work on the main thread's queue; from the main thread itself too,
 /// later.
 void post_to_main(std::function<void()> work);
+/// The same, once `seconds` have passed.
+void post_to_main_after(double seconds, std::function<void()> work);
 
 /// Runs main-thread work at once: the page's calls arrive on the main thread.
 class InlineExecutor final : public Executor {

@@ -7,7 +7,9 @@
 #include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
+#include "icons/bundle.hpp"
 #include "platform/executable.hpp"
+#include "platform/process.hpp"
 #include "shell/macos/shell.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace shell {
 class Shell;
@@ -49,6 +52,8 @@ namespace shell {
 namespace {
 
 constexpr CGFloat kWidth = 1100, kHeight = 740, kMinWidth = 880, kMinHeight = 600;
+// How long quitting waits for the commands under way before it ends anyway.
+constexpr double kQuitWaitSeconds = 3.0;
 
 using PageReplyBlock = void (^)(id reply, NSString* error);
 
@@ -179,10 +184,12 @@ class Shell final {
         request_terminate();
     }
 
-    /// applicationShouldTerminate: no window from here on, workers waiting for
-    /// the main thread are answered, and the pools are joined on a thread of
-    /// their own while AppKit keeps the main thread's loop running; then
-    /// AppKit is told to go on. Nothing refuses: a logout or shutdown proceeds.
+    /// applicationShouldTerminate: the window goes, workers waiting for the
+    /// main thread are answered, an update's download is cancelled, and the
+    /// pools finish on a thread of their own while AppKit keeps the main
+    /// thread's loop running; AppKit is told to go on once they have, or after
+    /// a few seconds whatever they do (a command may wait on another program).
+    /// Nothing refuses: a logout or shutdown proceeds.
     NSApplicationTerminateReply should_terminate() {
         if (m_terminating)
             return NSTerminateLater;
@@ -191,13 +198,14 @@ class Shell final {
         std::thread([this] {
             m_workers.join();
             m_blocking.join();
-            post_to_main([] { [NSApp replyToApplicationShouldTerminate:YES]; });
+            post_to_main([this] { reply_terminate(); });
         }).detach();
+        post_to_main_after(kQuitWaitSeconds, [this] { reply_terminate(); });
         return NSTerminateLater;
     }
 
     /// applicationWillTerminate: the last word before AppKit ends the process:
-    /// a restart replaces it, an exit code other than 0 ends it here.
+    /// a restart is arranged, an exit code other than 0 ends it here.
     void will_terminate() {
         if (m_restart)
             restart_process();
@@ -267,6 +275,12 @@ class Shell final {
         return config;
     }
 
+    void reply_terminate() {
+        if (std::exchange(m_terminate_answered, true))
+            return;
+        [NSApp replyToApplicationShouldTerminate:YES];
+    }
+
     void request_terminate() {
         if ([NSApp modalWindow] != nil) {
             [NSApp abortModal];
@@ -281,6 +295,8 @@ class Shell final {
     // on, and work for the main thread is dropped, so whoever waits for it
     // goes on.
     void teardown() {
+        [m_window orderOut:nil];
+        m_app_handle->state.update_cancel.store(true);
         m_link->detach();
         m_queue->close();
         [m_handler detach];
@@ -326,8 +342,10 @@ class Shell final {
             std::cerr << "[launcher] no snapshot: the picture could not be written\n";
     }
 
-    // After an update, the program inside the new bundle (now where the old
-    // one was); otherwise this program again.
+    // After an update the program inside the new bundle (now where the old
+    // one was), else this one. An .app starts again through Launch Services
+    // (`open -n`) once this process has ended, from a small shell of its own;
+    // a program outside a bundle replaces this process.
     void restart_process() {
         std::filesystem::path program = m_restart_program;
         if (program.empty()) {
@@ -338,12 +356,33 @@ class Shell final {
             }
             program = *self;
         }
+        if (const auto bundle = bundle_of(program)) {
+            if (auto started = platform::spawn(relaunch_command(*bundle)); !started)
+                std::cerr << "[launcher] restart failed: " << started.error() << "\n";
+            return;
+        }
         std::vector<char*> argv;
         for (auto& a : m_args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         std::cerr << "[launcher] restart failed\n";
+    }
+
+    platform::Command relaunch_command(const std::filesystem::path& bundle) const {
+        platform::Command command(
+            "/bin/sh", {"-c",
+                        "pid=$1; app=$2; shift 2\n"
+                        "while kill -0 \"$pid\" 2>/dev/null; do sleep 0.2; done\n"
+                        "exec /usr/bin/open -n \"$app\" --args \"$@\"",
+                        "vesperun1-relaunch", std::to_string(::getpid()), bundle.string()});
+        for (size_t i = 1; i < m_args.size(); ++i)
+            command.args.push_back(m_args[i]);
+        command.in = platform::Stdio::null();
+        command.out = platform::Stdio::null();
+        command.err = platform::Stdio::null();
+        command.group = platform::ProcessGroup::New;
+        return command;
     }
 
     std::vector<std::string> m_args;
@@ -367,6 +406,7 @@ class Shell final {
     bool m_restart = false;
     std::filesystem::path m_restart_program; ///< the program a restart starts, when not this one
     bool m_terminating = false;
+    bool m_terminate_answered = false;
 };
 
 namespace {
@@ -428,6 +468,13 @@ void ShellLink::run_on_main_thread(std::function<void()> work) {
 - (void)applicationWillTerminate:(NSNotification*)notification {
     (void)notification;
     _shell->will_terminate();
+}
+
+// The window's state is ours to restore (there is none to restore): the
+// secure coding AppKit asks of apps that say so.
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app {
+    (void)app;
+    return YES;
 }
 
 - (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)visible {
