@@ -8,7 +8,7 @@ import { confirmDialog, errorText, invoke, isUnknownCommand, listen } from './br
 import { byId, el, show } from './dom.js';
 import { bindSelect, bindSwitch } from './settings-bind.js';
 import {
-  drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
+  cancelUpdate, drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
 } from './updates.js';
 import {
   announceStarted, ask, backupLabel, captureFrame, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus,
@@ -259,7 +259,7 @@ export function drawUpdateNotice(page) {
     node.disabled = !notice[name].enabled;
   }
   drawProgress(byId('home-update-progress'), byId('home-update-bar'), byId('home-update-progress-text'),
-    notice.progress);
+    notice.progress, byId('home-update-cancel'));
 }
 
 /** Draws Home from the page's status; nothing before the first status. */
@@ -500,6 +500,7 @@ function bindView(page) {
 
   byId('home-update-rebuild').addEventListener('click', rebuildGame);
   byId('home-update-install').addEventListener('click', installUpdate);
+  byId('home-update-cancel').addEventListener('click', cancelUpdate);
   byId('home-update-restart').addEventListener('click', restartApp);
   byId('home-update-open').addEventListener('click', () => openRelease(say));
 }

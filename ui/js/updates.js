@@ -28,8 +28,14 @@ export function blockedText(word) {
   return t(`update.blocked.${BLOCKED.has(word) ? word : 'platform'}`);
 }
 
-/** An error of install_update or restart_app: "blocked:WORD" becomes that word's text, others stay. */
+/** The core's text of a download the user cancelled. */
+export const CANCELLED = 'the download was cancelled (nothing was installed)';
+
+/** An error of install_update or restart_app: "blocked:WORD" becomes that word's text, a cancel
+ * its own, others stay. */
 export function updateErrorText(text) {
+  if (text === CANCELLED)
+    return t('update.cancelled');
   const match = /^blocked:(\w+)$/.exec(text);
   return match && BLOCKED.has(match[1]) ? t(`update.blocked.${match[1]}`) : text;
 }
@@ -56,7 +62,7 @@ export function autoCheck(settings) {
   return settings?.autoUpdateCheck !== false;
 }
 
-/** The progress block: {width (null: indeterminate), text}. */
+/** The progress block: {width (null: indeterminate), text, cancellable (while it downloads)}. */
 export function progressBlock(install, info) {
   const v = install.version || info?.latestVersion || '';
   const progress = install.progress;
@@ -72,7 +78,7 @@ export function progressBlock(install, info) {
     text = t('update.downloading', { v, done: formatBytes(progress.downloaded), total: formatBytes(progress.total) });
   else
     text = t('update.downloadingNoTotal', { v, done: formatBytes(progress.downloaded) });
-  return { width, text };
+  return { width, text, cancellable: !progress || progress.phase === 'download' };
 }
 
 function busyWord(flags) {
@@ -160,9 +166,11 @@ export function updateView(update, flags, underWay = false) {
 
 // ---- drawing ---------------------------------------------------------------
 
-/** Puts a progress block into its bar and text. */
-export function drawProgress(box, bar, text, progress) {
+/** Puts a progress block into its bar, its text and its Cancel button. */
+export function drawProgress(box, bar, text, progress, cancel) {
   show(box, Boolean(progress));
+  if (cancel)
+    show(cancel, Boolean(progress?.cancellable));
   if (!progress)
     return;
   bar.classList.toggle('indeterminate', progress.width === null);
@@ -198,7 +206,8 @@ export function drawUpdateCard() {
   for (const name of ['rebuild', 'install', 'restart', 'open'])
     drawButton(`update-${name}`, view[name]);
   drawButton('update-check', view.check);
-  drawProgress(byId('update-progress'), byId('update-bar'), byId('update-progress-text'), view.progress);
+  drawProgress(byId('update-progress'), byId('update-bar'), byId('update-progress-text'), view.progress,
+    byId('update-cancel'));
 
   const version = byId('app-version');
   if (version && info)
@@ -240,6 +249,12 @@ export async function installUpdate() {
     Object.assign(install, { state: 'failed', error: updateErrorText(errorText(error)) });
   }
   announceUpdate();
+}
+
+/** Asks the download under way to stop; install_update then fails with its cancel text. */
+export function cancelUpdate() {
+  if (page.update.install.state === 'running')
+    invoke('cancel_update').catch(() => {});
 }
 
 /** Restarts the launcher; a refusal's text shows where the update's texts are. */
@@ -324,6 +339,7 @@ function bindView() {
   listen('update-progress', onProgress);
   byId('update-rebuild').addEventListener('click', rebuildGame);
   byId('update-install').addEventListener('click', installUpdate);
+  byId('update-cancel').addEventListener('click', cancelUpdate);
   byId('update-restart').addEventListener('click', restartApp);
   byId('update-open').addEventListener('click', () => openRelease((text) => {
     byId('update-info').append(el('p', { class: 'error-text', text }));

@@ -212,7 +212,7 @@ describe('update notice', () => {
   ])('progress %o: bar %s, %s', (progress, width, text) => {
     const notice = home.updateNotice({ info, install: { state: 'running', version: '0.2.0', error: '', progress } }, quiet);
     expect(notice.shown).toBe(true);
-    expect(notice.progress).toEqual({ width, text });
+    expect(notice.progress).toEqual({ width, text, cancellable: progress?.phase !== 'install' });
   });
 
   test.each([

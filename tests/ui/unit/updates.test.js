@@ -74,6 +74,32 @@ describe('update card', () => {
   });
 });
 
+describe('cancelling a download', () => {
+  const running = (progress) => ({ ...idle, state: 'running', version: '0.2.0', progress });
+  test.each([
+    ['before the first bytes', null, true],
+    ['while it downloads', { downloaded: 10, total: 100, phase: 'download' }, true],
+    ['once it installs', { downloaded: 0, total: null, phase: 'install' }, false],
+  ])('Cancel shows %s: %s', (_, progress, cancellable) => {
+    expect(updates.progressBlock(running(progress), null).cancellable).toBe(cancellable);
+  });
+
+  test('a cancelled download says so in the page language, and Cancel asks the core', () => {
+    expect(updates.updateErrorText(updates.CANCELLED)).toBe('Update cancelled: nothing was installed.');
+    page.lang = 'pt-BR';
+    expect(updates.updateErrorText(updates.CANCELLED)).toBe('Atualização cancelada: nada foi instalado.');
+    invoke.mockReset();
+    invoke.mockResolvedValue(null);
+    page.update.install = running(null);
+    updates.cancelUpdate();
+    expect(invoke).toHaveBeenCalledWith('cancel_update');
+    invoke.mockReset();
+    page.update.install = { ...idle };
+    updates.cancelUpdate();
+    expect(invoke).not.toHaveBeenCalled();
+  });
+});
+
 describe('checking', () => {
   test('an offline answer keeps what the last online one found', () => {
     const online = { ...base, checkedOnline: true, newerRelease: true, latestVersion: '0.2.0', installBlocker: 'platform' };
