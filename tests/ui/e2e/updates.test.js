@@ -98,7 +98,9 @@ test('automatic checks: the first check goes online while it is on; turning it o
   await answer(bridge.home, `${manifest('0.0.1')}\n200`);
   await page.check('#update-auto');
   await waitForText(page, '#update-info', 'You have the newest app version (0.1.0).');
-  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'save_settings'));
+  // The file is read once the core has answered the save that carries the switch.
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'save_settings' && call.answer &&
+    call.args.settings.autoUpdateCheck === true));
   assert.equal((await bridge.readSettings()).autoUpdateCheck, true);
   assert.deepEqual((await calls('check_updates')).map((call) => call.args.online), [false, true]);
 });
