@@ -29,3 +29,49 @@ TEST(Folders, XdgVariablesAndTheirEmptyForm) {
     ScopedEnv no_profile("USERPROFILE", std::nullopt);
     EXPECT_EQ(platform::home_dir(), ".");
 }
+
+TEST(Folders, DesktopFromUserDirsWithoutEvaluatingAnything) {
+    const fs::path home = "/home/tester";
+    const std::vector<std::pair<std::string, std::optional<fs::path>>> cases = {
+        // As xdg-user-dirs-update writes it, and the last line of the key wins.
+        {"# "
+         "comment\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+         home / "Schreibtisch"},
+        {"XDG_DESKTOP_DIR=\"$HOME/A\"\r\nXDG_DESKTOP_DIR=\"/srv/desk top\"\r\n", "/srv/desk top"},
+        {"  XDG_DESKTOP_DIR=\"$HOME/\"  \n", home},
+        {"XDG_DESKTOP_DIR=\"$HOME\"\n", home},
+        {"XDG_DESKTOP_DIR=\"$HOME/say \\\"hi\\\" \\$x \\`y\\` a\\\\b\"\n",
+         home / "say \"hi\" $x `y` a\\b"},
+        // Lines only a shell could read, or the format does not allow, are passed over.
+        {"XDG_DESKTOP_DIR=\"$HOME/ok\"\nXDG_DESKTOP_DIR=\"$(touch /tmp/pwned)\"\n", home / "ok"},
+        {"XDG_DESKTOP_DIR=\"$HOME/$(id)\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"$HOME/`id`\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"${HOME}/Desktop\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"$HOMEX/Desktop\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"Desktop\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=$HOME/Desktop\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"/a\" # note\n", std::nullopt},
+        {"XDG_DESKTOP_DIRS=\"/a\"\nXXDG_DESKTOP_DIR=\"/b\"\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(platform::desktop_in_user_dirs(text, home), expected) << text;
+}
+
+// A home folder whose name a shell would run is only ever a name.
+TEST(Folders, DesktopFolderOfAnOddHomeRunsNothing) {
+    TempDir dir;
+    const fs::path home = dir / "$(touch pwned) `touch pwned`";
+    ScopedEnv h("HOME", home.string());
+    ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(platform::desktop_dir(), home / "Desktop");
+    write_text(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    EXPECT_EQ(platform::desktop_dir(), home / "Bureau");
+    {
+        ScopedEnv moved("XDG_CONFIG_HOME", (dir / "conf").string());
+        write_text(dir / "conf/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/elsewhere\"\n");
+        EXPECT_EQ(platform::desktop_dir(), "/elsewhere");
+    }
+    EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
