@@ -1,8 +1,9 @@
 // The desktop entries the launcher writes, read back by the programs that
 // read them on Linux: desktop-file-validate, GLib's key-file reader and shell
-// parser, and `gio launch`, for folder names with every character the
-// format treats specially.
+// parser, and `gio launch`, for folder names with every character the format
+// treats specially.
 #include "app/build_info.hpp"
+#include "app/text.hpp"
 #include "icons/play_entry.hpp"
 #include "platform/finder_icon.hpp"
 #include "support/support.hpp"
@@ -50,14 +51,26 @@ const std::vector<std::string> kOddNames = {
     "tab\there",          " spaces at both ends ", "all % $ \" ' \\ ` ; & | < > * ? # ( ) ~",
 };
 
+// The entry's program, a script that writes down the arguments it got.
+void write_program(const fs::path& program, const fs::path& argv_file) {
+    write_script(program, "printf '%s\\n' \"$0\" \"$@\" > " + shell_quote(argv_file.string()) +
+                              ".tmp\nmv " + shell_quote(argv_file.string() + ".tmp") + " " +
+                              shell_quote(argv_file.string()));
+}
+
 } // namespace
 
+// Read by GLib's key-file reader, and started by GLib's own launcher (`gio
+// launch`), the Play entry gives back the program's path exactly. GLib looks
+// for the program before it expands field codes, so it cannot start a path
+// holding "%" (its reader still reads it back right).
 TEST(DesktopEntries, odd_folder_names_come_back_exactly_from_glib) {
     for (const std::string& name : kOddNames) {
         SCOPED_TRACE(name);
         TempDir dir;
         const fs::path program = dir / name / "bin/vesperun1-launcher";
         const fs::path icon = dir / name / "app-icon.png";
+        write_program(program, dir / "argv");
         const auto written = write_play_entry(dir / "Desktop", program, "io.x", icon);
         ASSERT_TRUE(written) << written.error();
         EXPECT_EQ(validate(*written), "0\n");
@@ -65,6 +78,12 @@ TEST(DesktopEntries, odd_folder_names_come_back_exactly_from_glib) {
         ASSERT_TRUE(play) << read_text(*written);
         EXPECT_EQ(play->argv, (std::vector<std::string>{program.string(), "--play"}));
         EXPECT_EQ(play->icon, icon.string());
+        if (name.find('%') == std::string::npos) {
+            ASSERT_TRUE(
+                platform::command_stdout(platform::Command("gio", {"launch", written->string()})));
+            ASSERT_TRUE(eventually([&] { return fs::exists(dir / "argv"); }));
+            EXPECT_EQ(read_text(dir / "argv"), program.string() + "\n--play\n");
+        }
 
         // The application entry's icon lies in the data root under HOME.
         ScopedEnv home("HOME", (dir / name).string());
@@ -77,22 +96,4 @@ TEST(DesktopEntries, odd_folder_names_come_back_exactly_from_glib) {
         EXPECT_EQ(menu->icon, icon.string());
         EXPECT_FALSE(fs::exists(dir / "pwned"));
     }
-}
-
-// GLib's launcher itself starts the entry's program with the path as its
-// argv[0]. (GLib looks for the program before it expands field codes, so a
-// path holding "%" can be read but not started by it; that case is left out.)
-TEST(DesktopEntries, gio_launch_starts_the_program_at_an_odd_path) {
-    TempDir dir;
-    const fs::path folder = dir / "say \"hi\" $(touch pwned) `id` back\\slash";
-    const fs::path program = folder / "launcher";
-    fs::create_directories(folder);
-    write_script(program, "printf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/../argv.tmp\"\n"
-                          "mv \"$(dirname \"$0\")/../argv.tmp\" \"$(dirname \"$0\")/../argv\"\n");
-    const auto entry = write_play_entry(dir / "Desktop", program, "io.x", std::nullopt);
-    ASSERT_TRUE(entry) << entry.error();
-    ASSERT_TRUE(platform::command_stdout(platform::Command("gio", {"launch", entry->string()})));
-    ASSERT_TRUE(eventually([&] { return fs::exists(dir / "argv"); }));
-    EXPECT_EQ(read_text(dir / "argv"), program.string() + "\n--play\n");
-    EXPECT_FALSE(fs::exists(dir / "pwned"));
 }

@@ -24,27 +24,28 @@ struct Home {
 
 } // namespace
 
-TEST(AppEntry, its_own_entry_comes_and_goes) {
-    Home home;
-    ASSERT_TRUE(platform::set_finder_icon({}, home.icon));
-    EXPECT_TRUE(platform::has_finder_icon({}));
-    EXPECT_NE(read_text(home.entry).find("\nIcon=" + home.icon.string() + "\n"), std::string::npos);
-    ASSERT_TRUE(platform::set_finder_icon({}, home.dir / "other.png"));
-    ASSERT_TRUE(platform::set_finder_icon({}, std::nullopt));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(home.entry)));
-    EXPECT_FALSE(platform::has_finder_icon({}));
+TEST(AppEntry, only_its_own_entry_is_replaced_or_removed) {
+    {
+        Home home;
+        ASSERT_TRUE(platform::set_finder_icon({}, home.icon));
+        EXPECT_TRUE(platform::has_finder_icon({}));
+        EXPECT_NE(read_text(home.entry).find("\nIcon=" + home.icon.string() + "\n"),
+                  std::string::npos);
+        ASSERT_TRUE(platform::set_finder_icon({}, home.dir / "other.png"));
+        ASSERT_TRUE(platform::set_finder_icon({}, std::nullopt));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(home.entry)));
+        EXPECT_FALSE(platform::has_finder_icon({}));
 
-    // An entry written before entries carried their marker is ours too.
-    write_text(home.entry, "[Desktop Entry]\nType=Application\nName=Vesperun recomp\n"
-                           "Comment=Builds and starts the Vesperun recomp\n"
-                           "Exec=\"/opt/v/bin/vesperun1-launcher\"\nIcon=/d/app-icon.png\n"
-                           "Categories=Game;\nTerminal=false\n");
-    EXPECT_TRUE(platform::has_finder_icon({}));
-    ASSERT_TRUE(platform::set_finder_icon({}, std::nullopt));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(home.entry)));
-}
+        // An entry written before entries carried their marker is ours too.
+        write_text(home.entry, "[Desktop Entry]\nType=Application\nName=Vesperun recomp\n"
+                               "Comment=Builds and starts the Vesperun recomp\n"
+                               "Exec=\"/opt/v/bin/vesperun1-launcher\"\nIcon=/d/app-icon.png\n"
+                               "Categories=Game;\nTerminal=false\n");
+        EXPECT_TRUE(platform::has_finder_icon({}));
+        ASSERT_TRUE(platform::set_finder_icon({}, std::nullopt));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(home.entry)));
+    }
 
-TEST(AppEntry, anything_else_at_its_name_is_left_alone) {
     enum class Kind { File, Link, Folder };
     struct Case {
         const char* name;
