@@ -1,11 +1,14 @@
 #include "app/files.hpp"
 
+#include "app/stat_time.hpp"
 #include "app/text.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -38,6 +41,44 @@ int create_temp(const std::filesystem::path& temp, std::filesystem::path& create
             return fd;
     }
     return -1;
+}
+
+// The writer's process id in a temporary name's "PID-N" ending.
+std::optional<pid_t> temp_writer(std::string_view ending) {
+    const size_t dash = ending.find('-');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 18 &&
+               std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(ending.substr(0, dash)) ||
+        !digits(ending.substr(dash + 1)))
+        return std::nullopt;
+    const long long pid = std::stoll(std::string(ending.substr(0, dash)));
+    if (pid <= 0 || pid > INT32_MAX)
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+// Whether no process of that id runs: its write can never finish.
+bool writer_gone(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files earlier writes to the same target left when
+// they were cut short: `temp` + "-PID-N" whose writer is gone.
+void sweep_temps(const std::filesystem::path& temp) {
+    const std::filesystem::path folder = temp.has_parent_path() ? temp.parent_path() : ".";
+    const std::string prefix = temp.filename().string() + "-";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const auto writer = temp_writer(std::string_view(name).substr(prefix.size()));
+        if (writer && writer_gone(*writer) && is_leftover(it->path(), Leftover::File))
+            ::unlink(it->path().c_str());
+    }
 }
 
 // Writes the pieces in order, many per call: small pieces (headers) cost no
@@ -263,6 +304,15 @@ void sync_folder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+bool is_leftover(const std::filesystem::path& path, Leftover kind) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    const bool right_kind = kind == Leftover::File ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+    const time_t now = ::time(nullptr);
+    return right_kind && now - modified_time(st).tv_sec >= kLeftoverAge.count();
+}
+
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp, std::string_view bytes,
                                Durability durability) {
@@ -272,6 +322,7 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp,
                                std::span<const std::string_view> pieces, Durability durability) {
+    sweep_temps(temp);
     std::filesystem::path created;
     const int fd = create_temp(temp, created);
     // Errors name the temporary file as its writer knows it, without the suffix.

@@ -91,11 +91,21 @@ Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::pa
 /// Flushes a folder's entries (names created, renamed or removed in it); errors are ignored.
 void sync_folder(const std::filesystem::path& folder);
 
+/// How long a temporary file or folder of ours stays untouched before a
+/// later run may take it for the leftover of a write that was cut short.
+inline constexpr std::chrono::seconds kLeftoverAge{60};
+enum class Leftover { File, Folder };
+/// Whether the path is a file (or a folder) itself, never a link, untouched
+/// for kLeftoverAge.
+bool is_leftover(const std::filesystem::path& path, Leftover kind);
+
 enum class Durability { Plain, Flushed };
 
 /// Writes a new file next to `target`, named `temp` followed by a suffix no
 /// other writer uses (this or another process), and renames it over `target`;
-/// on any failure the old target stays and the new file is removed. Flushed
+/// on any failure the old target stays and the new file is removed. Files
+/// that earlier writes of `temp` left behind when their process died part
+/// way go first (see `is_leftover`). Flushed
 /// syncs the data before the rename and the folder after it.
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp, std::string_view bytes,

@@ -184,14 +184,41 @@ std::string shell_quote(std::string_view text) {
     return out + "'";
 }
 
+std::string desktop_string(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        // Readers drop the spaces around a value, so those two are escaped.
+        else if (c == ' ' && (i == 0 || i + 1 == text.size()))
+            out += "\\s";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string exec_quote(std::string_view text) {
-    std::string out = "\"";
+    // The Exec level first: in double quotes, with the four characters the
+    // format reserves there escaped, and "%" doubled so it is no field code.
+    std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        out += c;
+            quoted += '\\';
+        quoted += c;
+        if (c == '%')
+            quoted += '%';
     }
-    return out + "\"";
+    quoted += '"';
+    // Readers undo the string level before they split the command line.
+    return desktop_string(quoted);
 }
 
 namespace {

@@ -36,8 +36,12 @@ std::optional<double> parse_decimal(std::string_view text);
 /// goes through here: the system libc++ of the macOS versions we support has
 /// no floating-point std::to_chars (it came with macOS 13.3).
 std::string shortest_decimal(float value);
-/// A desktop entry's Exec= argument: in double quotes, with the characters
-/// the format reserves escaped.
+/// A desktop entry's string value: backslash, line break, tab and carriage
+/// return escaped, and a space at either end written "\\s".
+std::string desktop_string(std::string_view text);
+/// One argument of a desktop entry's Exec= value, ready for the file: in
+/// double quotes with '"', '`', '$' and '\\' escaped, '%' doubled, and the
+/// whole escaped again as a string value.
 std::string exec_quote(std::string_view text);
 /// "path: system error text", the form of every file-system failure.
 std::string file_error(const std::filesystem::path& path, const std::error_code& error);

@@ -79,8 +79,12 @@ Result<std::string> save_input_map(const std::filesystem::path& data_root,
     std::filesystem::create_directories(data_root, error);
     if (error)
         return fail(file_error(data_root, error));
-    TRY(write_file_atomic(file, data_root / "input.toml.tmp", render(contents),
-                          Durability::Flushed));
+    const std::string text = render(contents);
+    // A file the game and this reader would take for unreadable is never written.
+    if (text.size() > kMaxFileBytes)
+        return fail(path_text(file) + ": with these bindings it would be larger than " +
+                    std::to_string(kMaxFileBytes) + " bytes, more than the game reads");
+    TRY(write_file_atomic(file, data_root / "input.toml.tmp", text, Durability::Flushed));
     return path_text(file);
 }
 

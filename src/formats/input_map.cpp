@@ -44,22 +44,120 @@ std::string without(std::string_view text, std::string_view dropped) {
     return out;
 }
 
-// The part of a line before its comment: "#" or ";" outside a quote, where a
-// quote is opened by " or ' and closed by the same character.
-std::string_view meaningful(std::string_view line) {
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '#' || c == ';') {
-            return line.substr(0, i);
+// Reads a file line by line, knowing what each line continues: a value
+// may run over several lines as an array or a multi-line string ("""…""" or
+// '''…'''), and inside those a "[" starts no section and a "#" no comment.
+class Scanner {
+  public:
+    /// The part of the line before its comment: "#" or ";" outside a
+    /// string, where a one-line string opened by " or ' closes with the same
+    /// character or the line.
+    std::string meaningful(std::string_view line);
+    /// Whether the value goes on onto the next line.
+    bool open() const { return m_state != State::Plain || m_depth > 0; }
+
+  private:
+    enum class State { Plain, MultiBasic, MultiLiteral };
+
+    // Copies a multi-line string's text from `at`; gives where it stopped.
+    size_t in_multi(std::string_view line, size_t at, std::string& out);
+    static size_t in_string(std::string_view line, size_t at, std::string& out);
+
+    State m_state = State::Plain;
+    int m_depth = 0;
+};
+
+size_t Scanner::in_multi(std::string_view line, size_t at, std::string& out) {
+    const char quote = m_state == State::MultiBasic ? '"' : '\'';
+    while (at < line.size()) {
+        const char c = line[at];
+        if (c == '\\' && m_state == State::MultiBasic) {
+            out.append(line.substr(at, 2));
+            at += 2;
+            continue;
+        }
+        if (c != quote) {
+            out += c;
+            ++at;
+            continue;
+        }
+        // Up to two quotes may stand right before the closing three.
+        size_t run = 0;
+        while (at + run < line.size() && line[at + run] == quote && run < 5)
+            ++run;
+        out.append(line.substr(at, run));
+        at += run;
+        if (run >= 3) {
+            m_state = State::Plain;
+            return at;
         }
     }
-    return line;
+    return at;
+}
+
+size_t Scanner::in_string(std::string_view line, size_t at, std::string& out) {
+    const char quote = line[at];
+    out += quote;
+    for (++at; at < line.size(); ++at) {
+        const char c = line[at];
+        out += c;
+        if (c == '\\' && quote == '"' && at + 1 < line.size()) {
+            out += line[++at];
+            continue;
+        }
+        if (c == quote)
+            return at + 1;
+    }
+    return at;
+}
+
+std::string Scanner::meaningful(std::string_view line) {
+    std::string out;
+    size_t at = 0;
+    while (at < line.size()) {
+        if (m_state != State::Plain) {
+            at = in_multi(line, at, out);
+            continue;
+        }
+        const std::string_view here = line.substr(at);
+        if (here.starts_with("\"\"\"") || here.starts_with("'''")) {
+            m_state = here[0] == '"' ? State::MultiBasic : State::MultiLiteral;
+            out.append(here.substr(0, 3));
+            at += 3;
+            continue;
+        }
+        const char c = line[at];
+        if (c == '"' || c == '\'') {
+            at = in_string(line, at, out);
+            continue;
+        }
+        if (c == '#' || c == ';')
+            break;
+        if (c == '[')
+            ++m_depth;
+        else if (c == ']' && m_depth > 0)
+            --m_depth;
+        out += c;
+        ++at;
+    }
+    return out;
+}
+
+// A section header's name: the dotted key between the brackets with its
+// parts unquoted, in lower case ("[ Pad ]" and "[\"pad\"]" are "pad").
+std::string header_name(std::string_view meant) {
+    const bool array = meant.starts_with("[[");
+    meant.remove_prefix(array ? 2 : 1);
+    const size_t close = meant.find(array ? "]]" : "]");
+    std::string name;
+    for (std::string_view part : split(meant.substr(0, close), '.')) {
+        part = trim(part);
+        if (part.size() >= 2 && (part.front() == '"' || part.front() == '\'') &&
+            part.back() == part.front())
+            part = part.substr(1, part.size() - 2);
+        name += (name.empty() ? "" : ".") + ascii_lower(part);
+    }
+    return name;
 }
 
 Section section_named(std::string_view name) {
@@ -172,29 +270,90 @@ std::string quoted_name(std::string_view name) {
     return out + "\"";
 }
 
-InputFile parse(std::string_view text) {
-    InputFile file;
-    Section section = Section::BeforeFirst;
+namespace {
+
+// One entry of the file: its lines as written (without their line ends) and
+// its text without comments, the lines joined by "\n".
+struct Logical {
+    std::vector<std::string_view> lines;
+    std::string meant;
+};
+
+// The lines of the text grouped into entries: a header is one line, a value
+// takes every line it runs over.
+std::vector<Logical> logical_lines(std::string_view text) {
+    std::vector<Logical> out;
+    Scanner scanner;
     for (std::string_view line : split(text, '\n')) {
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        const std::string_view meant = trim(meaningful(line));
-        if (meant.starts_with('[')) {
-            const size_t close = meant.find(']');
-            const std::string name = ascii_lower(
-                trim(meant.substr(1, close == std::string_view::npos ? close : close - 1)));
-            section = section_named(name);
+        const bool goes_on = scanner.open() && !out.empty();
+        if (!goes_on && trim(line).starts_with('[')) {
+            // A header holds no value: it never runs on.
+            out.push_back({{line}, std::string(Scanner().meaningful(line))});
+            continue;
+        }
+        std::string meant = scanner.meaningful(line);
+        if (goes_on) {
+            out.back().lines.push_back(line);
+            out.back().meant.append("\n").append(meant);
+            continue;
+        }
+        out.push_back({{line}, std::move(meant)});
+    }
+    return out;
+}
+
+// The key of a "key = value" text (all of it when there is no "=").
+std::string key_of(std::string_view meant) {
+    return std::string(trim(meant.substr(0, meant.find('='))));
+}
+
+// Whether a key before the first section names one of the three maps or
+// something inside one: kept, it would define a table the writer's own
+// sections define again.
+bool reaches_maps(const std::string& key) {
+    const std::string name = header_name("[" + key + "]");
+    for (size_t dot = name.find('.');; dot = name.find('.', dot + 1)) {
+        if (section_named(name.substr(0, dot)) != Section::Unmanaged)
+            return true;
+        if (dot == std::string::npos)
+            return false;
+    }
+}
+
+// The lines of an entry the launcher does not manage, as written; only the
+// end of its last line, which lies outside any string, is trimmed.
+void keep(std::string& rest, const Logical& entry) {
+    for (size_t i = 0; i + 1 < entry.lines.size(); ++i)
+        rest.append(entry.lines[i]).append("\n");
+    rest.append(trim_end(entry.lines.back())).append("\n");
+}
+
+} // namespace
+
+InputFile parse(std::string_view text) {
+    InputFile file;
+    Section section = Section::BeforeFirst;
+    for (const Logical& entry : logical_lines(text)) {
+        const std::string_view meant = trim(entry.meant);
+        if (entry.lines.size() == 1 && meant.starts_with('[')) {
+            const std::string name = header_name(meant);
+            // An array of tables is never one of the three maps.
+            section = meant.starts_with("[[") ? Section::Unmanaged : section_named(name);
             if (section != Section::Unmanaged)
                 continue;
             if (name == "mouse")
                 file.mouse = true;
             if (!file.rest.empty() && !ends_with_empty_line(file.rest))
                 file.rest += '\n';
-            file.rest.append(trim_end(line)).append("\n");
+            keep(file.rest, entry);
             continue;
         }
         switch (section) {
         case Section::BeforeFirst:
+            if (!meant.empty() && !reaches_maps(key_of(meant)))
+                keep(file.top, entry);
             break;
         case Section::Keyboard:
             read_entry(file.keyboard, meant);
@@ -206,7 +365,7 @@ InputFile parse(std::string_view text) {
             read_entry(file.controller, meant);
             break;
         case Section::Unmanaged:
-            file.rest.append(trim_end(line)).append("\n");
+            keep(file.rest, entry);
             break;
         }
     }
@@ -217,6 +376,7 @@ InputFile parse(std::string_view text) {
 
 std::string render(const InputFile& file) {
     std::string out(kHeader);
+    out += file.top;
     write_section(out, "keyboard", file.keyboard);
     write_section(out, "mouse_buttons", file.mouse_buttons);
     write_section(out, "controller", file.controller);

@@ -32,6 +32,10 @@ struct InputFile {
     Map controller;
     /// The file has a section named mouse (any letter case); it is kept in `rest`.
     bool mouse = false;
+    /// The values before the first section, each ending in "\n", without the
+    /// comments there (the header the writer puts down stands in their place)
+    /// and without dotted keys into the three maps.
+    std::string top;
     bool operator==(const InputFile&) const = default;
 };
 
@@ -53,7 +57,7 @@ std::string quoted_name(std::string_view name);
 /// never be written back (an invalid name) is left out.
 InputFile parse(std::string_view text);
 
-/// The file's text: the header, the non-empty managed sections, then `rest`.
+/// The file's text: the header, `top`, the non-empty managed sections, then `rest`.
 std::string render(const InputFile& file);
 
 /// The first invalid control or input name as `"name": not a control name`

@@ -170,6 +170,8 @@ Result<List> Reader::list(int depth, Level level) {
             out.end = *type;
             return out;
         }
+        if (++m_entries > kMaxEntries)
+            return fault("more than " + std::to_string(kMaxEntries) + " entries");
         Bytes key = TRY(cstr());
         Value value = TRY(payload(*type, depth));
         out.entries.push_back({std::move(key), std::move(value)});

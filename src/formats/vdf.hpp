@@ -19,6 +19,10 @@ namespace vdf {
 using Bytes = std::string;
 
 inline constexpr uint8_t kEnd = 0x08;
+/// The most entries, nested ones included, a file may hold. A shortcut takes
+/// about twenty, so tens of thousands of shortcuts fit; the cap keeps a file
+/// of tiny entries from taking gigabytes of memory.
+inline constexpr size_t kMaxEntries = size_t{1} << 19;
 inline constexpr uint8_t kEndAlt = 0x0B;
 
 struct Nested;
@@ -75,7 +79,8 @@ struct Entry {
 /// Steam's key comparison: equal lengths, ASCII letters compared without case.
 bool same_key(std::string_view a, std::string_view b);
 
-/// A whole file; every fault reads "binary VDF: WHAT at byte N".
+/// A whole file; every fault reads "binary VDF: WHAT at byte N". More than
+/// kMaxEntries entries is one.
 Result<List> parse(std::span<const uint8_t> bytes);
 
 /// Appends the list's entries and its end byte (unless none) to `out`.
@@ -103,6 +108,7 @@ class Reader {
     std::unexpected<std::string> fault(std::string_view what) const;
 
     ByteReader m_in;
+    size_t m_entries = 0;
 };
 
 } // namespace vdf

@@ -1,7 +1,7 @@
 #include "icons/play_entry.hpp"
 
 #include "app/build_info.hpp"
-#include "app/files.hpp"
+#include "app/desktop_entry.hpp"
 #include "app/main_thread.hpp"
 #include "app/text.hpp"
 #include "icons/bundle.hpp"
@@ -22,16 +22,8 @@ namespace {
 constexpr std::string_view kNoPackage =
     "the launcher is not running from an .app (development build)";
 
-// Our entries are a few short lines; anything larger is not ours.
-constexpr uint64_t kSmallFile = 64 * 1024;
-
 std::string marker(std::string_view launcher_id) {
-    return "X-Vesperun-Id=" + std::string(launcher_id) + ".play\n";
-}
-
-bool entry_is_ours(const fs::path& entry, std::string_view launcher_id) {
-    const auto text = read_file(entry, kSmallFile);
-    return text && text->find("\n" + marker(launcher_id)) != std::string::npos;
+    return "X-Vesperun-Id=" + std::string(launcher_id) + ".play";
 }
 
 Result<std::string> create_on_linux(const fs::path& program) {
@@ -69,25 +61,20 @@ std::string play_entry(const fs::path& program, std::string_view launcher_id,
                       "Exec=" +
                       exec_quote(path_text(program)) + " --play\n";
     if (icon)
-        out += "Icon=" + path_text(*icon) + "\n";
-    return out + "Terminal=false\n" + marker(launcher_id);
+        out += "Icon=" + desktop_string(path_text(*icon)) + "\n";
+    return out + "Terminal=false\n" + marker(launcher_id) + "\n";
 }
 
 Result<fs::path> write_play_entry(const fs::path& folder, const fs::path& program,
                                   std::string_view launcher_id,
                                   const std::optional<fs::path>& icon) {
     const fs::path entry = folder / kPlayEntryName;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(entry, ec)) && !entry_is_ours(entry, launcher_id))
-        return fail(path_text(entry) + ": something else already has that name");
-    fs::create_directories(folder, ec);
-    if (ec)
-        return fail(path_text(folder) + ": " + ec.message());
-    TRY(write_file_atomic(entry, fs::path(entry.string() + ".tmp"),
-                          play_entry(program, launcher_id, icon)));
-    fs::permissions(entry, fs::perms(0755), ec);
-    if (ec)
-        return fail(path_text(entry) + ": " + ec.message());
+    TRY(fits_entry(program));
+    if (icon)
+        TRY(fits_entry(*icon));
+    if (name_taken(entry) && !is_our_entry(entry, marker(launcher_id)))
+        return taken_by_another(entry);
+    TRY(write_entry(entry, play_entry(program, launcher_id, icon), fs::perms(0755)));
     return entry;
 }
 

@@ -2,6 +2,7 @@
 // The launcher's well-known folders on this host.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -9,6 +10,12 @@ namespace platform {
 std::filesystem::path home_dir();
 /// The user's desktop folder.
 std::filesystem::path desktop_dir();
+/// The desktop folder an XDG user-dirs.dirs text names: its last
+/// XDG_DESKTOP_DIR="…" line whose value is "$HOME/…", "$HOME" or an absolute
+/// path (with \\, \", \$ and \` escapes), the only forms the format allows.
+/// None when no line qualifies. Nothing in the value is evaluated.
+std::optional<std::filesystem::path> desktop_in_user_dirs(std::string_view text,
+                                                          const std::filesystem::path& home);
 /// Where applications keep their data under `home` when nothing moves it:
 /// home/Library/Application Support on macOS, home/.local/share on Linux.
 std::filesystem::path app_data_dir_in(const std::filesystem::path& home);

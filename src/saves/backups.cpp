@@ -219,6 +219,22 @@ create_backup(const Locations& locations, Side side, std::string_view user,
     return meta;
 }
 
+void sweep_backup_leftovers(const fs::path& backups) {
+    std::error_code ec;
+    fs::directory_iterator it(backups, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // The names `create_backup`, `import_zip` and `remove_folder` give them.
+        const bool ours =
+            name.starts_with('.') && (name.starts_with(".zip-import-") ||
+                                      name.ends_with(".partial") || name.ends_with(".deleting"));
+        if (!ours || !is_leftover(it->path(), Leftover::Folder))
+            continue;
+        std::error_code removed;
+        fs::remove_all(it->path(), removed);
+    }
+}
+
 std::vector<BackupMeta> list_backups(const Locations& locations) {
     std::vector<BackupMeta> backups;
     std::error_code ec;

@@ -51,6 +51,11 @@ Result<std::optional<BackupMeta>>
 create_backup(const Locations& locations, Side side, std::string_view user,
               const std::optional<std::vector<std::string>>& slots, Trophies trophies,
               std::string_view reason, uint64_t now);
+/// Removes the hidden working folders that operations cut short left in the
+/// backups folder (a backup being made, a zip being imported, a backup being
+/// deleted), once untouched for `kLeftoverAge`. Callers hold the saves lock,
+/// so no other operation is using them.
+void sweep_backup_leftovers(const std::filesystem::path& backups);
 /// The readable backups, newest first.
 std::vector<BackupMeta> list_backups(const Locations& locations);
 /// Whether the text may name a backup folder.

@@ -33,11 +33,13 @@ Result<Json> with_saves(AppState& state, const SaveOperation& operation) {
         return fail(std::string(kGameRunningText));
     const FileLock saves = TRY(lock_saves());
     const Locations locations = TRY(save_locations(load_settings_file()));
+    sweep_backup_leftovers(locations.backups);
     return operation(locations, now_secs());
 }
 
 Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now) {
     const FileLock saves = TRY(lock_saves());
     const Locations locations = TRY(save_locations(settings));
+    sweep_backup_leftovers(locations.backups);
     return backup_before_play(locations, settings.saveBackupsKeep, now);
 }

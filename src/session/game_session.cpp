@@ -184,6 +184,39 @@ void session_exit(const fs::path& folder, const platform::ExitStatus& status, ui
     }
 }
 
+namespace {
+
+// The bytes a byte of UTF-8 text takes in JSON text: the quote, the
+// backslash and the control characters are escaped.
+size_t json_bytes(char c) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+        return 2;
+    default:
+        return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+    }
+}
+
+// The newest part of the UTF-8 text whose JSON form takes at most `limit`
+// bytes, starting at a whole character.
+std::string_view newest_within(std::string_view text, uint64_t limit) {
+    uint64_t size = 0;
+    size_t start = text.size();
+    while (start > 0 && size + json_bytes(text[start - 1]) <= limit)
+        size += json_bytes(text[--start]);
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        ++start;
+    return text.substr(start);
+}
+
+} // namespace
+
 fs::path game_log_path(AppState& state) {
     if (auto log = state.game_log.get())
         return *log;
@@ -214,14 +247,16 @@ Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) 
     log.exists = true;
     log.size = file->size();
     log.modified = file->modified();
-    const uint64_t offset = log.size > limit ? log.size - limit : 0;
-    std::string bytes = TRY(file->read_tail(limit));
-    if (offset > 0) {
-        log.truncated = true;
-        const size_t nl = bytes.find('\n');
-        if (nl != std::string::npos)
-            bytes.erase(0, nl + 1);
+    // No more than `limit` bytes are read, and no more than `limit` bytes of
+    // answer are given: control characters and invalid bytes take several.
+    const std::string text = lossy_utf8(TRY(file->read_tail(limit)));
+    std::string_view kept = newest_within(text, limit);
+    log.truncated = log.size > limit || kept.size() < text.size();
+    if (log.truncated) {
+        const size_t nl = kept.find('\n');
+        if (nl != std::string_view::npos)
+            kept.remove_prefix(nl + 1);
     }
-    log.text = lossy_utf8(bytes);
+    log.text = std::string(kept);
     return log;
 }

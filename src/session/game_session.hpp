@@ -35,7 +35,9 @@ struct GameLog {
 Json to_json(const GameLog& log);
 
 /// The tail of the last started game's log (512 KiB without a limit; the
-/// limit is kept between 4 KiB and 8 MiB).
+/// limit is kept between 4 KiB and 8 MiB). The limit bounds both the bytes
+/// read and the text's size in the JSON answer, where control characters
+/// and invalid bytes take more than one byte each.
 Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes);
 /// The log of the last start, or the normal run's log before any start.
 std::filesystem::path game_log_path(AppState& state);

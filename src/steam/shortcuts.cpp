@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <libdeflate.h>
+#include <new>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -151,6 +152,25 @@ std::string encoded(const vdf::List& root) {
     return out;
 }
 
+} // namespace
+
+// A link there would send the artwork to, and delete it from, wherever it
+// points: the user's own files of those names would be replaced.
+Result<fs::path> art_folder(const User& user) {
+    const fs::path grid = user.config / "grid";
+    std::error_code ec;
+    const auto status = fs::symlink_status(grid, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return fail(file_error(grid, ec));
+    if (fs::exists(status) && !fs::is_directory(status))
+        return fail("Steam account " + user.id + ": its artwork folder " + path_text(grid) +
+                    " is a link or not a folder, so the launcher leaves it alone; make it a "
+                    "plain folder and try again");
+    return grid;
+}
+
+namespace {
+
 Result<void> place_art(const fs::path& grid, const std::array<std::string, 4>& names,
                        const Images& images) {
     std::error_code ec;
@@ -178,6 +198,21 @@ Result<void> delete_art(const fs::path& grid, const std::array<std::string, 4>& 
             return fail(file_error(file, ec));
     }
     return {};
+}
+
+bool list_has(const User& user, const Target& target) {
+    const auto bytes = read(user.config);
+    if (!bytes || bytes->empty())
+        return false;
+    auto root = vdf::parse(byte_span(*bytes));
+    if (!root)
+        return false;
+    vdf::Entry* found = shortcuts_entry(*root);
+    auto* nested = found ? std::get_if<vdf::Nested>(&found->value) : nullptr;
+    if (nested == nullptr)
+        return false;
+    return std::any_of(nested->list.entries.begin(), nested->list.entries.end(),
+                       [&](const vdf::Entry& e) { return is_ours(e.value, target); });
 }
 
 } // namespace
@@ -315,6 +350,8 @@ Result<std::optional<std::string>> without_entry(std::string_view old, const Tar
 Result<void> add(const User& user, const Target& target, const Images* images) {
     const auto names = art_names(appid(target));
     const fs::path grid = user.config / "grid";
+    if (images)
+        TRY(art_folder(user));
     const std::string icon = images ? path_text(grid / names[3]) : std::string();
     const std::string old = TRY(read(user.config));
     const std::string fresh = TRY(with_entry(old, target, icon));
@@ -326,27 +363,23 @@ Result<void> add(const User& user, const Target& target, const Images* images) {
 }
 
 Result<bool> remove(const User& user, const Target& target) {
+    const fs::path grid = TRY(art_folder(user));
     const std::string old = TRY(read(user.config));
     const auto fresh = TRY(without_entry(old, target));
     if (fresh)
         TRY(replace(user.config, *fresh));
-    TRY(delete_art(user.config / "grid", art_names(appid(target))));
+    TRY(delete_art(grid, art_names(appid(target))));
     return fresh.has_value();
 }
 
 bool user_has(const User& user, const Target& target) {
-    const auto bytes = read(user.config);
-    if (!bytes || bytes->empty())
+    // A list too large for the memory left counts as one we cannot read: the
+    // status answers all the same.
+    try {
+        return list_has(user, target);
+    } catch (const std::bad_alloc&) {
         return false;
-    auto root = vdf::parse(byte_span(*bytes));
-    if (!root)
-        return false;
-    vdf::Entry* found = shortcuts_entry(*root);
-    auto* nested = found ? std::get_if<vdf::Nested>(&found->value) : nullptr;
-    if (nested == nullptr)
-        return false;
-    return std::any_of(nested->list.entries.begin(), nested->list.entries.end(),
-                       [&](const vdf::Entry& e) { return is_ours(e.value, target); });
+    }
 }
 
 } // namespace steam

@@ -62,6 +62,9 @@ Result<std::string> with_entry(std::string_view old, const Target& target, std::
 /// was dropped.
 Result<std::optional<std::string>> without_entry(std::string_view old, const Target& target);
 
+/// The account's artwork folder (config/grid), when it is a plain folder or
+/// not there yet; a link or anything else there is refused, naming the account.
+Result<std::filesystem::path> art_folder(const User& user);
 /// Adds or updates the game's entry for the account, placing the artwork
 /// first when there is some.
 Result<void> add(const User& user, const Target& target, const Images* images);

@@ -64,6 +64,9 @@ Result<SteamAdded> steam_add(const Places& places, const fs::path& package,
         return fail(std::string(kNoAccounts));
     if (running())
         return fail(std::string(kSteamRunning));
+    // Every account's artwork folder is checked before anything changes.
+    for (const User& user : accounts)
+        TRY(art_folder(user));
     const fs::path folder = steam_folder_of(places.data_root);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -81,8 +84,11 @@ Result<uint64_t> steam_remove(const Places& places, std::string_view launcher_id
     if (running())
         return fail(std::string(kSteamRunning));
     const Target target = steam_target(places.data_root);
+    const auto accounts = users(places.steam_folder);
+    for (const User& user : accounts)
+        TRY(art_folder(user));
     uint64_t changed = 0;
-    for (const User& user : users(places.steam_folder))
+    for (const User& user : accounts)
         changed += TRY(remove(user, target)) ? 1 : 0;
     TRY(delete_steam_play(steam_folder_of(places.data_root), launcher_id));
     return changed;

@@ -152,15 +152,22 @@ TEST(Text, DecimalNumbersInTheCLocaleFormOnly) {
 // macOS versions has none for floating point.
 TEST(Text, ShortestDecimalIsToCharsFormAndReadsBack) {
     const std::vector<std::pair<float, std::string_view>> cases = {
-        {0.1f, "0.1"},          {1.5f, "1.5"},
-        {100.f, "100"},         {1e10f, "1e+10"},
+        {0.1f, "0.1"},
+        {1.5f, "1.5"},
+        {100.f, "100"},
+        {1e10f, "1e+10"},
         {123456792.f, "123456792"}, // whole: exact digits, as %.0f
-        {1e-5f, "1e-05"},       {0.0001f, "1e-04"}, // shorter than 0.0001
-        {0.001f, "0.001"},      {16777216.f, "16777216"},
+        {1e-5f, "1e-05"},
+        {0.0001f, "1e-04"}, // shorter than 0.0001
+        {0.001f, "0.001"},
+        {16777216.f, "16777216"},
         {3.4028235e38f, "3.4028235e+38"},
-        {1.4e-45f, "1e-45"},    {-0.0f, "-0"},
-        {0.f, "0"},             {-2.25f, "-2.25"},
-        {12345678.f, "12345678"}, {1e7f, "1e+07"},
+        {1.4e-45f, "1e-45"},
+        {-0.0f, "-0"},
+        {0.f, "0"},
+        {-2.25f, "-2.25"},
+        {12345678.f, "12345678"},
+        {1e7f, "1e+07"},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(shortest_decimal(value), expected) << expected;
@@ -201,6 +208,55 @@ TEST(Files, AtomicWriteReplacesOrKeepsTheOldFileAndLeavesNoTemporaryFile) {
         left.push_back(entry.path().filename().string());
     std::ranges::sort(left);
     EXPECT_EQ(left, (std::vector<std::string>{"blocked", "f.txt"}));
+}
+
+// A write cut short (its process killed) leaves its temporary file behind; the
+// next write of the same target takes away those whose writer is gone and
+// that are a minute old, and nothing else.
+TEST(Files, AtomicWriteSweepsOnlyItsOwnStaleLeftovers) {
+    TempDir dir;
+    const auto age = [](const std::filesystem::path& path) {
+        const utimbuf long_ago{1000000000, 1000000000};
+        ::utime(path.c_str(), &long_ago);
+    };
+    const std::string gone = "999999999"; // above any process id the system gives
+    const std::string alive = std::to_string(::getppid());
+    struct Left {
+        std::string name;
+        bool aged;
+        bool swept;
+    };
+    const std::vector<Left> files = {
+        {"input.toml.tmp-" + gone + "-1", true, true},
+        {"input.toml.tmp-" + gone + "-7", false, false}, // a slow writer's, still fresh
+        {"input.toml.tmp-" + alive + "-2", true, false}, // its writer still runs
+        {"input.toml.tmp-" + gone + "-x", true, false},  // names we never make
+        {"input.toml.tmp-" + gone, true, false},
+        {"input.toml.tmpx-" + gone + "-1", true, false},
+        {"other.tmp-" + gone + "-1", true, false},
+        {"input.toml.tmp", true, false},
+    };
+    for (const Left& f : files) {
+        write_text(dir / f.name, "x");
+        if (f.aged)
+            age(dir / f.name);
+    }
+    // A link or a folder of that form is not a file we made.
+    write_text(dir / "kept.txt", "kept");
+    age(dir / "kept.txt");
+    const auto link = dir / ("input.toml.tmp-" + gone + "-3");
+    std::filesystem::create_symlink(dir / "kept.txt", link);
+    const auto folder = dir / ("input.toml.tmp-" + gone + "-4");
+    std::filesystem::create_directory(folder);
+    age(folder);
+
+    ASSERT_TRUE(write_file_atomic(dir / "input.toml", dir / "input.toml.tmp", "new"));
+    for (const Left& f : files)
+        EXPECT_EQ(std::filesystem::exists(dir / f.name), !f.swept) << f.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_text(dir / "kept.txt"), "kept");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(read_text(dir / "input.toml"), "new");
 }
 
 // Whatever stands where a file from outside is expected, a read answers at

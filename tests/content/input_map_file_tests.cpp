@@ -104,3 +104,20 @@ TEST(InputMapFile, BindingsJsonKeepsTheOrderAndRefusesOtherShapes) {
                               R"({"mouseButtons":{"r1":[1]}})"})
         EXPECT_FALSE(bindings_from_json(Json::parse(wrong))) << wrong;
 }
+
+// The game and this reader take a file over 1 MiB for unreadable: a save that
+// would make one is refused and the old file stays.
+TEST(InputMapFile, NeverWritesAFileLargerThanItReads) {
+    TempDir root;
+    const std::string big = "[notes]\ntext = \"" + std::string((1u << 20) - 1000, 'n') + "\"\n";
+    write_text(root / "input.toml", big);
+    ASSERT_TRUE(get_input_map(root.path()).exists);
+    const Bindings many{{{"cross", std::vector<std::string>(100, "KeypadEnter")}}, {}, {}};
+    const auto saved = save_input_map(root.path(), many);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), (root / "input.toml").string() +
+                                 ": with these bindings it would be larger than 1048576 bytes, "
+                                 "more than the game reads");
+    EXPECT_EQ(read_text(root / "input.toml"), big);
+    EXPECT_TRUE(save_input_map(root.path(), kCrossOnly));
+}

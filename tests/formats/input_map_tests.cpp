@@ -61,6 +61,24 @@ TEST(InputMapParse, ReadsTheTolerantSubset) {
          "# [mouse]\n[mouse.extra]\nx = 1\n", expect({}, {}, {}, "[mouse.extra]\nx = 1\n")},
         {"a header without its ']' still names its section", "[keyboard\ncross = \"K\"\n",
          expect({{"cross", {"K"}}})},
+        {"arrays over several lines, with trailing commas and comments",
+         "[keyboard]\ncross = [\n    \"Space\",\n    \"Return\", # jump [x]\n]\ncircle = [ # back\n"
+         "  'Escape'\n  ,\n]\n[controller]\nstart = [\n]\n",
+         expect({{"circle", {"Escape"}}, {"cross", {"Space", "Return"}}}, {}, {{"start", {}}})},
+        {"multi-line strings as values",
+         "[keyboard]\ncross = \"\"\"\nSpace, Return\"\"\"\nl1 = '''Q'''\n",
+         expect({{"cross", {"Space", "Return"}}, {"l1", {"Q"}}})},
+        {"headers and comments inside multi-line strings and arrays are text",
+         "[notes]\na = \"\"\"\n[keyboard]\ncross = \"K\" \\\"\"\"\n# kept \"\"\"\"\"\nb = "
+         "'''\n[pad]   \n'''\n"
+         "c = [\n  [1, 2],\n  [\n    3,\n  ],\n]\n[keyboard]\ncross = \"Space\"\n",
+         expect(
+             {{"cross", {"Space"}}}, {}, {},
+             "[notes]\na = \"\"\"\n[keyboard]\ncross = \"K\" \\\"\"\"\n# kept \"\"\"\"\"\nb = '''\n"
+             "[pad]   \n'''\nc = [\n  [1, 2],\n  [\n    3,\n  ],\n]\n")},
+        {"a quoted header names its section; an array of tables is never one",
+         "[\"keyboard\"]\ncross = \"K\"\n[[controller]]\nstart = \"S\"\n",
+         expect({{"cross", {"K"}}}, {}, {}, "[[controller]]\nstart = \"S\"\n")},
     };
     for (const auto& c : cases) {
         const InputFile file = parse(c.text);
@@ -70,6 +88,18 @@ TEST(InputMapParse, ReadsTheTolerantSubset) {
         EXPECT_EQ(file.rest, c.expected.rest) << c.name;
         EXPECT_EQ(file.mouse, c.expected.mouse) << c.name;
     }
+}
+
+// Values before the first section stay, above the sections the writer puts
+// down; those that would define one of its sections again do not.
+TEST(InputMapParse, ValuesBeforeTheFirstSectionAreKeptUnlessTheyAreTheMaps) {
+    const InputFile file = parse("# mine\nversion = 2\nkeyboard.cross = \"K\"\n\"pad\" = {}\n"
+                                 "Mouse.Buttons.r1 = \"L\"\nmouse.speed = 3\nlist = [\n  1,\n]\n"
+                                 "[keyboard]\ncross = \"Space\"\n");
+    EXPECT_EQ(file.top, "version = 2\nmouse.speed = 3\nlist = [\n  1,\n]\n");
+    EXPECT_EQ(file.keyboard, (Map{{"cross", {"Space"}}}));
+    EXPECT_EQ(render(file), kHeader + "version = 2\nmouse.speed = 3\nlist = [\n  1,\n]\n"
+                                      "\n[keyboard]\ncross    = \"Space\"\n");
 }
 
 TEST(InputMapRender, WritesManagedSectionsInFixedOrderThenTheRest) {

@@ -169,3 +169,25 @@ TEST(Vdf, SixtyFourNestedListsAreTheLimit) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "binary VDF: nested too deep at byte 195");
 }
+
+// A file of tiny entries would otherwise cost some twenty times its size in
+// memory; real lists hold a few dozen entries per shortcut.
+TEST(Vdf, EntriesAreCountedNestedOnesIncluded) {
+    const std::string tiny = bytes_of({0x01, 0x00, 0x00}); // "" = ""
+    const auto file = [&](size_t entries) {
+        // One list holding the rest, so nested entries count too.
+        std::string s = bytes_of({0x00, 'l', 0x00});
+        for (size_t i = 1; i < entries; ++i)
+            s += tiny;
+        return s + '\x08';
+    };
+    const auto ok = parse(file(vdf::kMaxEntries));
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(nested(*ok, 0).entries.size(), vdf::kMaxEntries - 1);
+    const auto refused = parse(file(vdf::kMaxEntries + 1));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "binary VDF: more than 524288 entries at byte " +
+                                   std::to_string(3 * vdf::kMaxEntries + 1));
+    // Thousands of real shortcuts are far below it.
+    EXPECT_GE(vdf::kMaxEntries, 20'000u * 20);
+}

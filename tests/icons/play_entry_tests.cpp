@@ -11,7 +11,8 @@ using namespace testing_support;
 TEST(PlayEntry, starts_the_packaged_launcher_with_play) {
     const std::string text =
         play_entry("/opt/My \"Games\"/bin/vesperun1-launcher", "io.x", std::nullopt);
-    EXPECT_NE(text.find("\nExec=\"/opt/My \\\"Games\\\"/bin/vesperun1-launcher\" --play\n"),
+    // The quote escaped for the command line, that backslash again for the file.
+    EXPECT_NE(text.find("\nExec=\"/opt/My \\\\\"Games\\\\\"/bin/vesperun1-launcher\" --play\n"),
               std::string::npos)
         << text;
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
@@ -41,5 +42,19 @@ TEST(PlayEntry, replaces_its_own_and_leaves_foreign_files_alone) {
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error(), entry.string() + ": something else already has that name");
         EXPECT_EQ(read_text(entry), foreign);
+    }
+}
+
+TEST(PlayEntry, refuses_a_path_with_a_line_break) {
+    TempDir dir;
+    for (const auto& [program, icon] : std::vector<std::pair<fs::path, std::optional<fs::path>>>{
+             {dir / "a\nExec=/bin/evil/launcher", std::nullopt},
+             {dir / "launcher", dir / "icon\r.png"}}) {
+        const auto refused = write_play_entry(dir / "Desktop", program, "io.x", icon);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().ends_with(": a path with a line break cannot go into a "
+                                              "desktop entry"))
+            << refused.error();
+        EXPECT_FALSE(fs::exists(dir / "Desktop/play-vesperun.desktop"));
     }
 }

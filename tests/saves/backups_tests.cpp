@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 using namespace testing_support;
 using namespace save_fixtures;
 
@@ -281,4 +283,49 @@ TEST(Backups, RetentionKeepsTheBackupJustMadeAndOrdersByRecordedTime) {
         EXPECT_EQ(others, expected) << c.what;
         EXPECT_TRUE(fs::exists(at.backups / (*made)->id / "savedata" / kSlotA / "DATA")) << c.what;
     }
+}
+
+// Operations cut short leave their hidden working folders; the next save
+// operation takes away those a minute old, and nothing else.
+TEST(Backups, LeftoversOfOperationsCutShortAreSwept) {
+    TempDir dir;
+    const fs::path backups = dir / "backups";
+    const auto age = [](const fs::path& path) {
+        const utimbuf long_ago{1000000000, 1000000000};
+        ::utime(path.c_str(), &long_ago);
+    };
+    const auto folder = [&](const std::string& name, bool aged) {
+        write_text(backups / name / "savedata/slot/DATA", "x");
+        if (aged)
+            age(backups / name);
+    };
+    const std::vector<std::pair<std::string, bool>> swept = {
+        {".zip-import-1700000000-4242", true},
+        {".20240101-000000-manual.partial", true},
+        {".20240101-000000-manual.deleting", true},
+    };
+    const std::vector<std::pair<std::string, bool>> kept = {
+        {".zip-import-1700000000-4243", false}, // fresh: an import under way
+        {"20240101-000000-manual", true},       // a backup
+        {".partial-but-not-ours", true},
+        {".hidden", true},
+    };
+    for (const auto& [name, aged] : swept)
+        folder(name, aged);
+    for (const auto& [name, aged] : kept)
+        folder(name, aged);
+    // Links and files at such names are not what the operations make.
+    write_text(dir / "elsewhere/DATA", "mine");
+    fs::create_directory_symlink(dir / "elsewhere", backups / ".zip-import-1-2");
+    write_text(backups / ".x.partial", "a file");
+    age(backups / ".x.partial");
+
+    sweep_backup_leftovers(backups);
+    for (const auto& [name, aged] : swept)
+        EXPECT_FALSE(fs::exists(backups / name)) << name;
+    for (const auto& [name, aged] : kept)
+        EXPECT_TRUE(fs::exists(backups / name / "savedata/slot/DATA")) << name;
+    EXPECT_TRUE(fs::is_symlink(backups / ".zip-import-1-2"));
+    EXPECT_EQ(read_text(dir / "elsewhere/DATA"), "mine");
+    EXPECT_EQ(read_text(backups / ".x.partial"), "a file");
 }

@@ -16,9 +16,8 @@ TEST(GameLog, TailLimitsAndBeforeAnyStart) {
     AppState state;
     const auto normal = data_root_of(home) / "logs/game.log";
     EXPECT_EQ(game_log_path(state), normal);
-    EXPECT_EQ(log_paths(state),
-              (Json{{"game", normal.string()},
-                    {"saves", (data_root_of(home) / "gamedata").string()}}));
+    EXPECT_EQ(log_paths(state), (Json{{"game", normal.string()},
+                                      {"saves", (data_root_of(home) / "gamedata").string()}}));
     auto missing = read_game_log(state, std::nullopt);
     ASSERT_TRUE(missing);
     EXPECT_EQ(to_json(*missing), (Json{{"path", normal.string()},
@@ -102,4 +101,38 @@ TEST(Report, SessionExitWritesTheEnd) {
     EXPECT_NE(events.find("\texit\tcode=3\n"), std::string::npos);
     EXPECT_NE(events.find("\texit\tsignal=15\n"), std::string::npos);
     EXPECT_NE(events.find("\texit\tunknown\n"), std::string::npos);
+}
+
+// Control characters take six bytes each in the JSON answer: 8 MiB of NUL
+// bytes would make a 48 MiB answer, past what a command may answer. The tail
+// kept is the newest part whose answer fits the limit.
+TEST(GameLog, LimitBoundsTheAnswerNotOnlyTheBytesRead) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    AppState state;
+    const fs::path log = home / "game.log";
+    state.game_log.set(log);
+    const double limit = 8388608;
+    write_text(log, "old line\n" + std::string(8u << 20, '\0'));
+    const auto nul = read_game_log(state, limit);
+    ASSERT_TRUE(nul);
+    EXPECT_TRUE(nul->truncated);
+    EXPECT_EQ(nul->text, std::string((8u << 20) / 6, '\0'));
+    EXPECT_LE(json_text(to_json(*nul)).size(), limit + 200);
+
+    // Invalid bytes become U+FFFD, three bytes each; the cut never splits one.
+    write_text(log, std::string(6000, '\xff') + "\nend\n");
+    const auto invalid = read_game_log(state, 4096);
+    ASSERT_TRUE(invalid);
+    EXPECT_TRUE(invalid->truncated);
+    EXPECT_EQ(invalid->text, "end\n");
+    write_text(log, "a\n" + std::string(2000, '\xff'));
+    const auto no_break = read_game_log(state, 4096);
+    EXPECT_EQ(no_break->text, [] {
+        std::string out;
+        for (int i = 0; i < 4096 / 3; ++i)
+            out += "\xEF\xBF\xBD";
+        return out;
+    }());
 }

@@ -3,6 +3,7 @@
 #include "app/text.hpp"
 #include "steam/art.hpp"
 #include "steam/shortcuts.hpp"
+#include "steam/steam_commands.hpp"
 #include "steam_fixtures.hpp"
 #include "support/support.hpp"
 
@@ -268,4 +269,54 @@ TEST(SteamShortcuts, accounts_are_numbered_folders_with_a_config) {
         ids.push_back(user.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"10", "9"}));
     EXPECT_TRUE(steam::users(steam / "missing").empty());
+}
+
+// A grid folder that is a link would have the artwork written to, and then
+// deleted from, wherever it points.
+TEST(SteamShortcuts, artwork_never_goes_through_a_linked_grid_folder) {
+    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}};
+    const auto names = steam::art_names(steam::appid(kTarget));
+    for (const bool dangling : {false, true}) {
+        Account a;
+        const fs::path elsewhere = a.dir / "pictures";
+        if (!dangling)
+            write_text(elsewhere / names[0], "mine");
+        fs::create_directory_symlink(elsewhere, a.user.config / "grid");
+        const std::string refusal = "Steam account 123: its artwork folder " +
+                                    (a.user.config / "grid").string() +
+                                    " is a link or not a folder, so the launcher leaves it "
+                                    "alone; make it a plain folder and try again";
+
+        EXPECT_EQ(steam::art_folder(a.user).error(), refusal);
+        EXPECT_EQ(steam::add(a.user, kTarget, &images).error(), refusal);
+        EXPECT_FALSE(fs::exists(a.list()));
+        ASSERT_TRUE(steam::add(a.user, kTarget, nullptr)); // no artwork: nothing goes there
+        EXPECT_EQ(steam::remove(a.user, kTarget).error(), refusal);
+        EXPECT_TRUE(steam::user_has(a.user, kTarget));
+        if (!dangling)
+            EXPECT_EQ(read_text(elsewhere / names[0]), "mine");
+        EXPECT_EQ(fs::exists(elsewhere), !dangling);
+        EXPECT_TRUE(fs::is_symlink(a.user.config / "grid"));
+    }
+    // A file at that name is no folder either.
+    Account a;
+    write_text(a.user.config / "grid", "x");
+    EXPECT_FALSE(steam::add(a.user, kTarget, &images));
+    EXPECT_EQ(read_text(a.user.config / "grid"), "x");
+}
+
+TEST(SteamShortcuts, one_linked_grid_folder_stops_the_command_before_any_change) {
+    TempDir steam, data;
+    fs::create_directories(steam / "userdata/1/config");
+    fs::create_directories(steam / "userdata/2/config");
+    fs::create_directory_symlink(data / "pictures", steam / "userdata/2/config/grid");
+    const steam::Places places{steam.path(), data.path()};
+    const auto added = steam::steam_add(places, "/opt/v", "io.x", Settings{});
+    ASSERT_FALSE(added);
+    EXPECT_TRUE(added.error().starts_with("Steam account 2: ")) << added.error();
+    EXPECT_FALSE(fs::exists(steam / "userdata/1/config/shortcuts.vdf"));
+    EXPECT_FALSE(fs::exists(data / "steam"));
+    const auto removed = steam::steam_remove(places, "io.x");
+    ASSERT_FALSE(removed);
+    EXPECT_TRUE(removed.error().starts_with("Steam account 2: ")) << removed.error();
 }
