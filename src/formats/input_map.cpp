@@ -170,6 +170,19 @@ Section section_named(std::string_view name) {
     return Section::Unmanaged;
 }
 
+// Whether an input name can be written back in a one-line string as it is:
+// no control character (a line break from an array left open runs into the
+// next line) and no backslash (it would start an escape). Input names are
+// words such as "Space" or "Button 3".
+bool plain_input(std::string_view input) {
+    for (const char c : input) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\')
+            return false;
+    }
+    return true;
+}
+
 // "cross = "Space, Return"" → cross: [Space, Return]. Entries whose control
 // name could not be written back as it was read are dropped.
 void read_entry(Map& map, std::string_view line) {
@@ -183,7 +196,7 @@ void read_entry(Map& map, std::string_view line) {
     const std::string values = without(line.substr(eq + 1), "\"'[]");
     for (std::string_view piece : split(values, ',')) {
         piece = trim(piece);
-        if (piece.empty() || ascii_lower(piece) == "none")
+        if (piece.empty() || ascii_lower(piece) == "none" || !plain_input(piece))
             continue;
         inputs.emplace_back(piece);
     }
@@ -369,8 +382,13 @@ InputFile parse(std::string_view text) {
             break;
         }
     }
-    while (file.rest.ends_with("\n\n"))
-        file.rest.pop_back();
+    // Blank lines at the end are no one's: a string left open at the end of
+    // the file takes them in, and each save would add one more.
+    while (file.top.ends_with("\n\n"))
+        file.top.pop_back();
+    // The rest as it is written back: without white space at its end.
+    const std::string_view rest = trim_end(file.rest);
+    file.rest = rest.empty() ? std::string() : std::string(rest) + "\n";
     return file;
 }
 

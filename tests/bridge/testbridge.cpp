@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sys/socket.h>
 
 namespace {
 
@@ -37,6 +38,8 @@ namespace {
 constexpr std::chrono::seconds kKeepAlive{2};
 // Room for every listener and, beside them, for commands and idle connections.
 constexpr std::size_t kMaxThreads = EventHub::kMaxListeners + 64;
+// Threads waiting from the start: a page's first burst finds them there.
+constexpr std::size_t kReadyThreads = 32;
 
 std::string random_token() {
     std::random_device device;
@@ -166,8 +169,15 @@ int main(int argc, char** argv) {
     const StartRequest start = accept_game_arg(mode);
 
     httplib::Server server;
-    server.new_task_queue = [] { return new GrowingTaskQueue(kMaxThreads); };
+    server.new_task_queue = [] { return new GrowingTaskQueue(kMaxThreads, kReadyThreads); };
     server.set_payload_max_length(shell::kMaxCallBytes);
+    // The listening socket, kept to widen its queue below; the library's own
+    // option (reuse of the address) is kept.
+    int listening_fd = -1;
+    server.set_socket_options([&listening_fd](socket_t fd) {
+        listening_fd = fd;
+        httplib::default_socket_options(fd);
+    });
     // Browsers keep connections open; without this, each answer on a kept
     // connection waits for the peer's delayed acknowledgement (about 40 ms).
     server.set_tcp_nodelay(true);
@@ -236,6 +246,13 @@ int main(int argc, char** argv) {
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port < 0) {
         std::cerr << "testbridge: cannot bind 127.0.0.1\n";
+        return 1;
+    }
+    // The library listens with a queue of 5 pending connections: a page's
+    // burst of calls would find it full and be reset. Listening again on the
+    // bound socket sets the system's largest queue.
+    if (listening_fd < 0 || ::listen(listening_fd, SOMAXCONN) != 0) {
+        std::cerr << "testbridge: cannot listen on 127.0.0.1\n";
         return 1;
     }
     std::cout << "listening http://127.0.0.1:" << port << "/?token=" << token << std::endl;

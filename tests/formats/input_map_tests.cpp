@@ -134,6 +134,9 @@ TEST(InputMapRender, OneRoundMakesTheTextStable) {
         "none\r\n[Mouse.Buttons]\nr1=Left,,Right\n",
         "[a]\n[b]\n[keyboard]\n[c]\n\n\n\n[d]",
         "",
+        // An array left open runs into the next line; the input it would make
+        // holds a line break and a backslash, which no one-line string keeps.
+        "[Keyboard]\ncross = \"K\"\n1 = [\"Midkues\\\x18sp\n[kpn+",
     };
     for (const auto& text : files) {
         const InputFile first = parse(text);

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <future>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -273,4 +275,25 @@ TEST(Bridge, CommandsAnswerWhileManyEventStreamsAreOpen) {
         << body.dump();
     EXPECT_EQ(bridge.value("take_play_request"), false);
     EXPECT_EQ(bridge.value("get_settings")["uiLang"], "pt-BR");
+}
+
+// A page's burst of calls: every one is answered, none is reset while the
+// bridge accepts them.
+TEST(Bridge, ABurstOfCallsIsAnsweredWhole) {
+    TempDir home;
+    Bridge bridge(home.path());
+    constexpr int kCalls = 200;
+    std::vector<std::future<bool>> answers;
+    for (int i = 0; i < kCalls; ++i)
+        answers.push_back(std::async(std::launch::async, [&bridge] {
+            try {
+                return bridge.call("take_play_request").value("ok", false);
+            } catch (const std::exception&) {
+                return false;
+            }
+        }));
+    int answered = 0;
+    for (auto& answer : answers)
+        answered += answer.get() ? 1 : 0;
+    EXPECT_EQ(answered, kCalls);
 }
