@@ -298,7 +298,9 @@ std::vector<Logical> logical_lines(std::string_view text) {
     std::vector<Logical> out;
     Scanner scanner;
     for (std::string_view line : split(text, '\n')) {
-        if (line.ends_with('\r'))
+        // Line ends of the other systems: every "\r" before the "\n" goes,
+        // so the text read from what is written is the same again.
+        while (line.ends_with('\r'))
             line.remove_suffix(1);
         const bool goes_on = scanner.open() && !out.empty();
         if (!goes_on && trim(line).starts_with('[')) {
