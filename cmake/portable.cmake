@@ -1,12 +1,13 @@
 # The portable-code check of the libc++ build (scripts/test-libcxx sets
 # VESPERUN_PORTABLE_CHECK): every portable source is compiled with
 # tests/portable/poison.h force-included, which poisons the names only glibc
-# and Linux have. Linux-only sources are those the build picks per host: under
-# a linux/ folder, tests named *_linux_tests.cpp, and the crash children with
-# their file-step interposer.
+# and Linux have. Linux-only sources are those the build picks per host:
+# src/platform/linux (and the Linux window), tests named *_linux_tests.cpp,
+# and the crash children with their file-step interposer.
 option(VESPERUN_PORTABLE_CHECK "Refuse glibc- and Linux-only names in portable sources" OFF)
 
-set(VESPERUN_LINUX_ONLY_SOURCES "(/linux/|_linux_tests\\.cpp$|/crash_points/|_crash/)")
+set(VESPERUN_LINUX_ONLY_SOURCES
+    "(/src/platform/linux/|/src/shell/(gtk|loader)/|_linux_tests\\.cpp$|/tests/crash_points/|/tests/[a-z_]+_crash/)")
 
 function(vesperun_mark_portable)
   if(NOT VESPERUN_PORTABLE_CHECK)

@@ -1,6 +1,5 @@
 #include "app/files.hpp"
 
-#include "app/stat_time.hpp"
 #include "app/text.hpp"
 
 #include <algorithm>
@@ -310,7 +309,7 @@ bool is_leftover(const std::filesystem::path& path, Leftover kind) {
         return false;
     const bool right_kind = kind == Leftover::File ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
     const time_t now = ::time(nullptr);
-    return right_kind && now - modified_time(st).tv_sec >= kLeftoverAge.count();
+    return right_kind && now - st.st_mtime >= kLeftoverAge.count();
 }
 
 Result<void> write_file_atomic(const std::filesystem::path& target,

@@ -30,12 +30,6 @@ std::string shell_quote(std::string_view text);
 /// range. (Standard libraries differ in whether std::from_chars reads
 /// floating point at all; this reads the same everywhere.)
 std::optional<double> parse_decimal(std::string_view text);
-/// The shortest decimal text that reads back as the same float, in the form
-/// std::to_chars gives without a format (fixed or scientific, whichever is
-/// shorter; fixed on a tie). Every floating-point number the launcher writes
-/// goes through here: the system libc++ of the macOS versions we support has
-/// no floating-point std::to_chars (it came with macOS 13.3).
-std::string shortest_decimal(float value);
 /// A desktop entry's string value: backslash, line break, tab and carriage
 /// return escaped, and a space at either end written "\\s".
 std::string desktop_string(std::string_view text);

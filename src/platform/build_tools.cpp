@@ -1,10 +1,10 @@
 // The parts of the build toolchain's lookup that every host shares.
 #include "platform/build_tools.hpp"
-#include "app/stat_time.hpp"
 
 #include "app/build_info.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "platform/file_time.hpp"
 #include "platform/process.hpp"
 #include "platform/tools.hpp"
 
@@ -72,8 +72,8 @@ std::string file_stamp(const fs::path& file) {
     if (::stat(file.c_str(), &st) != 0)
         return {};
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-           std::to_string(st.st_size) + ":" + std::to_string(modified_time(st).tv_sec) + "." +
-           std::to_string(modified_time(st).tv_nsec);
+           std::to_string(st.st_size) + ":" + std::to_string(platform::modified_time(st).tv_sec) +
+           "." + std::to_string(platform::modified_time(st).tv_nsec);
 }
 
 // The last Python found, for the same search. Running each candidate is what

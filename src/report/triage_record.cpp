@@ -1,7 +1,7 @@
 // A report's triage.json: reading it, bounded to what the page shows.
 #include "app/files.hpp"
-#include "app/stat_time.hpp"
 #include "app/text.hpp"
+#include "platform/file_time.hpp"
 #include "report/triage.hpp"
 
 #include <algorithm>
@@ -78,9 +78,9 @@ bool stale(const fs::path& folder) {
     if (::stat((folder / "game.log").c_str(), &log) != 0 ||
         ::stat((folder / "triage.json").c_str(), &json) != 0)
         return false;
-    if (modified_time(log).tv_sec != modified_time(json).tv_sec)
-        return modified_time(log).tv_sec > modified_time(json).tv_sec;
-    return modified_time(log).tv_nsec > modified_time(json).tv_nsec;
+    if (platform::modified_time(log).tv_sec != platform::modified_time(json).tv_sec)
+        return platform::modified_time(log).tv_sec > platform::modified_time(json).tv_sec;
+    return platform::modified_time(log).tv_nsec > platform::modified_time(json).tv_nsec;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "saves/tree.hpp"
 
 #include "app/files.hpp"
-#include "app/stat_time.hpp"
 #include "app/text.hpp"
+#include "platform/file_time.hpp"
 #include "platform/folder_swap.hpp"
 #include "platform/process.hpp"
 
@@ -237,7 +237,7 @@ Result<void> copy_file(const fs::path& source, const fs::path& destination) {
         }
         struct stat st {};
         if (::fstat(in_fd, &st) == 0) {
-            const timespec times[2] = {{0, UTIME_OMIT}, modified_time(st)};
+            const timespec times[2] = {{0, UTIME_OMIT}, platform::modified_time(st)};
             ::futimens(out_fd, times);
         }
         return {};

@@ -2,6 +2,7 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "formats/decimal.hpp"
 #include "content/input_map_file.hpp"
 #include "content/languages.hpp"
 #include "content/mods.hpp"

@@ -1,6 +1,6 @@
 #include "session/status.hpp"
 
-#include "app/data_url_cache.hpp"
+#include "session/data_url_cache.hpp"
 #include "app/text.hpp"
 #include "icons/art.hpp"
 #include "icons/bundle.hpp"

@@ -1,6 +1,7 @@
 #include "settings/settings.hpp"
 
 #include "app/text.hpp"
+#include "formats/decimal.hpp"
 #include "platform/folders.hpp"
 
 #include <cmath>

@@ -1,5 +1,4 @@
 #include "app/clock.hpp"
-#include "app/data_url_cache.hpp"
 #include "app/encoding.hpp"
 #include "app/files.hpp"
 #include "app/json.hpp"
@@ -12,10 +11,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <cstring>
 #include <functional>
-#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -61,33 +57,6 @@ TEST(Encoding, DataUrlOfAFileOrNothing) {
     EXPECT_EQ(data_url(dir / "a.png", "image/png", 2), std::nullopt);
     EXPECT_EQ(data_url(dir / "missing.png", "image/png", 3), std::nullopt);
     EXPECT_EQ(data_url(dir.path(), "image/png", 3), std::nullopt);
-}
-
-void set_mtime_secs(const fs::path& path, time_t secs) {
-    const struct utimbuf when { secs, secs };
-    ASSERT_EQ(::utime(path.c_str(), &when), 0);
-}
-
-// The status's pictures are kept between calls; a file that changes in size
-// or time, or goes, must never be answered from what was kept.
-TEST(Encoding, CachedDataUrlFollowsTheFile) {
-    TempDir dir;
-    const fs::path png = dir / "bg.png";
-    write_text(png, "abc");
-    set_mtime_secs(png, 1700000000);
-    EXPECT_EQ(cached_data_url(png, "image/png", 3), "data:image/png;base64,YWJj");
-    EXPECT_EQ(cached_data_url(png, "image/png", 3), "data:image/png;base64,YWJj");
-    EXPECT_EQ(cached_data_url(png, "image/png", 2), std::nullopt); // the limit is part of the key
-    write_text(png, "abd");                                        // same size, new time
-    set_mtime_secs(png, 1700000100);
-    EXPECT_EQ(cached_data_url(png, "image/png", 3), "data:image/png;base64,YWJk");
-    write_text(png, "abcd"); // new size, same time
-    set_mtime_secs(png, 1700000100);
-    EXPECT_EQ(cached_data_url(png, "image/png", 8), "data:image/png;base64,YWJjZA==");
-    EXPECT_EQ(cached_data_url(png, "image/jpeg", 8), "data:image/jpeg;base64,YWJjZA==");
-    fs::remove(png);
-    EXPECT_EQ(cached_data_url(png, "image/png", 8), std::nullopt);
-    EXPECT_EQ(cached_data_url(dir.path(), "image/png", 8), std::nullopt);
 }
 
 TEST(Text, LossyUtf8ReplacesEachInvalidSequence) {
@@ -145,45 +114,6 @@ TEST(Text, DecimalNumbersInTheCLocaleFormOnly) {
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parse_decimal(text), expected) << "\"" << text << "\"";
-}
-
-// The form std::to_chars gives (checked against it on 3 million random
-// floats when this was written), without it: the system libc++ of older
-// macOS versions has none for floating point.
-TEST(Text, ShortestDecimalIsToCharsFormAndReadsBack) {
-    const std::vector<std::pair<float, std::string_view>> cases = {
-        {0.1f, "0.1"},
-        {1.5f, "1.5"},
-        {100.f, "100"},
-        {1e10f, "1e+10"},
-        {123456792.f, "123456792"}, // whole: exact digits, as %.0f
-        {1e-5f, "1e-05"},
-        {0.0001f, "1e-04"}, // shorter than 0.0001
-        {0.001f, "0.001"},
-        {16777216.f, "16777216"},
-        {3.4028235e38f, "3.4028235e+38"},
-        {1.4e-45f, "1e-45"},
-        {-0.0f, "-0"},
-        {0.f, "0"},
-        {-2.25f, "-2.25"},
-        {12345678.f, "12345678"},
-        {1e7f, "1e+07"},
-    };
-    for (const auto& [value, expected] : cases)
-        EXPECT_EQ(shortest_decimal(value), expected) << expected;
-
-    std::mt19937 random(7);
-    for (int i = 0; i < 20000; ++i) {
-        const uint32_t bits = random();
-        float value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        if (!std::isfinite(value))
-            continue;
-        const std::string text = shortest_decimal(value);
-        const auto back = parse_decimal(text);
-        ASSERT_TRUE(back) << text;
-        EXPECT_EQ(static_cast<float>(*back), value) << text;
-    }
 }
 
 TEST(Files, AtomicWriteReplacesOrKeepsTheOldFileAndLeavesNoTemporaryFile) {

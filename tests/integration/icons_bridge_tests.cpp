@@ -1,5 +1,5 @@
 // The game's icon through the test bridge, with the stand-in port installed.
-#include "app/stat_time.hpp"
+#include "platform/file_time.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ std::pair<ino_t, long long> identity(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {0, 0};
-    return {st.st_ino, modified_time(st).tv_sec * 1000000000LL + modified_time(st).tv_nsec};
+    return {st.st_ino, platform::modified_time(st).tv_sec * 1000000000LL +
+                           platform::modified_time(st).tv_nsec};
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 """Fails when an object file calls libc++'s floating-point std::to_chars or
 std::from_chars. The system libc++ of macOS has them only from macOS 13.3
 (to_chars) or not at all (from_chars), while the launcher runs from macOS
-11.0: every number the launcher writes or reads goes through app/text
-(shortest_decimal, parse_decimal) instead. Run on the objects of the libc++
+11.0: every number the launcher writes or reads goes through
+formats/decimal (shortest_decimal) and app/text (parse_decimal) instead. Run on the objects of the libc++
 check build, where these calls are references into libc++'s library.
 
     float_text.py OBJECT_OR_FOLDER...
@@ -39,7 +39,7 @@ def main():
     for obj in objects(sys.argv[1:]):
         checked += 1
         for call in calls(obj):
-            print(f"{obj}: calls {call}...) (not in macOS 11's libc++; use app/text)")
+            print(f"{obj}: calls {call}...) (not in macOS 11's libc++; use formats/decimal)")
             found += 1
     if checked == 0:
         print("float_text: no object files found")

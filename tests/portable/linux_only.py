@@ -5,9 +5,10 @@ cannot notice: headers that macOS lacks, the /proc and /sys file systems, and
 per host), and the folders where Linux keeps a user's data. Names that only glibc declares are caught by the libc++ build,
 which compiles every portable source with tests/portable/poison.h.
 
-Linux-only files: anything under a linux/ folder, tests named
-*_linux_tests.cpp, the crash children and their interposer, and the Linux
-window's own folders (shell/gtk, shell/loader).
+Linux-only files: src/platform/linux, the Linux window's own folders
+(shell/gtk, shell/loader), tests named *_linux_tests.cpp, and the crash
+children and their interposer. A linux/ or macos/ folder anywhere else is
+refused: host code belongs behind src/platform.
 
     linux_only.py ROOT...   (each ROOT a folder of sources, e.g. src tests)
 """
@@ -15,8 +16,15 @@ import pathlib
 import re
 import sys
 
+# Relative to the root checked (src or tests).
 LINUX_ONLY_FILE = re.compile(
-    r"(^|/)(linux|gtk|loader|crash_points|[a-z_]+_crash)/|_linux_tests\.cpp$")
+    r"^(platform/linux|shell/gtk|shell/loader|crash_points|[a-z_]+_crash)/|_linux_tests\.cpp$")
+
+# What differs between hosts lives in src/platform/linux and src/platform/macos
+# (the macOS window in src/shell/macos); a host folder anywhere else is
+# portable code in disguise.
+HOST_FOLDER = re.compile(r"(^|/)(linux|macos)/")
+HOST_FOLDERS_ALLOWED = re.compile(r"^(platform|shell)/(linux|macos)/|^shell/gtk/")
 
 # Headers that exist only with glibc or Linux.
 LINUX_HEADERS = re.compile(
@@ -49,7 +57,19 @@ def portable_sources(root: pathlib.Path):
         yield path
 
 
+def misplaced_host_code(root: pathlib.Path):
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+            continue
+        relative = path.relative_to(root).as_posix()
+        if "/fixture/" in "/" + relative or "macos_check/" in relative:
+            continue
+        if HOST_FOLDER.search(relative) and not HOST_FOLDERS_ALLOWED.search(relative):
+            yield f"{path}: host code outside src/platform; put it in platform/linux or platform/macos"
+
+
 def problems(root: pathlib.Path):
+    yield from misplaced_host_code(root)
     for path in portable_sources(root):
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             if line.lstrip().startswith("//"):
@@ -62,7 +82,7 @@ def problems(root: pathlib.Path):
             if LINUX_FOLDERS.search(line):
                 yield f"{where}: names a Linux folder of the user's data; ask platform/folders"
             if LINUX_BRANCH.match(line):
-                yield f"{where}: a Linux branch in portable code; put it in a linux/ source"
+                yield f"{where}: a Linux branch in portable code; put it in src/platform/linux"
 
 
 def main() -> int:

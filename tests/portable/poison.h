@@ -31,7 +31,7 @@
 #include <time.h>
 #include <unistd.h>
 
-// struct stat: macOS names the times st_mtimespec and so on (app/stat_time.hpp).
+// struct stat: macOS names the times st_mtimespec and so on (platform/file_time.hpp).
 // The st_mtime macros glibc defines through these stay usable: a macro made
 // before the poison may expand to a poisoned name.
 #pragma GCC poison st_mtim st_atim st_ctim

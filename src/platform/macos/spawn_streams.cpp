@@ -8,9 +8,9 @@
 
 namespace platform {
 
-// macOS has no pipe2. Between pipe() and fcntl() another thread's child
-// could inherit the ends, but every child we start closes all it did not
-// ask for (below), so none does.
+// macOS makes a pipe and marks its ends close-on-exec in two calls. Between
+// them another thread's child could inherit the ends, but every child we
+// start closes all it did not ask for (below), so none does.
 Result<std::array<int, 2>> cloexec_pipe() {
     std::array<int, 2> ends{};
     if (::pipe(ends.data()) != 0)

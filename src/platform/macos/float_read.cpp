@@ -1,7 +1,9 @@
-#include "app/float_read.hpp"
+#include "platform/float_read.hpp"
 
-#include <locale.h>
 #include <stdlib.h>
+#include <xlocale.h>
+
+namespace platform {
 
 std::optional<float> read_float(const std::string& text) {
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -11,3 +13,5 @@ std::optional<float> read_float(const std::string& text) {
         return std::nullopt;
     return value;
 }
+
+} // namespace platform

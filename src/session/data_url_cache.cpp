@@ -1,5 +1,5 @@
-#include "app/data_url_cache.hpp"
-#include "app/stat_time.hpp"
+#include "session/data_url_cache.hpp"
+#include "platform/file_time.hpp"
 
 #include "app/encoding.hpp"
 #include "app/files.hpp"
@@ -63,8 +63,8 @@ std::optional<std::string> cached_data_url(const std::filesystem::path& file,
             std::string(media_type),
             max_bytes,
             static_cast<uint64_t>(st.st_size),
-            static_cast<int64_t>(modified_time(st).tv_sec),
-            static_cast<int64_t>(modified_time(st).tv_nsec)};
+            static_cast<int64_t>(platform::modified_time(st).tv_sec),
+            static_cast<int64_t>(platform::modified_time(st).tv_nsec)};
     if (auto url = find(key))
         return *url;
     if (input->size() > max_bytes)

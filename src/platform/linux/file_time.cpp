@@ -1,0 +1,9 @@
+#include "platform/file_time.hpp"
+
+namespace platform {
+
+timespec modified_time(const struct stat& st) {
+    return st.st_mtim;
+}
+
+} // namespace platform
