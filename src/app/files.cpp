@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -61,6 +63,15 @@ std::optional<pid_t> temp_writer(std::string_view ending) {
 // Whether no process of that id runs: its write can never finish.
 bool writer_gone(pid_t pid) {
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Whether this process has not yet looked for leftovers of `temp`: it does
+// once, at its first write there, not on every save.
+bool first_write_of(const std::filesystem::path& temp) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    std::lock_guard lock(mutex);
+    return swept.insert(temp.native()).second;
 }
 
 // Removes the temporary files earlier writes to the same target left when
@@ -321,7 +332,8 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp,
                                std::span<const std::string_view> pieces, Durability durability) {
-    sweep_temps(temp);
+    if (first_write_of(temp))
+        sweep_temps(temp);
     std::filesystem::path created;
     const int fd = create_temp(temp, created);
     // Errors name the temporary file as its writer knows it, without the suffix.

@@ -103,9 +103,9 @@ enum class Durability { Plain, Flushed };
 
 /// Writes a new file next to `target`, named `temp` followed by a suffix no
 /// other writer uses (this or another process), and renames it over `target`;
-/// on any failure the old target stays and the new file is removed. Files
-/// that earlier writes of `temp` left behind when their process died part
-/// way go first (see `is_leftover`). Flushed
+/// on any failure the old target stays and the new file is removed. At the
+/// process's first write of `temp`, files that earlier writes of it left
+/// behind when their process died part way go first (see `is_leftover`). Flushed
 /// syncs the data before the rename and the folder after it.
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp, std::string_view bytes,

@@ -349,9 +349,9 @@ Result<std::optional<std::string>> without_entry(std::string_view old, const Tar
 
 Result<void> add(const User& user, const Target& target, const Images* images) {
     const auto names = art_names(appid(target));
-    const fs::path grid = user.config / "grid";
+    fs::path grid = user.config / "grid";
     if (images)
-        TRY(art_folder(user));
+        grid = TRY(art_folder(user));
     const std::string icon = images ? path_text(grid / names[3]) : std::string();
     const std::string old = TRY(read(user.config));
     const std::string fresh = TRY(with_entry(old, target, icon));
