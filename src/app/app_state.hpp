@@ -1,26 +1,24 @@
 #pragma once
-// The shared state of a windowed launcher: one lock per member. Where two locks
-// are nested, game_pid is taken first.
+// The shared state of a windowed launcher: one lock per member. The game's
+// life is an object of its own; saves have their own lock, taken after any
+// hold on that life, so a save operation never makes the window wait.
+#include "app/game_life.hpp"
 #include "app/guarded.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
-/// The debug report of the last game started in debug mode.
-struct ReportSession {
-    std::filesystem::path folder;
-    bool live = false; ///< true while that game runs
-};
-
 struct AppState {
     Guarded<std::optional<int32_t>> rebuild_pid;
-    Guarded<std::optional<int32_t>> game_pid;
+    GameLife game;
+    /// One save operation at a time in this launcher (another launcher is
+    /// kept out by the lock file in the data root).
+    std::mutex saves;
     Guarded<std::optional<int32_t>> setup_pid;
-    Guarded<std::optional<ReportSession>> report_session;
-    Guarded<std::optional<std::filesystem::path>> game_log;
     Guarded<bool> play_request;
     Guarded<bool> exit_with_game;
     Guarded<bool> updating;

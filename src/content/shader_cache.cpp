@@ -207,8 +207,8 @@ ShaderCacheInfo shader_cache_info_now() {
 Result<ShaderCacheInfo> shader_cache_clear(AppState& state) {
     {
         // Held through the removal, so a Play can't start the game half way.
-        auto game = state.game_pid.lock();
-        if (game->has_value() || platform::game_process_running())
+        const auto idle = state.game.hold_idle();
+        if (!idle || platform::game_process_running())
             return fail(std::string(kCacheGameRunningText));
         const Settings settings = load_settings_file();
         if (const auto folder = game_cache_dir(settings))

@@ -49,7 +49,7 @@ ShaderCacheInfo shader_cache_info(const std::optional<std::filesystem::path>& fo
 /// The record of the cache the settings file names now.
 ShaderCacheInfo shader_cache_info_now();
 
-/// Removes the cache folder under the game lock; refused while the game runs.
+/// Removes the cache folder holding the game idle; refused while the game runs.
 /// Only a folder that is recognisably the game's cache is removed: a real
 /// folder (not a link) holding nothing but cache files
 /// (`is_cache_file_name`), and none of the home, data root, install, port or

@@ -8,8 +8,6 @@
 #include "settings/settings_file.hpp"
 
 #include <chrono>
-#include <cstdlib>
-#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -50,22 +48,18 @@ std::string icon_key(const std::optional<fs::path>& icon) {
     return path_text(*icon) + "@" + std::to_string(nanoseconds);
 }
 
-void game_window_icon(const Settings& settings, EnvPairs& env) {
+void game_window_icon(const Settings& settings, EnvPairs& env, IconWork work) {
     std::optional<std::optional<fs::path>> icon; // worked out once, when first needed
     for (auto& [name, value] : env) {
         if (name != "PS3_WINDOW_ICON" || value != "game")
             continue;
         if (!icon)
-            icon = composed_icon(settings);
+            icon = work == IconWork::Compose ? composed_icon(settings) : known_icon(settings);
         if (*icon)
             value = path_text(**icon);
     }
 }
 
-void sync_app_icon(const AppPtr& app) {
-    auto started = start_activity([app] { sync_now(*app); });
-    if (!started) {
-        std::cerr << "failed to spawn thread\n";
-        std::abort();
-    }
+Result<void> sync_app_icon(const AppPtr& app) {
+    return start_activity([app] { sync_now(*app); });
 }

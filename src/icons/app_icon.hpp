@@ -12,10 +12,17 @@
 /// "path@modification time in nanoseconds" of the icon, "" without one.
 std::string icon_key(const std::optional<std::filesystem::path>& icon);
 
+/// Whether the game window's icon may be composed now, or only found.
+enum class IconWork {
+    Compose,   ///< compose it when its source changed (a start)
+    KnownOnly, ///< the icon made earlier, if any (a preview answers at once)
+};
+
 /// Replaces the value "game" of PS3_WINDOW_ICON with the composed icon's path
 /// when there is one.
-void game_window_icon(const Settings& settings, EnvPairs& env);
+void game_window_icon(const Settings& settings, EnvPairs& env, IconWork work);
 
 /// On a thread of its own: composes the icon for the saved settings and, when
 /// it differs from the one shown, shows it as the application's icon.
-void sync_app_icon(const AppPtr& app);
+/// The error text when no thread could be started for it.
+Result<void> sync_app_icon(const AppPtr& app);

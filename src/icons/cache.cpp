@@ -84,6 +84,12 @@ std::optional<fs::path> refresh(const fs::path& destination,
     return std::nullopt;
 }
 
+std::optional<fs::path> known_icon(const Settings& settings) {
+    if (!settings.gameIcon || !is_file(app_icon_path()))
+        return std::nullopt;
+    return app_icon_path();
+}
+
 std::optional<fs::path> composed_icon(const Settings& settings) {
     if (!settings.gameIcon)
         return std::nullopt;

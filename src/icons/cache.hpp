@@ -26,3 +26,6 @@ std::optional<std::filesystem::path> refresh(const std::filesystem::path& destin
 
 /// The composed icon for these settings: none when gameIcon is off.
 std::optional<std::filesystem::path> composed_icon(const Settings& settings);
+/// The icon composed earlier for these settings, without composing anything:
+/// none when gameIcon is off or no icon has been made yet.
+std::optional<std::filesystem::path> known_icon(const Settings& settings);

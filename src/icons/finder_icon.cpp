@@ -2,7 +2,7 @@
 
 #include "app/main_thread.hpp"
 #include "icons/art.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "icons/cache.hpp"
 #include "platform/finder_icon.hpp"
 #include "settings/settings_file.hpp"
@@ -10,12 +10,12 @@
 namespace fs = std::filesystem;
 
 bool has_finder_icon() {
-    const auto bundle = app_bundle();
+    const auto bundle = platform::app_bundle();
     return bundle && platform::has_finder_icon(*bundle);
 }
 
 Result<bool> finder_icon(AppHandle& app, bool set) {
-    const auto bundle = app_bundle();
+    const auto bundle = platform::app_bundle();
     if (!bundle)
         return fail("the launcher is not running from an .app (development build)");
     std::optional<fs::path> icon;

@@ -4,7 +4,7 @@
 #include "app/desktop_entry.hpp"
 #include "app/main_thread.hpp"
 #include "app/text.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "icons/cache.hpp"
 #include "icons/play_bundle.hpp"
 #include "platform/executable.hpp"
@@ -79,7 +79,7 @@ Result<fs::path> write_play_entry(const fs::path& folder, const fs::path& progra
 }
 
 Result<std::string> create_play_shortcut(AppHandle& app) {
-    const auto bundle = app_bundle();
+    const auto bundle = platform::app_bundle();
     const auto program = platform::executable_path();
     if (!bundle || !program)
         return fail(std::string(kNoPackage));

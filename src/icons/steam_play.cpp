@@ -2,7 +2,7 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "icons/play_bundle.hpp"
 #include "platform/system.hpp"
 
@@ -80,7 +80,7 @@ Result<void> write_steam_play(const fs::path& folder, const fs::path& package,
         TRY(write_kind(folder, launcher_id, bundle_icns(package), ShortcutKind::Steam));
         return {};
     }
-    TRY(write_steam_script(folder, package_program(package), launcher_id));
+    TRY(write_steam_script(folder, platform::package_program(package), launcher_id));
     return {};
 }
 

@@ -11,7 +11,7 @@
 
 /// Where a command runs.
 enum class Runs {
-    Main,     ///< on the main thread, inside the call; short work only
+    Ordered,  ///< one after another on a thread of their own, never the window's; short work only
     Worker,   ///< on the worker pool
     Blocking, ///< a worker command whose slow part needs a blocking-task thread
 };

@@ -32,10 +32,10 @@ Result<Json> list_trophies(AppHandle&, const Args&) {
 
 void add_content_commands(CommandTable& table) {
     // One small file; on the main thread, so saves land in the order the page sent them.
-    table.add({"get_input_map", Runs::Main, [](AppHandle&, const Args&) -> Result<Json> {
+    table.add({"get_input_map", Runs::Ordered, [](AppHandle&, const Args&) -> Result<Json> {
                    return input_map::to_json(input_map::get_input_map(platform::data_root()));
                }});
-    table.add({"save_input_map", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
+    table.add({"save_input_map", Runs::Ordered, [](AppHandle&, const Args& args) -> Result<Json> {
                    const auto bindings =
                        TRY(args.record("bindings", input_map::bindings_from_json));
                    return TRY(input_map::save_input_map(platform::data_root(), bindings));

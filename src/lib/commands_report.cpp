@@ -85,9 +85,9 @@ Result<Json> report_triage(AppHandle& app, const Args& args) {
 } // namespace
 
 void add_report_commands(CommandTable& table) {
-    table.add({"report_info", Runs::Main, report_info});
+    table.add({"report_info", Runs::Ordered, report_info});
     table.add({"report_list", Runs::Blocking, report_list});
-    table.add({"report_capture", Runs::Main, report_capture});
+    table.add({"report_capture", Runs::Ordered, report_capture});
     table.add({"report_zip", Runs::Blocking, report_zip});
     table.add({"report_triage", Runs::Blocking, report_triage});
 }

@@ -8,27 +8,27 @@
 void add_session_commands(CommandTable& table) {
     table.add({"get_status", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
                    Json status = get_status(app.state);
-                   sync_app_icon(app.shared_from_this());
+                   TRY(sync_app_icon(app.shared_from_this()));
                    return status;
                }});
-    table.add({"detect_rpcs3", Runs::Main,
+    table.add({"detect_rpcs3", Runs::Ordered,
                [](AppHandle&, const Args&) -> Result<Json> { return detect_rpcs3(); }});
-    table.add({"launch_preview", Runs::Main, [](AppHandle&, const Args& args) -> Result<Json> {
+    table.add({"launch_preview", Runs::Ordered, [](AppHandle&, const Args& args) -> Result<Json> {
                    const auto settings = TRY(args.record("settings", settings_from_json));
                    return TRY(launch_preview(settings));
                }});
-    table.add({"play", Runs::Main, [](AppHandle& app, const Args& args) -> Result<Json> {
+    table.add({"play", Runs::Worker, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const bool debug = TRY(args.boolean("diagnostic"));
                    return to_json(TRY(play(app, debug ? PlayMode::Debug : PlayMode::Normal)));
                }});
-    table.add({"stop_game", Runs::Main, [](AppHandle& app, const Args&) -> Result<Json> {
+    table.add({"stop_game", Runs::Ordered, [](AppHandle& app, const Args&) -> Result<Json> {
                    stop_game(app.state);
                    return nullptr;
                }});
-    table.add({"read_game_log", Runs::Main, [](AppHandle& app, const Args& args) -> Result<Json> {
+    table.add({"read_game_log", Runs::Ordered, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const auto max_bytes = TRY(args.optional_number("maxBytes"));
                    return to_json(TRY(read_game_log(app.state, max_bytes)));
                }});
-    table.add({"log_paths", Runs::Main,
+    table.add({"log_paths", Runs::Ordered,
                [](AppHandle& app, const Args&) -> Result<Json> { return log_paths(app.state); }});
 }

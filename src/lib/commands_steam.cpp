@@ -1,6 +1,6 @@
 // Commands of the Steam shortcut. The list work runs on the blocking pool.
 #include "app/build_info.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "lib/command_table.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
@@ -23,10 +23,10 @@ std::string no_package_text() {
 
 void add_steam_commands(CommandTable& table) {
     table.add({"steam_status", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
-                   return to_json(steam::steam_status(places(), app_bundle().has_value()));
+                   return to_json(steam::steam_status(places(), platform::app_bundle().has_value()));
                }});
     table.add({"steam_add", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
-                   const auto package = app_bundle();
+                   const auto package = platform::app_bundle();
                    if (!package)
                        return fail(no_package_text());
                    return to_json(

@@ -32,6 +32,6 @@ void add_update_commands(CommandTable& table) {
     // install for a whole download: both off the main thread.
     table.add({"check_updates", Runs::Blocking, check});
     table.add({"install_update", Runs::Blocking, install});
-    table.add({"cancel_update", Runs::Main, cancel});
-    table.add({"restart_app", Runs::Main, restart});
+    table.add({"cancel_update", Runs::Ordered, cancel});
+    table.add({"restart_app", Runs::Ordered, restart});
 }

@@ -49,8 +49,8 @@ void Dispatcher::call(const std::string& name, Json args, Reply reply) {
         reply(run_command(*command, *app, args));
     };
     switch (command->runs) {
-    case Runs::Main:
-        m_main.post(std::move(work));
+    case Runs::Ordered:
+        m_ordered.post(std::move(work));
         return;
     case Runs::Worker:
         m_workers.post(std::move(work));

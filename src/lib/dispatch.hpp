@@ -11,11 +11,11 @@ using Reply = std::function<void(Result<Json>)>;
 
 class Dispatcher {
   public:
-    /// `main` runs main-class commands one after another; when the caller is
-    /// already on the main thread it may run them inline.
-    Dispatcher(const CommandTable& table, AppPtr app, Executor& main, Executor& workers,
+    /// `ordered` runs ordered-class commands one after another (one thread,
+    /// never the window's).
+    Dispatcher(const CommandTable& table, AppPtr app, Executor& ordered, Executor& workers,
                Executor& blocking)
-        : m_table(table), m_app(std::move(app)), m_main(main), m_workers(workers),
+        : m_table(table), m_app(std::move(app)), m_ordered(ordered), m_workers(workers),
           m_blocking(blocking) {}
 
     /// Calls `reply` once with the result or the error text, also for an
@@ -25,7 +25,7 @@ class Dispatcher {
   private:
     const CommandTable& m_table;
     AppPtr m_app;
-    Executor& m_main;
+    Executor& m_ordered;
     Executor& m_workers;
     Executor& m_blocking;
 };

@@ -4,7 +4,7 @@
 #include "app/clock.hpp"
 #include "app/text.hpp"
 #include "icons/app_icon.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
 #include "prepare/copy_check.hpp"
@@ -88,9 +88,10 @@ void record_start_request(AppState& state, const std::vector<std::string>& args,
 
 void setup_step(const AppPtr& app, const std::vector<std::string>& args,
                 const StartRequest& start) {
-    sync_app_icon(app);
+    if (auto synced = sync_app_icon(app); !synced)
+        std::cerr << "[launcher] app icon: " << synced.error() << "\n";
     record_start_request(app->state, args, start);
     // This program has started once: the package an update replaced goes.
-    if (const auto package = app_bundle())
+    if (const auto package = platform::app_bundle())
         remove_update_leftovers(*package);
 }

@@ -16,7 +16,7 @@ bool is_live(const std::optional<Current>& current, const fs::path& folder) {
 }
 
 std::optional<Current> current_report(AppState& state) {
-    if (auto session = state.report_session.get())
+    if (auto session = state.game.view().report)
         return Current{session->folder, session->live};
     if (auto newest = latest(reports_root()))
         return Current{*newest, false};
@@ -35,16 +35,17 @@ Result<Current> report_dir(AppState& state, const std::optional<std::string>& id
 }
 
 Result<Info> report_capture(AppState& state) {
-    const bool running = state.game_pid.get().has_value();
-    // Held through the capture and the read-back, so the ticker and the game
-    // waiter see the run as it was before or after, never half way.
-    auto session = state.report_session.lock();
-    if (!running || !session->has_value() || !(*session)->live)
-        return fail("the game was not started in debug mode");
-    const fs::path folder = (*session)->folder;
-    const uint64_t ms = now_ms();
-    TRY(capture(folder, utc_text(ms / 1000), ms));
-    return info(folder, true);
+    // The report stays live through the capture and the read-back, so the
+    // game's waiter sees the run as it was before or after, never half way.
+    Result<Info> taken = fail("the game was not started in debug mode");
+    state.game.with_live_report([&taken](const fs::path& folder) {
+        const uint64_t ms = now_ms();
+        if (auto captured = capture(folder, utc_text(ms / 1000), ms); !captured)
+            taken = fail(captured.error());
+        else
+            taken = info(folder, true);
+    });
+    return taken;
 }
 
 } // namespace report

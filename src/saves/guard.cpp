@@ -27,10 +27,12 @@ Result<FileLock> lock_saves() {
 
 Result<Json> with_saves(AppState& state, const SaveOperation& operation) {
     // Held to the end: a Play waits for the operation, and two operations
-    // never overlap, in this launcher or another.
-    auto game = state.game_pid.lock();
-    if (game->has_value() || platform::game_process_running())
+    // never overlap, in this launcher or another. The hold keeps the game
+    // from starting without making anyone who only looks at it wait.
+    const auto idle = state.game.hold_idle();
+    if (!idle || platform::game_process_running())
         return fail(std::string(kGameRunningText));
+    std::lock_guard one_at_a_time(state.saves);
     const FileLock saves = TRY(lock_saves());
     const Locations locations = TRY(save_locations(load_settings_file()));
     sweep_backup_leftovers(locations.backups);

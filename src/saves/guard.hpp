@@ -1,6 +1,6 @@
 #pragma once
-// The one way into changing saves: under the game lock, and never while the
-// game runs, so the launcher never copies a save the game may be writing; and
+// The one way into changing saves: holding the game idle, and never while the
+// game starts or runs, so the launcher never copies a save the game may be writing; and
 // under a lock file in the data root, so two launchers never change saves at
 // the same time either.
 #include "app/app_state.hpp"
@@ -26,12 +26,12 @@ Result<FileLock> lock_saves();
 
 /// The automatic backup before a Play (`backup_before_play`) with the
 /// locations and `saveBackupsKeep` of these settings, under `lock_saves`. The
-/// caller holds the game lock.
+/// game is starting, so nothing else changes saves.
 Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now);
 
 /// A save operation, given the current locations and time.
 using SaveOperation = std::function<Result<Json>(const Locations& locations, uint64_t now)>;
 
-/// Runs the operation holding the game lock from start to end; refuses while
-/// the game runs. The locations come from the settings file as it is now.
+/// Runs the operation holding the game idle and the saves' own lock from start
+/// to end; refuses while the game starts or runs. The locations come from the settings file as it is now.
 Result<Json> with_saves(AppState& state, const SaveOperation& operation);

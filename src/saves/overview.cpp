@@ -29,7 +29,7 @@ SavesOverview saves_overview(AppState& state) {
     // Without a port folder for a relative game data root the port has no
     // saves to show; RPCS3's and the backups still do.
     const Locations locations = found.value_or(locations_without_port());
-    const bool recorded = state.game_pid.get().has_value();
+    const bool recorded = state.game.busy();
     const auto running = platform::game_and_rpcs3_running();
     return {
         .port = found ? list_slots(locations, Side::Port, Icons::With) : std::vector<Slot>{},

@@ -23,5 +23,5 @@ struct SavesOverview {
 Json to_json(const SavesOverview& overview);
 
 /// The slots of both sides, RPCS3's users, the backups, the three folders,
-/// and whether the game or RPCS3 runs. Takes the game lock only to read it.
+/// and whether the game or RPCS3 runs. Only looks at the game's life.
 SavesOverview saves_overview(AppState& state);

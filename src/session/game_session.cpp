@@ -35,20 +35,12 @@ void write_event(const fs::path& folder, std::string_view kind, std::string_view
     (void)report::event(folder, ms, utc_text(ms / 1000), kind, detail);
 }
 
-bool same_folder(const fs::path& a, const fs::path& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
 void run_ticker(const AppPtr& app, const fs::path& folder) {
     bool trigger_before = false;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        {
-            auto session = app->state.report_session.lock();
-            if (!session->has_value() || !(*session)->live ||
-                !same_folder((*session)->folder, folder))
-                return;
-        }
+        if (!app->state.game.report_live(folder))
+            return;
         std::error_code ec;
         const bool trigger_now = fs::exists(fs::symlink_status(folder / ".dump-now", ec));
         if (trigger_before && !trigger_now)
@@ -62,12 +54,7 @@ void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& f
                 uint64_t start) {
     const platform::ExitStatus status = platform::wait_status(pid);
     const int code = status.code();
-    app->state.game_pid.set(std::nullopt);
-    {
-        auto session = app->state.report_session.lock();
-        if (session->has_value())
-            (*session)->live = false;
-    }
+    app->state.game.ended();
     app->events.emit("game-exit", code);
     if (!folder) {
         if (code == 0 && app->state.exit_with_game.get())
@@ -98,12 +85,11 @@ Json to_json(const PlayStarted& p) {
                 {"report", text_or_null(p.report)}};
 }
 
-Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
-    if (app.state.updating.get())
-        return fail("the app is updating: wait for it to finish");
-    auto pid = app.state.game_pid.lock();
-    if (pid->has_value())
-        return fail("the game is already running");
+namespace {
+
+// Between the life's Starting and Running: prepares the launch, starts the
+// game and its waiter. On an error nothing runs any more.
+Result<PlayStarted> start_game(AppHandle& app, PlayMode mode) {
     auto launch = prepare_launch(mode, now_secs());
     if (!launch)
         return fail(launch.error().text);
@@ -118,40 +104,49 @@ Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
         return fail(launch->install.runSh + ": " + child.error());
     const int32_t game_pid = child->pid;
     const uint64_t start = now_secs();
-    // The waiter starts while the game lock is still held, so it can only
-    // clear game_pid after it has been set; without a waiter the game is
-    // stopped again and nothing is recorded.
+    if (launch->report)
+        write_event(*launch->report, "start", "pid=" + std::to_string(game_pid));
+    // Running before the waiter starts, so the waiter's end always comes
+    // after it; a stop asked while starting is carried out now.
+    if (app.state.game.started(game_pid, launch->log, launch->report))
+        platform::kill_tree(game_pid);
     auto waiter = start_activity([app = app.shared_from_this(), game_pid, report = launch->report,
                                   start] { run_waiter(app, game_pid, report, start); });
     if (!waiter) {
+        // Without a waiter nobody would notice the end: the game stops again.
         platform::kill_tree(game_pid);
         platform::wait(game_pid);
+        app.state.game.ended();
         return fail(waiter.error());
     }
-    *pid = game_pid;
-    pid.release();
-
-    app.state.game_log.set(launch->log);
     if (launch->report) {
-        const fs::path folder = *launch->report;
-        app.state.report_session.set(ReportSession{folder, true});
-        write_event(folder, "start", "pid=" + std::to_string(game_pid));
-        start_report_activities(app.shared_from_this(), folder, launch->install, game.env, start);
-        started.report = path_text(folder);
+        start_report_activities(app.shared_from_this(), *launch->report, launch->install,
+                                game.env, start);
+        started.report = path_text(*launch->report);
     }
     return started;
 }
 
+} // namespace
+
+Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
+    if (app.state.updating.get())
+        return fail("the app is updating: wait for it to finish");
+    if (!app.state.game.begin_start())
+        return fail("the game is already running");
+    auto started = start_game(app, mode);
+    if (!started && app.state.game.view().phase == GamePhase::Starting)
+        app.state.game.start_failed();
+    return started;
+}
+
 void stop_game(AppState& state) {
-    auto pid = state.game_pid.lock();
-    if (!pid->has_value())
+    const auto target = state.game.begin_stop();
+    if (!target)
         return;
-    {
-        auto session = state.report_session.lock();
-        if (session->has_value() && (*session)->live)
-            write_event((*session)->folder, "stop", "");
-    }
-    platform::kill_tree(**pid);
+    if (target->report)
+        write_event(*target->report, "stop", "");
+    platform::kill_tree(target->pid);
 }
 
 void session_exit(const fs::path& folder, const platform::ExitStatus& status, uint64_t start) {
@@ -218,7 +213,7 @@ std::string_view newest_within(std::string_view text, uint64_t limit) {
 } // namespace
 
 fs::path game_log_path(AppState& state) {
-    if (auto log = state.game_log.get())
+    if (auto log = state.game.view().log)
         return *log;
     return platform::data_root() / "logs/game.log";
 }

@@ -215,7 +215,7 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
     game.command.env_remove = {"HEADLESS", "PS3RECOMP_METAL_HEADLESS"};
     game.command.env = {{"PATH", platform::tool_path()}};
     game.env = launch_env(s, install, input_env());
-    game_window_icon(s, game.env);
+    game_window_icon(s, game.env, IconWork::Compose);
     for (const auto& pair : game.env)
         game.command.env.push_back(pair);
     return game;
@@ -224,7 +224,7 @@ GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
 Result<std::string> launch_preview(const Settings& s) {
     const InstallInfo install = TRY(resolve_install(std::filesystem::path(s.installDir)));
     EnvPairs env = launch_env(s, install, input_env());
-    game_window_icon(s, env);
+    game_window_icon(s, env, IconWork::KnownOnly);
     std::string out;
     for (const auto& [name, value] : env)
         out += name + "=" + shell_quote(value) + " ";

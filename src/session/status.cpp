@@ -3,7 +3,7 @@
 #include "session/data_url_cache.hpp"
 #include "app/text.hpp"
 #include "icons/art.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "icons/finder_icon.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
@@ -53,16 +53,11 @@ Json get_status(AppState& state) {
         icon = std::move(art.icon);
         background = std::move(art.background);
     }
-    const auto bundle = app_bundle();
+    const auto bundle = platform::app_bundle();
     const auto script = platform::rebuild_script_in(platform::resource_dir());
     const Json last = save_info(last_save(settings));
-    bool game_running = false, rebuild_running = false;
-    {
-        auto game = state.game_pid.lock();
-        auto rebuild = state.rebuild_pid.lock();
-        game_running = game->has_value();
-        rebuild_running = rebuild->has_value();
-    }
+    const bool game_running = state.game.busy();
+    const bool rebuild_running = state.rebuild_pid.get().has_value();
     return Json{
         {"installDir", settings.installDir},
         {"install", install ? to_json(*install) : Json()},

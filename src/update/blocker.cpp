@@ -1,6 +1,6 @@
 #include "update/blocker.hpp"
 
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,5 +68,5 @@ std::optional<std::string> blocker_for(const std::optional<fs::path>& package) {
 }
 
 std::optional<std::string> blocker() {
-    return blocker_for(app_bundle());
+    return blocker_for(platform::app_bundle());
 }

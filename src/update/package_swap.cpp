@@ -2,7 +2,7 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "platform/folder_swap.hpp"
 
 #include <cerrno>
@@ -48,14 +48,14 @@ fs::path previous_of(const fs::path& package) {
 }
 
 Result<void> check_package(const fs::path& folder, const fs::path& package) {
-    if (layout_of(folder) != layout_of(package))
-        return fail(layout_of(package) == PackageLayout::AppBundle
+    if (platform::layout_of(folder) != platform::layout_of(package))
+        return fail(platform::layout_of(package) == platform::PackageLayout::AppBundle
                         ? "the update archive holds no application bundle (nothing was installed)"
                         : "the update archive holds an application bundle, not a launcher folder "
                           "(nothing was installed)");
-    if (!is_file(package_program(folder)) || ::access(package_program(folder).c_str(), X_OK) != 0)
+    if (!is_file(platform::package_program(folder)) || ::access(platform::package_program(folder).c_str(), X_OK) != 0)
         return fail("the update archive holds no launcher program (nothing was installed)");
-    if (!is_file(package_identity_file(folder)))
+    if (!is_file(platform::package_identity_file(folder)))
         return fail("the update archive is not a launcher package (nothing was installed)");
     return {};
 }

@@ -1,7 +1,7 @@
 #include "update/updater.hpp"
 
 #include "app/build_info.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "icons/finder_icon.hpp"
 #include "update/blocker.hpp"
 #include "update/install.hpp"
@@ -33,7 +33,7 @@ class Updating {
 };
 
 Result<void> refuse_while_busy(AppState& state) {
-    if (state.game_pid.get())
+    if (state.game.busy())
         return fail("blocked:game");
     if (state.rebuild_pid.get())
         return fail("blocked:rebuild");
@@ -67,7 +67,7 @@ Result<std::string> install_update(AppHandle& app) {
     if (app.state.updated_to.get())
         return fail("an update is already installed: restart the app to finish");
     TRY(refuse_while_busy(app.state));
-    const auto package = app_bundle();
+    const auto package = platform::app_bundle();
     if (auto word = blocker_for(package))
         return fail("blocked:" + *word);
     const std::string key = update_key();
@@ -99,7 +99,7 @@ void cancel_update(AppState& state) {
 Result<void> restart_app(AppHandle& app) {
     TRY(refuse_while_busy(app.state));
     if (const auto package = app.state.updated_package.get()) {
-        app.lifecycle.restart_app_from(package_program(*package));
+        app.lifecycle.restart_app_from(platform::package_program(*package));
         return {};
     }
     app.lifecycle.restart_app();

@@ -11,15 +11,13 @@
 // query parameter token, or the cookie set when the page is loaded with it.
 // Every refusal, whatever its HTTP status, has the body of a failed call:
 // {"ok": false, "error": TEXT}.
-#include "app/app.hpp"
 #include "app/page.hpp"
-#include "app/thread_pool.hpp"
 #include "bridge_shell.hpp"
 #include "event_hub.hpp"
 #include "growing_queue.hpp"
-#include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
+#include "shell/host_core.hpp"
 #include "shell/page_call.hpp"
 
 #include <httplib.h>
@@ -50,34 +48,23 @@ std::string random_token() {
     return token;
 }
 
-// Ending the bridge on the application's request; a request that comes after
-// the server has gone does nothing.
-class BridgeLifecycle final : public Lifecycle {
+// The bridge's toolkit: events go to the listening pages, and the end of the
+// launcher ends the server (a restart too: the bridge does not start again).
+class BridgeToolkit final : public shell::Toolkit {
   public:
-    BridgeLifecycle(httplib::Server& server, std::shared_ptr<EventHub> events)
-        : m_server(&server), m_events(std::move(events)) {}
-    void exit_app(int code) override {
-        std::lock_guard guard(m_mutex);
-        m_code = code;
-        m_events->stop();
-        if (m_server != nullptr)
-            m_server->stop();
+    BridgeToolkit(httplib::Server& server, EventHub& events)
+        : m_server(server), m_events(events) {}
+    void emit(std::string_view event, const Json& payload) override {
+        m_events.emit(event, payload);
     }
-    void restart_app() override { exit_app(0); }
-    void detach() {
-        std::lock_guard guard(m_mutex);
-        m_server = nullptr;
-    }
-    int code() {
-        std::lock_guard guard(m_mutex);
-        return m_code;
+    void end_loop() override {
+        m_events.stop();
+        m_server.stop();
     }
 
   private:
-    std::mutex m_mutex;
-    httplib::Server* m_server;
-    std::shared_ptr<EventHub> m_events;
-    int m_code = 0;
+    httplib::Server& m_server;
+    EventHub& m_events;
 };
 
 bool authorised(const httplib::Request& req, const std::string& token) {
@@ -114,14 +101,10 @@ std::string refusal_text(int status) {
 
 // Runs one call by the shell or the core and waits for its one answer.
 Result<Json> run_call(const std::string& body, shell::ShellCommands& shell,
-                      Dispatcher& dispatcher) {
-    const Json call = TRY(shell::parse_call_text(body));
-    shell::PageCall read = TRY(shell::read_page_call(call));
+                      shell::HostCore& host) {
     std::promise<Result<Json>> done;
     auto result = done.get_future();
-    shell::Reply reply = [&done](Result<Json> r) { done.set_value(std::move(r)); };
-    if (!shell::dispatch_shell_command(shell, read.cmd, read.args, reply))
-        dispatcher.call(read.cmd, std::move(read.args), std::move(reply));
+    host.call_text(body, shell, [&done](Result<Json> r) { done.set_value(std::move(r)); });
     return result.get();
 }
 
@@ -181,16 +164,12 @@ int main(int argc, char** argv) {
     // Browsers keep connections open; without this, each answer on a kept
     // connection waits for the peer's delayed acknowledgement (about 40 ms).
     server.set_tcp_nodelay(true);
-    const auto hub = std::make_shared<EventHub>();
-    EventHub& events = *hub;
-    const auto lifecycle = std::make_shared<BridgeLifecycle>(server, hub);
-    ThreadPool main_thread(1), workers(4), blocking(8);
-    const AppPtr app = AppHandle::create(hub, lifecycle);
-    const CommandTable table = build_command_table();
-    Dispatcher dispatcher(table, app, main_thread, workers, blocking);
+    EventHub events;
+    BridgeToolkit toolkit(server, events);
+    shell::HostCore host(args, start, toolkit);
     BridgeShell shell;
     const std::string token = random_token();
-    main_thread.post([&] { setup_step(app, args, start); });
+    host.setup();
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (authorised(req, token))
@@ -215,7 +194,7 @@ int main(int argc, char** argv) {
         });
 
     server.Post("/invoke", [&](const httplib::Request& req, httplib::Response& res) {
-        answer(res, run_call(req.body, shell, dispatcher));
+        answer(res, run_call(req.body, shell, host));
     });
     const auto wrong_method = [](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Allow", "POST");
@@ -258,9 +237,7 @@ int main(int argc, char** argv) {
     std::cout << "listening http://127.0.0.1:" << port << "/?token=" << token << std::endl;
     server.listen_after_bind();
     events.stop();
-    lifecycle->detach();
-    main_thread.join();
-    workers.join();
-    blocking.join();
-    return lifecycle->code();
+    host.detach();
+    host.join();
+    return host.ending().code;
 }

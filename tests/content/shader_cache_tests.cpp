@@ -85,11 +85,11 @@ TEST(ShaderCache, clear_refuses_while_the_launchers_game_runs) {
     home.extra_env("PS3_SHADER_CACHE=" + cache.string());
     write_text(cache / "vesperun1-pipelines.bin", "1");
     AppState state;
-    state.game_pid.set(12345);
+    state.game.assume_running(12345);
     EXPECT_EQ(shader_cache_clear(state).error(), kCacheGameRunningText);
     EXPECT_TRUE(fs::exists(cache / "vesperun1-pipelines.bin"));
 
-    state.game_pid.set(std::nullopt);
+    state.game.ended();
     const auto cleared = shader_cache_clear(state);
     ASSERT_TRUE(cleared) << cleared.error();
     EXPECT_EQ(cleared->path, cache.string());

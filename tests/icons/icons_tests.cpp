@@ -112,18 +112,26 @@ TEST(IconUse, game_icon_setting_decides_the_window_icon) {
 
     settings.gameIcon = false;
     EnvPairs off = env;
-    game_window_icon(settings, off);
+    game_window_icon(settings, off, IconWork::Compose);
     EXPECT_EQ(off, env);
     EXPECT_EQ(composed_icon(settings), std::nullopt);
     EXPECT_FALSE(fs::exists(app_icon_path()));
 
     settings.gameIcon = true;
+    // A preview names only an icon made earlier; it composes nothing.
+    EnvPairs preview = env;
+    game_window_icon(settings, preview, IconWork::KnownOnly);
+    EXPECT_EQ(preview, env);
+    EXPECT_FALSE(fs::exists(app_icon_path()));
+
     EnvPairs on = env;
-    game_window_icon(settings, on);
+    game_window_icon(settings, on, IconWork::Compose);
     EXPECT_EQ(on[0].second, app_icon_path().string());
     EXPECT_EQ(on[1].second, "/mine.png");
     EXPECT_EQ(on[2].second, "game");
     ASSERT_TRUE(fs::exists(app_icon_path()));
+    game_window_icon(settings, preview, IconWork::KnownOnly);
+    EXPECT_EQ(preview, on);
 
     settings.gameIcon = false; // the file stays, but is not used
     EXPECT_EQ(composed_icon(settings), std::nullopt);

@@ -61,7 +61,7 @@ TEST_F(GameTest, PlayWhoseWaiterCannotStartLeavesNoGameBehind) {
     }
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), "couldn't start a background task: no threads left");
-    EXPECT_EQ(app->state.game_pid.get(), std::nullopt);
+    EXPECT_EQ(app->state.game.view().phase, GamePhase::Idle);
     // The game was started, then ended and reaped: this process has no child left.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

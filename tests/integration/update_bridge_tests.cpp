@@ -234,11 +234,11 @@ TEST(RestartApp, waits_for_the_game_and_the_rebuild_then_starts_the_new_package)
     sleeper.group = platform::ProcessGroup::New;
     auto game = platform::spawn(sleeper);
     ASSERT_TRUE(game);
-    app->state.game_pid.set(game->pid);
+    app->state.game.assume_running(game->pid);
     EXPECT_EQ(restart().error(), "blocked:game");
     platform::kill_tree(game->pid);
     (void)platform::wait(game->pid);
-    app->state.game_pid.set(std::nullopt);
+    app->state.game.ended();
     app->state.rebuild_pid.set(4242);
     EXPECT_EQ(restart().error(), "blocked:rebuild");
     EXPECT_EQ(lifecycle->restarts, 0);

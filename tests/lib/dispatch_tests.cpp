@@ -36,7 +36,7 @@ struct Fixture {
 TEST(Dispatch, ExactNamesOnlyAndNothingRunsForUnknownOnes) {
     Fixture f;
     int runs = 0;
-    f.table.add({"take_thing", Runs::Main, [&](AppHandle&, const Args&) -> Result<Json> {
+    f.table.add({"take_thing", Runs::Ordered, [&](AppHandle&, const Args&) -> Result<Json> {
                      ++runs;
                      return 1;
                  }});
@@ -89,7 +89,7 @@ TEST(Dispatch, MainCommandsNeverOverlapAndWorkersDo) {
         --inside;
         return nullptr;
     };
-    f.table.add({"main_cmd", Runs::Main, measure});
+    f.table.add({"main_cmd", Runs::Ordered, measure});
     f.table.add({"worker_cmd", Runs::Worker, meet});
     auto run_many = [&](const std::string& name) {
         most = 0;

@@ -29,10 +29,10 @@ TEST_F(ReportCurrent, TheRecordedRunElseTheNewestFolder) {
     EXPECT_EQ(current->folder, newer);
     EXPECT_FALSE(current->live);
 
-    m_state.report_session.set(ReportSession{older, true});
+    m_state.game.assume_ended(std::nullopt, ReportSession{older, true});
     EXPECT_EQ(report::report_dir(m_state, std::nullopt)->folder, older);
     // By id, a folder is live only when it is the running session's.
-    m_state.report_session.set(ReportSession{root() / "20240101-000000", true});
+    m_state.game.assume_ended(std::nullopt, ReportSession{root() / "20240101-000000", true});
     EXPECT_TRUE(report::report_dir(m_state, "20240101-000000")->live);
     EXPECT_FALSE(report::report_dir(m_state, "20240101-000000-2")->live);
     const auto bad = report::report_dir(m_state, "../20240101-000000");
@@ -45,14 +45,13 @@ TEST_F(ReportCurrent, CaptureOnlyWhileTheDebugGameRuns) {
     const std::string refused = "the game was not started in debug mode";
     EXPECT_EQ(report::report_capture(m_state).error(), refused); // a report on disk is not enough
 
-    m_state.report_session.set(ReportSession{folder, true});
+    m_state.game.assume_ended(std::nullopt, ReportSession{folder, true});
     EXPECT_EQ(report::report_capture(m_state).error(), refused); // no game recorded
-    m_state.game_pid.set(4242);
-    m_state.report_session.set(ReportSession{folder, false});
+    m_state.game.assume_running(4242, ReportSession{folder, false});
     EXPECT_EQ(report::report_capture(m_state).error(), refused); // the run has ended
     EXPECT_FALSE(fs::exists(folder / ".dump-now"));
 
-    m_state.report_session.set(ReportSession{folder, true});
+    m_state.game.assume_running(4242, ReportSession{folder, true});
     const auto info = report::report_capture(m_state);
     ASSERT_TRUE(info) << info.error();
     EXPECT_TRUE(info->live);

@@ -48,7 +48,7 @@ TEST(GameLog, TailLimitsAndBeforeAnyStart) {
     EXPECT_EQ(whole->text, text);
     EXPECT_FALSE(whole->truncated);
 
-    state.game_log.set(home / "other.log");
+    state.game.assume_ended(home / "other.log");
     write_text(home / "other.log", "\xff ok");
     EXPECT_EQ(read_game_log(state, 1e12)->text, "\xEF\xBF\xBD ok");
 }
@@ -112,7 +112,7 @@ TEST(GameLog, LimitBoundsTheAnswerNotOnlyTheBytesRead) {
     ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     AppState state;
     const fs::path log = home / "game.log";
-    state.game_log.set(log);
+    state.game.assume_ended(log);
     const double limit = 8388608;
     write_text(log, "old line\n" + std::string(8u << 20, '\0'));
     const auto nul = read_game_log(state, limit);

@@ -8,7 +8,7 @@
 #include "update/minisign.hpp"
 #include "update/package_swap.hpp"
 #include "update/unpack.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 
 #include <gtest/gtest.h>
 
@@ -203,25 +203,25 @@ TEST_F(Install, failures_leave_the_package_untouched) {
 TEST(PackageLayout, program_and_identity_of_each_layout) {
     const struct {
         fs::path package;
-        PackageLayout layout;
+        platform::PackageLayout layout;
         const char* program;
         const char* identity;
     } cases[] = {
-        {"/Applications/Vesperun recomp.app", PackageLayout::AppBundle,
+        {"/Applications/Vesperun recomp.app", platform::PackageLayout::AppBundle,
          "/Applications/Vesperun recomp.app/Contents/MacOS/vesperun1-launcher",
          "/Applications/Vesperun recomp.app/Contents/Info.plist"},
-        {"/Applications/Vesperun recomp.app/", PackageLayout::AppBundle,
+        {"/Applications/Vesperun recomp.app/", platform::PackageLayout::AppBundle,
          "/Applications/Vesperun recomp.app/Contents/MacOS/vesperun1-launcher",
          "/Applications/Vesperun recomp.app/Contents/Info.plist"},
-        {"/opt/vesperun", PackageLayout::Folder, "/opt/vesperun/bin/vesperun1-launcher",
+        {"/opt/vesperun", platform::PackageLayout::Folder, "/opt/vesperun/bin/vesperun1-launcher",
          "/opt/vesperun/share/vesperun1-launcher/app.json"},
-        {"/opt/app.d", PackageLayout::Folder, "/opt/app.d/bin/vesperun1-launcher",
+        {"/opt/app.d", platform::PackageLayout::Folder, "/opt/app.d/bin/vesperun1-launcher",
          "/opt/app.d/share/vesperun1-launcher/app.json"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(layout_of(c.package), c.layout) << c.package;
-        EXPECT_EQ(package_program(c.package).lexically_normal(), fs::path(c.program)) << c.package;
-        EXPECT_EQ(package_identity_file(c.package).lexically_normal(), fs::path(c.identity))
+        EXPECT_EQ(platform::layout_of(c.package), c.layout) << c.package;
+        EXPECT_EQ(platform::package_program(c.package).lexically_normal(), fs::path(c.program)) << c.package;
+        EXPECT_EQ(platform::package_identity_file(c.package).lexically_normal(), fs::path(c.identity))
             << c.package;
     }
 }
@@ -239,7 +239,7 @@ TEST_F(Install, an_application_bundle_is_replaced_by_a_bundle_only) {
     ASSERT_FALSE(folder_result);
     EXPECT_NE(folder_result.error().find("no application bundle"), std::string::npos)
         << folder_result.error();
-    EXPECT_EQ(read_text(package_program(package)), "#!/bin/sh\necho old\n");
+    EXPECT_EQ(read_text(platform::package_program(package)), "#!/bin/sh\necho old\n");
 
     auto entries = app_entries(app, "new");
     entries.insert(entries.begin(), {"._" + app, Kind::File, "\x00\x05\x16\x07"});
@@ -247,7 +247,7 @@ TEST_F(Install, an_application_bundle_is_replaced_by_a_bundle_only) {
     entries.push_back({"__MACOSX/", Kind::Folder});
     const auto result = install(entries);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(read_text(package_program(package)), "#!/bin/sh\necho new\n");
+    EXPECT_EQ(read_text(platform::package_program(package)), "#!/bin/sh\necho new\n");
     EXPECT_FALSE(fs::exists(package / "Contents/._Info.plist"));
     EXPECT_TRUE(fs::exists(previous_of(package) / "Contents/MacOS/vesperun1-launcher"));
 

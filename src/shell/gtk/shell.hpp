@@ -1,6 +1,5 @@
 #pragma once
 // The GTK/WebKitGTK window shell: internal pieces shared by its sources.
-#include "app/executor.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
 #include "shell/page_location.hpp"
@@ -16,11 +15,6 @@ namespace shell {
 /// Runs work on the GTK main loop; from the main thread itself too, later.
 void post_to_main(std::function<void()> work);
 
-/// Runs main-thread work at once when the caller is on the main thread.
-class InlineExecutor final : public Executor {
-public:
-    void post(std::function<void()> work) override { work(); }
-};
 
 /// Serves the embedded page under vesperun://app/.
 void register_page_scheme(WebKitWebContext* context);

@@ -1,21 +1,16 @@
 // Window mode, the entry of the window module: one GTK application window showing the embedded
 // page, the command bridge between the page and the core, events to the page.
-#include "app/app.hpp"
-#include "app/thread_pool.hpp"
-#include "lib/command_table.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
+#include "platform/restart.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/gtk/window_icon.hpp"
+#include "shell/host_core.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
 #include "shell/window_module.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
-#include <unistd.h>
 
 namespace shell {
 namespace {
@@ -55,53 +50,29 @@ void keep_to_the_page(WebKitWebView* view) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
 }
 
-class Shell;
-
-// What the application holds of the window. Activities may outlive the
-// window, so they reach it only through the main loop and only while it is
-// still there.
-class ShellLink final : public EventSink,
-                        public Lifecycle,
-                        public std::enable_shared_from_this<ShellLink> {
-  public:
-    ShellLink(Shell* shell, std::shared_ptr<MainQueue> queue)
-        : m_shell(shell), m_queue(std::move(queue)) {}
-    /// Called on the main thread when the window goes.
-    void detach() { m_shell = nullptr; }
-
-    void emit(std::string_view event, const Json& payload) override;
-    void exit_app(int code) override;
-    void restart_app() override;
-    void restart_app_from(const std::filesystem::path& program) override;
-    void show_app_icon(std::string png) override;
-    void run_on_main_thread(std::function<void()> work) override;
-
-  private:
-    void on_main(std::function<void(Shell&)> work) {
-        m_queue->post([self = shared_from_this(), work = std::move(work)] {
-            if (self->m_shell != nullptr)
-                work(*self->m_shell);
-        });
-    }
-
-    Shell* m_shell; ///< read and written on the main thread only
-    std::shared_ptr<MainQueue> m_queue;
-};
-
-class Shell final {
+class Shell final : public Toolkit {
   public:
     Shell(std::vector<std::string> args, StartRequest start)
-        : m_args(std::move(args)), m_start(start), m_queue(MainQueue::create(post_to_main)),
-          m_link(std::make_shared<ShellLink>(this, m_queue)),
-          m_app_handle(AppHandle::create(m_link, m_link)),
-          m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
-          m_table(build_command_table()),
-          m_dispatcher(m_table, m_app_handle, m_main, m_workers, m_blocking) {
+        : m_queue(MainQueue::create(post_to_main)), m_host(std::move(args), start, *this) {
         if (const char* shot = std::getenv("VESPERUN_SMOKE_SCREENSHOT"))
             m_smoke_screenshot = shot;
         if (const char* script = std::getenv("VESPERUN_SMOKE_SCRIPT"))
             m_smoke_script = script;
         m_trace_start = std::getenv("VESPERUN_TRACE_START") != nullptr;
+    }
+
+    // The toolkit's side of the host core: from any thread, onto the main loop.
+    void emit(std::string_view event, const Json& payload) override {
+        m_queue->post([this, script = event_script(event, payload)] { evaluate(script); });
+    }
+    void end_loop() override {
+        m_queue->post([this] { g_application_quit(G_APPLICATION(m_app)); });
+    }
+    void show_app_icon(std::string png) override {
+        m_queue->post([this, png = std::move(png)] { show_icon(png); });
+    }
+    void run_on_main_thread(std::function<void()> work) override {
+        m_queue->post(std::move(work));
     }
 
     int run() {
@@ -110,28 +81,26 @@ class Shell final {
                          G_CALLBACK(+[](GApplication*, Shell* self) { self->startup(); }), this);
         g_signal_connect(m_app, "activate",
                          G_CALLBACK(+[](GApplication*, Shell* self) { self->activate(); }), this);
+        const auto& args = m_host.args();
         char* argv0[] = {
-            const_cast<char*>(m_args.empty() ? "vesperun1-launcher" : m_args[0].c_str()), nullptr};
+            const_cast<char*>(args.empty() ? "vesperun1-launcher" : args[0].c_str()), nullptr};
         const int status = g_application_run(G_APPLICATION(m_app), 1, argv0);
-        m_link->detach();
         // No main loop from here on: workers waiting for it are answered now,
         // and an update's download stops, so the pools can be joined.
+        m_host.detach();
         m_queue->close();
-        m_app_handle->state.update_cancel.store(true);
         m_view = nullptr;
         g_object_unref(m_app);
-        m_workers.join();
-        m_blocking.join();
+        m_host.join();
         if (status != 0 && !m_started) {
             std::cerr << "error while running the launcher\n";
             return 1;
         }
-        if (m_restart)
-            restart_process();
-        return m_exit_code;
+        const Ending ending = m_host.ending();
+        if (ending.restart && !m_smoke_quit)
+            std::cerr << "[launcher] " << platform::restart_self(args, ending.program) << "\n";
+        return m_smoke_quit ? 0 : ending.code;
     }
-
-    static std::string dump(const Json& value) { return json_text(value); }
 
     void evaluate(const std::string& script) {
         if (m_view != nullptr)
@@ -147,11 +116,9 @@ class Shell final {
             set_window_icon(m_window, m_icon_png);
     }
 
-    void quit(int code, bool restart, std::filesystem::path program = {}) {
-        m_exit_code = code;
-        m_restart = m_restart || restart;
-        if (!program.empty())
-            m_restart_program = std::move(program);
+    /// The window tests' own end, after the picture: a plain exit.
+    void smoke_quit() {
+        m_smoke_quit = true;
         g_application_quit(G_APPLICATION(m_app));
     }
 
@@ -159,7 +126,7 @@ class Shell final {
     // One-time setup, before any window exists.
     void startup() {
         m_started = true;
-        setup_step(m_app_handle, m_args, m_start);
+        m_host.setup();
         register_page_scheme(webkit_web_context_get_default());
     }
 
@@ -213,19 +180,7 @@ class Shell final {
         Reply answer = [this, id = (*call)["id"]](Result<Json> result) {
             m_queue->post([this, script = reply_script(id, result)] { evaluate(script); });
         };
-        auto read = read_page_call(*call);
-        if (!read) {
-            answer(fail(read.error()));
-            return;
-        }
-        if (dispatch_shell_command(m_commands, read->cmd, read->args, answer))
-            return;
-        m_dispatcher.call(read->cmd, std::move(read->args), std::move(answer));
-    }
-
-    static std::string reply_script(const Json& id, const Result<Json>& result) {
-        return answer_text(result,
-                           "window.__vesperun && window.__vesperun.reply(" + dump(id) + ", ", ");");
+        m_host.call(*call, m_commands, std::move(answer));
     }
 
     // The window tests' hooks once the page has started: a script of theirs runs
@@ -262,7 +217,7 @@ class Shell final {
                             std::cerr << "[launcher] no snapshot: " << error->message << "\n";
                             g_error_free(error);
                         }
-                        self->quit(0, false);
+                        self->smoke_quit();
                     },
                     self);
                 return G_SOURCE_REMOVE;
@@ -270,29 +225,8 @@ class Shell final {
             this);
     }
 
-    void restart_process() {
-        std::vector<char*> argv;
-        for (auto& a : m_args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // After an update the new package's program starts; /proc/self/exe
-        // would still be the old one, now beside it.
-        const std::string program =
-            m_restart_program.empty() ? "/proc/self/exe" : m_restart_program.string();
-        ::execv(program.c_str(), argv.data());
-        std::cerr << "[launcher] restart failed\n";
-    }
-
-    std::vector<std::string> m_args;
-    StartRequest m_start;
     std::shared_ptr<MainQueue> m_queue;
-    std::shared_ptr<ShellLink> m_link;
-    AppPtr m_app_handle;
-    InlineExecutor m_main;
-    ThreadPool m_workers;
-    ThreadPool m_blocking;
-    CommandTable m_table;
-    Dispatcher m_dispatcher;
+    HostCore m_host;
     GtkShellCommands m_commands{[this] { return m_window; }, [this] { page_started(); }};
     GtkApplication* m_app = nullptr;
     GtkWindow* m_window = nullptr;
@@ -301,37 +235,9 @@ class Shell final {
     std::string m_smoke_script;
     bool m_trace_start = false;
     std::string m_icon_png; ///< the application icon; also for a window made later
-    int m_exit_code = 0;
-    bool m_restart = false;
-    std::filesystem::path m_restart_program; ///< the program a restart starts, when not this one
+    bool m_smoke_quit = false;
     bool m_started = false;
 };
-
-void ShellLink::emit(std::string_view event, const Json& payload) {
-    std::string script = "window.__vesperun && window.__vesperun.event(" +
-                         Json(std::string(event)).dump() + ", " + Shell::dump(payload) + ");";
-    on_main([script = std::move(script)](Shell& shell) { shell.evaluate(script); });
-}
-
-void ShellLink::exit_app(int code) {
-    on_main([code](Shell& shell) { shell.quit(code, false); });
-}
-
-void ShellLink::restart_app() {
-    on_main([](Shell& shell) { shell.quit(0, true); });
-}
-
-void ShellLink::restart_app_from(const std::filesystem::path& program) {
-    on_main([program](Shell& shell) { shell.quit(0, true, program); });
-}
-
-void ShellLink::show_app_icon(std::string png) {
-    on_main([png = std::move(png)](Shell& shell) { shell.show_icon(png); });
-}
-
-void ShellLink::run_on_main_thread(std::function<void()> work) {
-    on_main([work = std::move(work)](Shell&) { work(); });
-}
 
 } // namespace
 } // namespace shell

@@ -2,7 +2,7 @@
 // the module beside the program (a development build) or in the program's
 // package, loads it and hands it the window.
 #include "app/result.hpp"
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 #include "lib/launcher.hpp"
 #include "platform/executable.hpp"
 #include "shell/window_module.hpp"
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path window_module_path(const fs::path& program) {
-    if (auto package = bundle_of(program))
+    if (auto package = platform::bundle_of(program))
         return *package / kWindowModuleFolder / kWindowModuleFile;
     return program.parent_path() / kWindowModuleFile;
 }

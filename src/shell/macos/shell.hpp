@@ -2,7 +2,6 @@
 // The AppKit/WKWebView window shell: internal pieces shared by its sources.
 // Objective-C++ with manual retain and release; every AppKit and WebKit call
 // is made on the main thread.
-#include "app/executor.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
 #include "shell/page_location.hpp"
@@ -21,12 +20,6 @@ namespace shell {
 void post_to_main(std::function<void()> work);
 /// The same, once `seconds` have passed.
 void post_to_main_after(double seconds, std::function<void()> work);
-
-/// Runs main-thread work at once: the page's calls arrive on the main thread.
-class InlineExecutor final : public Executor {
-  public:
-    void post(std::function<void()> work) override { work(); }
-};
 
 /// A new handler (owned by the caller) that serves the embedded page under
 /// vesperun://app/ with real media types and a real 404.

@@ -2,25 +2,17 @@
 // that shows the embedded page, the command bridge between the page and the
 // core (a script message handler with reply, so each call is answered
 // through its own reply block), and events to the page.
-#include "app/app.hpp"
-#include "app/thread_pool.hpp"
-#include "lib/command_table.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
-#include "icons/bundle.hpp"
-#include "platform/executable.hpp"
-#include "platform/process.hpp"
+#include "platform/restart.hpp"
+#include "shell/host_core.hpp"
 #include "shell/macos/shell.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace shell {
@@ -88,54 +80,28 @@ class PageReply {
     PageReplyBlock m_block;
 };
 
-// What the application holds of the window. Activities may outlive the
-// window, so they reach it only through the main queue and only while it is
-// still there.
-class ShellLink final : public EventSink,
-                        public Lifecycle,
-                        public std::enable_shared_from_this<ShellLink> {
-  public:
-    ShellLink(Shell* shell, std::shared_ptr<MainQueue> queue)
-        : m_shell(shell), m_queue(std::move(queue)) {}
-    /// Called on the main thread when the window goes.
-    void detach() { m_shell = nullptr; }
-
-    void emit(std::string_view event, const Json& payload) override;
-    void exit_app(int code) override;
-    void restart_app() override;
-    void restart_app_from(const std::filesystem::path& program) override;
-    void show_app_icon(std::string png) override;
-    void run_on_main_thread(std::function<void()> work) override;
-
-  private:
-    void on_main(std::function<void(Shell&)> work) {
-        m_queue->post([self = shared_from_this(), work = std::move(work)] {
-            if (self->m_shell != nullptr)
-                work(*self->m_shell);
-        });
-    }
-
-    Shell* m_shell; ///< read and written on the main thread only
-    std::shared_ptr<MainQueue> m_queue;
-};
-
-std::string dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 } // namespace
 
-class Shell final {
+class Shell final : public Toolkit {
   public:
     Shell(std::vector<std::string> args, StartRequest start)
-        : m_args(std::move(args)), m_start(start), m_queue(MainQueue::create(post_to_main)),
-          m_link(std::make_shared<ShellLink>(this, m_queue)),
-          m_app_handle(AppHandle::create(m_link, m_link)),
-          m_workers(std::max(2u, std::thread::hardware_concurrency())), m_blocking(8),
-          m_table(build_command_table()),
-          m_dispatcher(m_table, m_app_handle, m_main, m_workers, m_blocking) {
+        : m_queue(MainQueue::create(post_to_main)), m_host(std::move(args), start, *this) {
         if (const char* shot = std::getenv("VESPERUN_SMOKE_SCREENSHOT"))
             m_smoke_screenshot = shot;
+    }
+
+    // The toolkit's side of the host core: from any thread, onto the main queue.
+    void emit(std::string_view event, const Json& payload) override {
+        m_queue->post([this, script = event_script(event, payload)] { evaluate(script); });
+    }
+    void end_loop() override {
+        m_queue->post([this] { request_terminate(); });
+    }
+    void show_app_icon(std::string png) override {
+        m_queue->post([png = std::move(png)] { apply_dock_icon(png); });
+    }
+    void run_on_main_thread(std::function<void()> work) override {
+        m_queue->post(std::move(work));
     }
 
     // AppKit's loop runs until the application terminates: the Quit menu, the
@@ -158,7 +124,7 @@ class Shell final {
 
     // Once AppKit has finished launching: the setup step, then the window.
     void launched() {
-        setup_step(m_app_handle, m_args, m_start);
+        m_host.setup();
         open_window();
         [NSApp activateIgnoringOtherApps:YES];
     }
@@ -170,17 +136,9 @@ class Shell final {
             [m_view evaluateJavaScript:ns_text(script) completionHandler:nil];
     }
 
-    /// Main thread: the application icon.
-    void show_icon(const std::string& png) { apply_dock_icon(png); }
-
-    /// The launcher's own end. A modal panel's loop is ended first: terminate:
-    /// (like stop:) would otherwise act on that loop, and the request would be
-    /// lost.
-    void quit(int code, bool restart, std::filesystem::path program = {}) {
-        m_exit_code = code;
-        m_restart = m_restart || restart;
-        if (!program.empty())
-            m_restart_program = std::move(program);
+    /// The smoke test's own end, after the picture: a plain exit.
+    void smoke_quit() {
+        m_smoke_quit = true;
         request_terminate();
     }
 
@@ -196,8 +154,7 @@ class Shell final {
         m_terminating = true;
         teardown();
         std::thread([this] {
-            m_workers.join();
-            m_blocking.join();
+            m_host.join();
             post_to_main([this] { reply_terminate(); });
         }).detach();
         post_to_main_after(kQuitWaitSeconds, [this] { reply_terminate(); });
@@ -207,10 +164,16 @@ class Shell final {
     /// applicationWillTerminate: the last word before AppKit ends the process:
     /// a restart is arranged, an exit code other than 0 ends it here.
     void will_terminate() {
-        if (m_restart)
-            restart_process();
-        if (m_exit_code != 0)
-            std::exit(m_exit_code);
+        if (m_smoke_quit)
+            return;
+        const Ending ending = m_host.ending();
+        if (ending.restart) {
+            if (const std::string error = platform::restart_self(m_host.args(), ending.program);
+                !error.empty())
+                std::cerr << "[launcher] " << error << "\n";
+        }
+        if (ending.code != 0)
+            std::exit(ending.code);
     }
 
     // A call from the page. Whatever it holds, it is answered exactly once
@@ -220,19 +183,7 @@ class Shell final {
         Reply answer = [pending](Result<Json> result) {
             post_to_main([pending, result = std::move(result)] { pending->answer(result); });
         };
-        auto call = parse_call_text(text);
-        if (!call) {
-            answer(fail(call.error()));
-            return;
-        }
-        auto read = read_page_call(*call);
-        if (!read) {
-            answer(fail(read.error()));
-            return;
-        }
-        if (dispatch_shell_command(m_commands, read->cmd, read->args, answer))
-            return;
-        m_dispatcher.call(read->cmd, std::move(read->args), std::move(answer));
+        m_host.call_text(text, m_commands, std::move(answer));
     }
 
   private:
@@ -296,8 +247,7 @@ class Shell final {
     // goes on.
     void teardown() {
         [m_window orderOut:nil];
-        m_app_handle->state.update_cancel.store(true);
-        m_link->detach();
+        m_host.detach();
         m_queue->close();
         [m_handler detach];
         if (m_view != nil) {
@@ -326,7 +276,7 @@ class Shell final {
         [m_view takeSnapshotWithConfiguration:nil
                             completionHandler:^(NSImage* image, NSError* error) {
                               save_snapshot(image, error);
-                              quit(0, false);
+                              smoke_quit();
                             }];
     }
 
@@ -342,59 +292,8 @@ class Shell final {
             std::cerr << "[launcher] no snapshot: the picture could not be written\n";
     }
 
-    // After an update the program inside the new bundle (now where the old
-    // one was), else this one. An .app starts again through Launch Services
-    // (`open -n`) once this process has ended, from a small shell of its own;
-    // a program outside a bundle replaces this process.
-    void restart_process() {
-        std::filesystem::path program = m_restart_program;
-        if (program.empty()) {
-            const auto self = platform::executable_path();
-            if (!self) {
-                std::cerr << "[launcher] restart failed: the program's path is unknown\n";
-                return;
-            }
-            program = *self;
-        }
-        if (const auto bundle = bundle_of(program)) {
-            if (auto started = platform::spawn(relaunch_command(*bundle)); !started)
-                std::cerr << "[launcher] restart failed: " << started.error() << "\n";
-            return;
-        }
-        std::vector<char*> argv;
-        for (auto& a : m_args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        std::cerr << "[launcher] restart failed\n";
-    }
-
-    platform::Command relaunch_command(const std::filesystem::path& bundle) const {
-        platform::Command command(
-            "/bin/sh", {"-c",
-                        "pid=$1; app=$2; shift 2\n"
-                        "while kill -0 \"$pid\" 2>/dev/null; do sleep 0.2; done\n"
-                        "exec /usr/bin/open -n \"$app\" --args \"$@\"",
-                        "vesperun1-relaunch", std::to_string(::getpid()), bundle.string()});
-        for (size_t i = 1; i < m_args.size(); ++i)
-            command.args.push_back(m_args[i]);
-        command.in = platform::Stdio::null();
-        command.out = platform::Stdio::null();
-        command.err = platform::Stdio::null();
-        command.group = platform::ProcessGroup::New;
-        return command;
-    }
-
-    std::vector<std::string> m_args;
-    StartRequest m_start;
     std::shared_ptr<MainQueue> m_queue;
-    std::shared_ptr<ShellLink> m_link;
-    AppPtr m_app_handle;
-    InlineExecutor m_main;
-    ThreadPool m_workers;
-    ThreadPool m_blocking;
-    CommandTable m_table;
-    Dispatcher m_dispatcher;
+    HostCore m_host;
     MacShellCommands m_commands{[this] { return m_window; }, [this] { page_started(); }};
     VesperunAppDelegate* m_delegate = nil;
     VesperunMessageHandler* m_handler = nil;
@@ -402,42 +301,11 @@ class Shell final {
     NSWindow* m_window = nil;
     WKWebView* m_view = nil;
     std::string m_smoke_screenshot;
-    int m_exit_code = 0;
-    bool m_restart = false;
-    std::filesystem::path m_restart_program; ///< the program a restart starts, when not this one
+    bool m_smoke_quit = false;
     bool m_terminating = false;
     bool m_terminate_answered = false;
 };
 
-namespace {
-
-void ShellLink::emit(std::string_view event, const Json& payload) {
-    std::string script = "window.__vesperun && window.__vesperun.event(" +
-                         Json(std::string(event)).dump() + ", " + dump(payload) + ");";
-    on_main([script = std::move(script)](Shell& shell) { shell.evaluate(script); });
-}
-
-void ShellLink::exit_app(int code) {
-    on_main([code](Shell& shell) { shell.quit(code, false); });
-}
-
-void ShellLink::restart_app() {
-    on_main([](Shell& shell) { shell.quit(0, true); });
-}
-
-void ShellLink::restart_app_from(const std::filesystem::path& program) {
-    on_main([program](Shell& shell) { shell.quit(0, true, program); });
-}
-
-void ShellLink::show_app_icon(std::string png) {
-    on_main([png = std::move(png)](Shell& shell) { shell.show_icon(png); });
-}
-
-void ShellLink::run_on_main_thread(std::function<void()> work) {
-    on_main([work = std::move(work)](Shell&) { work(); });
-}
-
-} // namespace
 } // namespace shell
 
 @implementation VesperunAppDelegate

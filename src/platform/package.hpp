@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace platform {
+
 enum class PackageLayout {
     AppBundle, ///< a macOS .app
     Folder,    ///< an installed folder with bin/ and share/
@@ -30,3 +32,5 @@ std::optional<std::filesystem::path> bundle_of(const std::filesystem::path& exec
 
 /// The running launcher's package.
 std::optional<std::filesystem::path> app_bundle();
+
+} // namespace platform

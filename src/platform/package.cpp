@@ -1,9 +1,11 @@
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 
 #include "app/files.hpp"
 #include "platform/executable.hpp"
 
 namespace fs = std::filesystem;
+
+namespace platform {
 
 namespace {
 
@@ -65,8 +67,10 @@ std::optional<fs::path> bundle_of(const fs::path& executable) {
 }
 
 std::optional<fs::path> app_bundle() {
-    const auto exe = platform::executable_path();
+    const auto exe = executable_path();
     if (!exe)
         return std::nullopt;
     return bundle_of(*exe);
 }
+
+} // namespace platform

@@ -1,6 +1,6 @@
 // Which package the program belongs to, from where its file sits. The layouts
 // are fake folders; the runs are real copies of the launcher in them.
-#include "icons/bundle.hpp"
+#include "platform/package.hpp"
 
 #include "support/support.hpp"
 
@@ -11,7 +11,7 @@ using namespace testing_support;
 namespace {
 
 void make_identity(const fs::path& package) {
-    write_text(package_identity_file(package), R"({"id": "x.y", "version": "1"})");
+    write_text(platform::package_identity_file(package), R"({"id": "x.y", "version": "1"})");
 }
 
 // A copy of the launcher at `exe`, asked for its status.
@@ -54,7 +54,7 @@ TEST(Bundle, found_from_the_program_path) {
         {build / "vesperun1-launcher.app/Contents/MacOS/vesperun1-launcher", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(bundle_of(c.exe), c.bundle) << c.exe;
+        EXPECT_EQ(platform::bundle_of(c.exe), c.bundle) << c.exe;
 }
 
 TEST(Bundle, copies_of_the_launcher_report_their_package) {
