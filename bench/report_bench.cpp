@@ -9,6 +9,8 @@
 #include "report/ppm_png.hpp"
 #include "report/report_pack.hpp"
 #include "report/triage.hpp"
+#include "settings/places.hpp"
+#include "settings/settings_file.hpp"
 #include "side_by_side.hpp"
 
 #include <filesystem>
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
         "report pack + triage vs zip", rounds,
         [&] {
             pack(folder, [&] {
-                if (auto done = report::run_triage(folder); !done)
+                if (auto done = report::run_triage(folder, load_settings_file(host_places().data)); !done)
                     std::fprintf(stderr, "triage: %s\n", done.error().c_str());
             });
         },

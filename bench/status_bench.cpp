@@ -7,6 +7,8 @@
 #include "app/files.hpp"
 #include "lib/dispatch.hpp"
 #include "session/status.hpp"
+#include "settings/places.hpp"
+#include "settings/settings_file.hpp"
 #include "side_by_side.hpp"
 
 #include <filesystem>
@@ -49,13 +51,15 @@ int main(int argc, char** argv) {
     }
 
     AppState state;
+    const Places places = places_in(home);
+    const Settings settings = load_settings_file(places.data);
     std::string first;
-    const double cold = bench::seconds_of([&] { first = answer_text(get_status(state)); });
+    const double cold = bench::seconds_of([&] { first = answer_text(get_status(state, settings, places)); });
     std::printf("answer: %zu bytes; first call %.1f ms\n", first.size(), cold * 1000);
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
         std::string text;
-        times.push_back(bench::seconds_of([&] { text = answer_text(get_status(state)); }));
+        times.push_back(bench::seconds_of([&] { text = answer_text(get_status(state, settings, places)); }));
         if (text != first) {
             std::fprintf(stderr, "the answer changed between calls\n");
             return 1;
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
     std::vector<double> status_times, text_times;
     for (int r = 0; r < rounds; ++r) {
         Json status;
-        status_times.push_back(bench::seconds_of([&] { status = get_status(state); }));
+        status_times.push_back(bench::seconds_of([&] { status = get_status(state, settings, places); }));
         text_times.push_back(bench::seconds_of([&] { (void)answer_text(status); }));
     }
     std::printf("of which get_status %.2f ms, answer_text %.2f ms (medians)\n",

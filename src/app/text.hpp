@@ -22,6 +22,9 @@ std::vector<std::string_view> split_lines(std::string_view text);
 std::string_view trim(std::string_view text);
 /// Whether the text holds any Unicode White_Space character (it must be valid UTF-8).
 bool has_unicode_space(std::string_view text);
+/// The text between double quotes, with quotes, backslashes and control
+/// characters escaped by a backslash (for names in messages).
+std::string in_quotes(std::string_view text);
 /// The text quoted for a POSIX shell when it needs quoting.
 std::string shell_quote(std::string_view text);
 /// The whole text as a finite decimal number in the C locale's form: an

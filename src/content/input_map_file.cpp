@@ -5,7 +5,13 @@
 
 #include <system_error>
 
-namespace input_map {
+namespace input_map_file {
+
+using input_map::InputFile;
+using input_map::parse;
+using input_map::render;
+using input_map::validate;
+using input_map::Map;
 
 namespace {
 
@@ -117,4 +123,4 @@ Result<Bindings> bindings_from_json(const Json& value) {
                     TRY(map_from_json(member("controller"), "controller"))};
 }
 
-} // namespace input_map
+} // namespace input_map_file

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace input_map {
+namespace input_map_file {
+
+using input_map::Bindings;
 
 /// data_root/input.toml.
 std::filesystem::path file_in(const std::filesystem::path& data_root);
@@ -42,4 +44,4 @@ Json to_json(const InputMapView& view);
 /// Missing maps are empty; a map must be an object of lists of texts.
 Result<Bindings> bindings_from_json(const Json& value);
 
-} // namespace input_map
+} // namespace input_map_file

@@ -3,7 +3,6 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
 
 #include <algorithm>
 #include <array>
@@ -82,8 +81,8 @@ LanguageLists copy_languages(const fs::path& vfs) {
     return {};
 }
 
-LanguageLists game_languages() {
-    const auto install = resolve_install(load_settings_file().installDir);
+LanguageLists game_languages(const Settings& settings) {
+    const auto install = resolve_install(settings.installDir);
     if (!install)
         return {};
     return copy_languages(install->vfs);

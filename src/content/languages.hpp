@@ -1,6 +1,7 @@
 #pragma once
 // The voice and subtitle languages a game copy holds, from its language archives.
 #include "app/json.hpp"
+#include "settings/settings.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -38,4 +39,4 @@ LanguageLists scan_languages(const std::filesystem::path& folder);
 LanguageLists copy_languages(const std::filesystem::path& vfs);
 
 /// The languages of the installed copy; empty lists when there is none.
-LanguageLists game_languages();
+LanguageLists game_languages(const Settings& settings);

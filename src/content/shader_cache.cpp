@@ -2,11 +2,9 @@
 
 #include "app/text.hpp"
 #include "app/walk_limit.hpp"
-#include "platform/folders.hpp"
 #include "platform/processes.hpp"
 #include "settings/extra_env.hpp"
 #include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
 
 #include <cerrno>
 #include <dirent.h>
@@ -57,22 +55,23 @@ bool within(const fs::path& inner, const fs::path& outer) {
 }
 
 // The folders a cache may never be, nor hold, with the names the refusal uses.
-std::vector<std::pair<fs::path, std::string_view>> protected_folders(const Settings& settings) {
+std::vector<std::pair<fs::path, std::string_view>> protected_folders(const Settings& settings,
+                                                                    const Places& places) {
     std::vector<std::pair<fs::path, std::string_view>> folders = {
-        {platform::home_dir(), "the home folder"},
-        {platform::data_root(), "the launcher's data folder"},
+        {places.home, "the home folder"},
+        {places.data, "the launcher's data folder"},
         {fs::path(settings.installDir), "the install folder"},
     };
     if (const auto install = resolve_install(settings.installDir))
         folders.emplace_back(fs::path(install->portDir), "the port folder");
-    if (const auto gamedata = gamedata_root(settings))
+    if (const auto gamedata = gamedata_root(settings, places.data))
         folders.emplace_back(*gamedata, "the game data folder");
     return folders;
 }
 
 Result<void> check_not_protected(const fs::path& folder, const fs::path& real,
-                                 const Settings& settings) {
-    for (const auto& [candidate, what] : protected_folders(settings)) {
+                                 const Settings& settings, const Places& places) {
+    for (const auto& [candidate, what] : protected_folders(settings, places)) {
         if (candidate.empty())
             continue;
         std::error_code ec;
@@ -118,7 +117,8 @@ Result<std::vector<std::string>> cache_files(int dir_fd, const fs::path& folder)
 
 // Removes a folder that passed every check, file by file through its open
 // descriptor, so nothing outside it is reached even if names change meanwhile.
-Result<void> remove_cache(const fs::path& folder, const Settings& settings) {
+Result<void> remove_cache(const fs::path& folder, const Settings& settings,
+                          const Places& places) {
     struct stat link {};
     if (::lstat(folder.c_str(), &link) != 0)
         return {}; // nothing there: nothing to clear
@@ -128,7 +128,7 @@ Result<void> remove_cache(const fs::path& folder, const Settings& settings) {
     const fs::path real = fs::canonical(folder, ec);
     if (ec)
         return fail(file_error(folder, ec));
-    TRY(check_not_protected(folder, real, settings));
+    TRY(check_not_protected(folder, real, settings, places));
 
     const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir_fd < 0)
@@ -173,7 +173,7 @@ DirUsage dir_usage(const fs::path& folder) {
     return usage;
 }
 
-std::optional<fs::path> shader_cache_dir(std::string_view extra_env) {
+std::optional<fs::path> shader_cache_dir(std::string_view extra_env, const fs::path& data) {
     for (const auto& [name, value] : parse_extra_env(extra_env)) {
         if (name != "PS3_SHADER_CACHE")
             continue;
@@ -181,7 +181,7 @@ std::optional<fs::path> shader_cache_dir(std::string_view extra_env) {
             return std::nullopt;
         return fs::path(value);
     }
-    return platform::data_root() / "shader-cache";
+    return data / "shader-cache";
 }
 
 ShaderCacheInfo shader_cache_info(const std::optional<fs::path>& folder) {
@@ -191,8 +191,8 @@ ShaderCacheInfo shader_cache_info(const std::optional<fs::path>& folder) {
     return {path_text(*folder), usage.bytes, usage.files};
 }
 
-std::optional<fs::path> game_cache_dir(const Settings& settings) {
-    const auto folder = shader_cache_dir(settings.extraEnv);
+std::optional<fs::path> game_cache_dir(const Settings& settings, const fs::path& data) {
+    const auto folder = shader_cache_dir(settings.extraEnv, data);
     if (!folder)
         return std::nullopt;
     // A relative setting has no folder until a port gives it one.
@@ -200,19 +200,19 @@ std::optional<fs::path> game_cache_dir(const Settings& settings) {
     return resolved ? std::optional(std::move(*resolved)) : std::nullopt;
 }
 
-ShaderCacheInfo shader_cache_info_now() {
-    return shader_cache_info(game_cache_dir(load_settings_file()));
+ShaderCacheInfo shader_cache_info_now(const Settings& settings, const Places& places) {
+    return shader_cache_info(game_cache_dir(settings, places.data));
 }
 
-Result<ShaderCacheInfo> shader_cache_clear(AppState& state) {
+Result<ShaderCacheInfo> shader_cache_clear(AppState& state, const Settings& settings,
+                                           const Places& places) {
     {
         // Held through the removal, so a Play can't start the game half way.
         const auto idle = state.game.hold_idle();
         if (!idle || platform::game_process_running())
             return fail(std::string(kCacheGameRunningText));
-        const Settings settings = load_settings_file();
-        if (const auto folder = game_cache_dir(settings))
-            TRY(remove_cache(*folder, settings));
+        if (const auto folder = game_cache_dir(settings, places.data))
+            TRY(remove_cache(*folder, settings, places));
     }
-    return shader_cache_info_now();
+    return shader_cache_info_now(settings, places);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The game's shader cache folder: where it is, how big, and emptying it.
 #include "app/app_state.hpp"
+#include "app/places.hpp"
 #include "app/json.hpp"
 #include "app/result.hpp"
 #include "settings/settings.hpp"
@@ -37,17 +38,19 @@ DirUsage dir_usage(const std::filesystem::path& folder);
 
 /// The cache folder for these extra environment lines: `PS3_SHADER_CACHE`
 /// when set ("" or "0" turn the cache off), else data root + "shader-cache".
-std::optional<std::filesystem::path> shader_cache_dir(std::string_view extra_env);
+std::optional<std::filesystem::path> shader_cache_dir(std::string_view extra_env,
+                                                     const std::filesystem::path& data);
 
 /// The folder the game uses with these settings: a relative setting is taken
 /// from the port folder, the game's working folder; nothing when the cache is
 /// off, or the setting is relative and no port is installed.
-std::optional<std::filesystem::path> game_cache_dir(const Settings& settings);
+std::optional<std::filesystem::path> game_cache_dir(const Settings& settings,
+                                                   const std::filesystem::path& data);
 
 /// The record of a cache folder (or of a turned-off cache).
 ShaderCacheInfo shader_cache_info(const std::optional<std::filesystem::path>& folder);
 /// The record of the cache the settings file names now.
-ShaderCacheInfo shader_cache_info_now();
+ShaderCacheInfo shader_cache_info_now(const Settings& settings, const Places& places);
 
 /// Removes the cache folder holding the game idle; refused while the game runs.
 /// Only a folder that is recognisably the game's cache is removed: a real
@@ -55,4 +58,5 @@ ShaderCacheInfo shader_cache_info_now();
 /// (`is_cache_file_name`), and none of the home, data root, install, port or
 /// game data folders (nor a folder holding one). Anything else is refused with
 /// a message and nothing is removed.
-Result<ShaderCacheInfo> shader_cache_clear(AppState& state);
+Result<ShaderCacheInfo> shader_cache_clear(AppState& state, const Settings& settings,
+                                           const Places& places);

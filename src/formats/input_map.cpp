@@ -239,10 +239,10 @@ void write_section(std::string& out, std::string_view title, const Map& map) {
 std::optional<std::string> first_invalid(const Map& map) {
     for (const auto& [control, inputs] : map) {
         if (!valid_name(control))
-            return quoted_name(control) + ": not a control name";
+            return in_quotes(control) + ": not a control name";
         for (const auto& input : inputs) {
             if (!valid_name(input))
-                return quoted_name(input) + ": not an input name";
+                return in_quotes(input) + ": not an input name";
         }
     }
     return std::nullopt;
@@ -255,32 +255,6 @@ bool valid_name(std::string_view name) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_';
     });
-}
-
-std::string quoted_name(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\0') {
-            out += "\\0";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 namespace {

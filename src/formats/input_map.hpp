@@ -49,10 +49,6 @@ inline constexpr std::array<std::string_view, 24> kControls = {
 /// 1 to 32 characters, each an ASCII letter, digit or "_".
 bool valid_name(std::string_view name);
 
-/// The name in double quotes, with quotes, backslashes and control
-/// characters escaped by a backslash.
-std::string quoted_name(std::string_view name);
-
 /// Reads the file's text; never fails. An entry whose control name could
 /// never be written back (an invalid name) is left out.
 InputFile parse(std::string_view text);

@@ -5,7 +5,6 @@
 #include "app/text.hpp"
 #include "formats/png.hpp"
 #include "icons/cache.hpp"
-#include "settings/settings_file.hpp"
 
 #include <chrono>
 
@@ -23,8 +22,8 @@ void apply_app_icon(AppHandle& app, const std::optional<fs::path>& icon) {
     app.lifecycle.show_app_icon(std::move(png));
 }
 
-void sync_now(AppHandle& app) {
-    const auto icon = composed_icon(load_settings_file());
+void sync_now(AppHandle& app, const Settings& settings) {
+    const auto icon = composed_icon(settings, app.places.data);
     const std::string key = icon_key(icon);
     auto shown = app.state.app_icon_key.lock();
     if (*shown == key)
@@ -48,18 +47,21 @@ std::string icon_key(const std::optional<fs::path>& icon) {
     return path_text(*icon) + "@" + std::to_string(nanoseconds);
 }
 
-void game_window_icon(const Settings& settings, EnvPairs& env, IconWork work) {
+void game_window_icon(const Settings& settings, EnvPairs& env, IconWork work,
+                      const fs::path& data) {
     std::optional<std::optional<fs::path>> icon; // worked out once, when first needed
     for (auto& [name, value] : env) {
         if (name != "PS3_WINDOW_ICON" || value != "game")
             continue;
         if (!icon)
-            icon = work == IconWork::Compose ? composed_icon(settings) : known_icon(settings);
+            icon = work == IconWork::Compose ? composed_icon(settings, data)
+                                             : known_icon(settings, data);
         if (*icon)
             value = path_text(**icon);
     }
 }
 
-Result<void> sync_app_icon(const AppPtr& app) {
-    return start_activity([app] { sync_now(*app); });
+Result<void> sync_app_icon(const AppPtr& app, Settings settings) {
+    return start_activity(
+        [app, settings = std::move(settings)] { sync_now(*app, settings); });
 }

@@ -19,10 +19,11 @@ enum class IconWork {
 };
 
 /// Replaces the value "game" of PS3_WINDOW_ICON with the composed icon's path
-/// when there is one.
-void game_window_icon(const Settings& settings, EnvPairs& env, IconWork work);
+/// when there is one; the icon lives in the data root `data`.
+void game_window_icon(const Settings& settings, EnvPairs& env, IconWork work,
+                      const std::filesystem::path& data);
 
-/// On a thread of its own: composes the icon for the saved settings and, when
+/// On a thread of its own: composes the icon for these settings and, when
 /// it differs from the one shown, shows it as the application's icon.
 /// The error text when no thread could be started for it.
-Result<void> sync_app_icon(const AppPtr& app);
+Result<void> sync_app_icon(const AppPtr& app, Settings settings);

@@ -4,7 +4,6 @@
 #include "app/text.hpp"
 #include "formats/compose.hpp"
 #include "icons/art.hpp"
-#include "platform/folders.hpp"
 
 #include <chrono>
 #include <iostream>
@@ -48,8 +47,8 @@ bool holds(const fs::path& destination, const std::string& stamp) {
 
 } // namespace
 
-fs::path app_icon_path() {
-    return platform::data_root() / "app-icon.png";
+fs::path app_icon_path(const fs::path& data) {
+    return data / "app-icon.png";
 }
 
 std::optional<std::string> stamp_text(const fs::path& source) {
@@ -84,14 +83,14 @@ std::optional<fs::path> refresh(const fs::path& destination,
     return std::nullopt;
 }
 
-std::optional<fs::path> known_icon(const Settings& settings) {
-    if (!settings.gameIcon || !is_file(app_icon_path()))
+std::optional<fs::path> known_icon(const Settings& settings, const fs::path& data) {
+    if (!settings.gameIcon || !is_file(app_icon_path(data)))
         return std::nullopt;
-    return app_icon_path();
+    return app_icon_path(data);
 }
 
-std::optional<fs::path> composed_icon(const Settings& settings) {
+std::optional<fs::path> composed_icon(const Settings& settings, const fs::path& data) {
     if (!settings.gameIcon)
         return std::nullopt;
-    return refresh(app_icon_path(), icon_source(settings));
+    return refresh(app_icon_path(data), icon_source(settings));
 }

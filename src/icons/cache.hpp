@@ -10,8 +10,8 @@
 /// Side of the composed icon in pixels.
 inline constexpr uint32_t kAppIconSize = 1024;
 
-/// data root/app-icon.png.
-std::filesystem::path app_icon_path();
+/// app-icon.png in the data root `data`.
+std::filesystem::path app_icon_path(const std::filesystem::path& data);
 
 /// What identifies a source picture's state: its path, size and modification
 /// second; none when its metadata cannot be read.
@@ -25,7 +25,9 @@ std::optional<std::filesystem::path> refresh(const std::filesystem::path& destin
                                              const std::optional<std::filesystem::path>& source);
 
 /// The composed icon for these settings: none when gameIcon is off.
-std::optional<std::filesystem::path> composed_icon(const Settings& settings);
+std::optional<std::filesystem::path> composed_icon(const Settings& settings,
+                                                  const std::filesystem::path& data);
 /// The icon composed earlier for these settings, without composing anything:
 /// none when gameIcon is off or no icon has been made yet.
-std::optional<std::filesystem::path> known_icon(const Settings& settings);
+std::optional<std::filesystem::path> known_icon(const Settings& settings,
+                                               const std::filesystem::path& data);

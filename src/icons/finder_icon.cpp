@@ -5,7 +5,6 @@
 #include "platform/package.hpp"
 #include "icons/cache.hpp"
 #include "platform/finder_icon.hpp"
-#include "settings/settings_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -14,13 +13,13 @@ bool has_finder_icon() {
     return bundle && platform::has_finder_icon(*bundle);
 }
 
-Result<bool> finder_icon(AppHandle& app, bool set) {
+Result<bool> finder_icon(AppHandle& app, const Settings& settings, bool set) {
     const auto bundle = platform::app_bundle();
     if (!bundle)
         return fail("the launcher is not running from an .app (development build)");
     std::optional<fs::path> icon;
     if (set) {
-        icon = refresh(app_icon_path(), icon_source(load_settings_file()));
+        icon = refresh(app_icon_path(app.places.data), icon_source(settings));
         if (!icon)
             return fail("no ICON0.PNG from your copy yet");
     }

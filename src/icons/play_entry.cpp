@@ -11,7 +11,6 @@
 #include "platform/finder_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
-#include "settings/settings_file.hpp"
 
 #include <iostream>
 
@@ -26,15 +25,16 @@ std::string marker(std::string_view launcher_id) {
     return "X-Vesperun-Id=" + std::string(launcher_id) + ".play";
 }
 
-Result<std::string> create_on_linux(const fs::path& program) {
-    const auto icon = composed_icon(load_settings_file());
-    const fs::path entry = TRY(write_play_entry(platform::desktop_dir(), program, app_id(), icon));
+Result<std::string> create_on_linux(const AppHandle& app, const Settings& settings,
+                                    const fs::path& program) {
+    const auto icon = composed_icon(settings, app.places.data);
+    const fs::path entry = TRY(write_play_entry(app.places.desktop, program, app_id(), icon));
     return path_text(entry);
 }
 
 // The new application wears the game's icon; without it the shortcut still works.
-void give_game_icon(AppHandle& app, const fs::path& written) {
-    const auto icon = composed_icon(load_settings_file());
+void give_game_icon(AppHandle& app, const Settings& settings, const fs::path& written) {
+    const auto icon = composed_icon(settings, app.places.data);
     if (!icon)
         return;
     const auto set = wait_on_main_thread<void>(
@@ -43,10 +43,11 @@ void give_game_icon(AppHandle& app, const fs::path& written) {
         std::cerr << "[launcher] Play shortcut icon: " << set.error() << "\n";
 }
 
-Result<std::string> create_on_macos(AppHandle& app, const fs::path& bundle) {
-    const fs::path written = TRY(write_kind(platform::home_dir() / "Desktop", app_id(),
-                                            bundle_icns(bundle), ShortcutKind::Play));
-    give_game_icon(app, written);
+Result<std::string> create_on_macos(AppHandle& app, const Settings& settings,
+                                    const fs::path& bundle) {
+    const fs::path written =
+        TRY(write_kind(app.places.desktop, app_id(), bundle_icns(bundle), ShortcutKind::Play));
+    give_game_icon(app, settings, written);
     return path_text(written);
 }
 
@@ -78,12 +79,12 @@ Result<fs::path> write_play_entry(const fs::path& folder, const fs::path& progra
     return entry;
 }
 
-Result<std::string> create_play_shortcut(AppHandle& app) {
+Result<std::string> create_play_shortcut(AppHandle& app, const Settings& settings) {
     const auto bundle = platform::app_bundle();
     const auto program = platform::executable_path();
     if (!bundle || !program)
         return fail(std::string(kNoPackage));
     if (platform::host_os() == "macos")
-        return create_on_macos(app, *bundle);
-    return create_on_linux(*program);
+        return create_on_macos(app, settings, *bundle);
+    return create_on_linux(app, settings, *program);
 }

@@ -3,6 +3,7 @@
 // launcher with --play, and the command that makes the shortcut on each host.
 #include "app/app.hpp"
 #include "app/result.hpp"
+#include "settings/settings.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -24,4 +25,4 @@ Result<std::filesystem::path> write_play_entry(const std::filesystem::path& fold
 
 /// The command: the Play shortcut on the desktop, for a packaged launcher only.
 /// On macOS the new application also wears the game's icon when one is composed.
-Result<std::string> create_play_shortcut(AppHandle& app);
+Result<std::string> create_play_shortcut(AppHandle& app, const Settings& settings);

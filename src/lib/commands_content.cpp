@@ -7,23 +7,22 @@
 #include "content/shader_cache.hpp"
 #include "content/trophies.hpp"
 #include "lib/command_table.hpp"
-#include "platform/folders.hpp"
 #include "platform/outputs.hpp"
 #include "settings/locations.hpp"
 #include "settings/settings_file.hpp"
 
 namespace {
 
-Result<Json> list_mods(AppHandle&, const Args&) {
-    const auto dir = platform::data_root() / "mods";
+Result<Json> list_mods(AppHandle& app, const Args&) {
+    const auto dir = app.places.data / "mods";
     return mods::to_json(mods::ModsInfo{path_text(dir), mods::list(dir)});
 }
 
-Result<Json> list_trophies(AppHandle&, const Args&) {
-    const Settings settings = load_settings_file();
+Result<Json> list_trophies(AppHandle& app, const Args&) {
+    const Settings settings = load_settings_file(app.places.data);
     const InstallInfo install = TRY(resolve_install(settings.installDir));
     // Without a game data root there are no unlock times, only the trophies.
-    const auto root = gamedata_root(settings);
+    const auto root = gamedata_root(settings, app.places.data);
     const auto gamedata = root ? std::optional(*root) : std::nullopt;
     return trophies::to_json(TRY(trophies::list(install.vfs, gamedata, settings.gameLang)));
 }
@@ -31,27 +30,31 @@ Result<Json> list_trophies(AppHandle&, const Args&) {
 } // namespace
 
 void add_content_commands(CommandTable& table) {
-    // One small file; on the main thread, so saves land in the order the page sent them.
-    table.add({"get_input_map", Runs::Ordered, [](AppHandle&, const Args&) -> Result<Json> {
-                   return input_map::to_json(input_map::get_input_map(platform::data_root()));
+    // One small file; ordered, so saves land in the order the page sent them.
+    table.add({"get_input_map", Runs::Ordered, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return input_map_file::to_json(input_map_file::get_input_map(app.places.data));
                }});
-    table.add({"save_input_map", Runs::Ordered, [](AppHandle&, const Args& args) -> Result<Json> {
+    table.add({"save_input_map", Runs::Ordered, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const auto bindings =
-                       TRY(args.record("bindings", input_map::bindings_from_json));
-                   return TRY(input_map::save_input_map(platform::data_root(), bindings));
+                       TRY(args.record("bindings", input_map_file::bindings_from_json));
+                   return TRY(input_map_file::save_input_map(app.places.data, bindings));
                }});
-    // The walks of outside folders run on the worker pool, never on the main thread.
+    // The walks of outside folders run on the worker pool.
     table.add({"list_mods", Runs::Worker, list_mods});
     table.add({"list_trophies", Runs::Worker, list_trophies});
     table.add({"game_languages", Runs::Worker,
-               [](AppHandle&, const Args&) -> Result<Json> { return to_json(game_languages()); }});
+               [](AppHandle& app, const Args&) -> Result<Json> {
+                   return to_json(game_languages(load_settings_file(app.places.data)));
+               }});
     table.add({"list_outputs", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
                    return platform::to_json(platform::list_outputs_host());
                }});
-    table.add({"shader_cache_info", Runs::Worker, [](AppHandle&, const Args&) -> Result<Json> {
-                   return to_json(shader_cache_info_now());
+    table.add({"shader_cache_info", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return to_json(
+                       shader_cache_info_now(load_settings_file(app.places.data), app.places));
                }});
     table.add({"shader_cache_clear", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
-                   return to_json(TRY(shader_cache_clear(app.state)));
+                   return to_json(TRY(shader_cache_clear(
+                       app.state, load_settings_file(app.places.data), app.places)));
                }});
 }

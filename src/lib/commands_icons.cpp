@@ -2,13 +2,15 @@
 #include "icons/finder_icon.hpp"
 #include "icons/play_entry.hpp"
 #include "lib/command_table.hpp"
+#include "settings/settings_file.hpp"
 
 void add_icons_commands(CommandTable& table) {
     table.add(
         {"create_play_shortcut", Runs::Worker, [](AppHandle& app, const Args&) -> Result<Json> {
-             return TRY(create_play_shortcut(app));
+             return TRY(create_play_shortcut(app, load_settings_file(app.places.data)));
          }});
     table.add({"finder_icon", Runs::Worker, [](AppHandle& app, const Args& args) -> Result<Json> {
-                   return TRY(finder_icon(app, TRY(args.boolean("set"))));
+                   const bool set = TRY(args.boolean("set"));
+                   return TRY(finder_icon(app, load_settings_file(app.places.data), set));
                }});
 }

@@ -1,7 +1,6 @@
 // Commands of the debug reports and their log analysis.
 #include "app/text.hpp"
 #include "lib/command_table.hpp"
-#include "platform/folders.hpp"
 #include "platform/memory.hpp"
 #include "platform/process.hpp"
 #include "report/current.hpp"
@@ -9,6 +8,7 @@
 #include "report/report.hpp"
 #include "report/report_pack.hpp"
 #include "report/triage.hpp"
+#include "settings/settings_file.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -39,17 +39,21 @@ Result<void> write_notes(const fs::path& folder, std::string_view notes) {
     return {};
 }
 
+fs::path reports_of(const AppHandle& app) {
+    return report::reports_root(app.places.data);
+}
+
 Result<Json> report_info(AppHandle& app, const Args&) {
-    const auto current = report::current_report(app.state);
+    const auto current = report::current_report(app.state, reports_of(app));
     if (!current)
         return nullptr;
     return to_json(report::info(current->folder, current->live));
 }
 
 Result<Json> report_list(AppHandle& app, const Args&) {
-    const auto current = report::current_report(app.state);
+    const auto current = report::current_report(app.state, reports_of(app));
     Json out = Json::array();
-    for (const auto& folder : report::list(report::reports_root(), kListLimit))
+    for (const auto& folder : report::list(reports_of(app), kListLimit))
         out.push_back(to_json(report::info(folder, report::is_live(current, folder))));
     return out;
 }
@@ -61,14 +65,15 @@ Result<Json> report_capture(AppHandle& app, const Args&) {
 Result<Json> report_zip(AppHandle& app, const Args& args) {
     const auto id = TRY(args.optional_text("id"));
     const auto notes = TRY(args.optional_text("notes"));
-    const report::Current report = TRY(report::report_dir(app.state, id));
+    const report::Current report = TRY(report::report_dir(app.state, reports_of(app), id));
     if (notes)
         TRY(write_notes(report.folder, *notes));
     // The analysis runs while the other files are packed; the zip is made
     // with whatever analysis exists when the script fails.
-    const std::string home = path_text(platform::home_dir());
+    const std::string home = path_text(app.places.home);
+    const Settings settings = load_settings_file(app.places.data);
     const auto packed = report::pack(report.folder, report::zip_path(report.folder), home,
-                                     [&] { (void)report::run_triage(report.folder); });
+                                     [&] { (void)report::run_triage(report.folder, settings); });
     // Packing held the whole report in memory; give it back to the system.
     platform::release_free_memory();
     TRY(packed);
@@ -77,8 +82,8 @@ Result<Json> report_zip(AppHandle& app, const Args& args) {
 
 Result<Json> report_triage(AppHandle& app, const Args& args) {
     const std::string id = TRY(args.text("id"));
-    const report::Current report = TRY(report::report_dir(app.state, id));
-    TRY(report::run_triage(report.folder));
+    const report::Current report = TRY(report::report_dir(app.state, reports_of(app), id));
+    TRY(report::run_triage(report.folder, load_settings_file(app.places.data)));
     return to_json(report::info(report.folder, report.live));
 }
 

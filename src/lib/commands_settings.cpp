@@ -7,8 +7,8 @@
 #include <iostream>
 
 void add_settings_commands(CommandTable& table) {
-    table.add({"get_settings", Runs::Ordered, [](AppHandle&, const Args&) -> Result<Json> {
-                   return settings_to_json(load_settings_file());
+    table.add({"get_settings", Runs::Ordered, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return settings_to_json(load_settings_file(app.places.data));
                }});
     // What a fresh settings file holds; the page's Restore defaults starts from it.
     table.add({"default_settings", Runs::Ordered, [](AppHandle&, const Args&) -> Result<Json> {
@@ -16,10 +16,10 @@ void add_settings_commands(CommandTable& table) {
                }});
     table.add({"save_settings", Runs::Ordered, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const auto settings = TRY(args.record("settings", settings_from_json));
-                   TRY(write_settings_file(settings));
+                   TRY(write_settings_file(settings, app.places.data));
                    // gameIcon may have changed. The settings are saved whatever
                    // becomes of the icon, so the answer says so.
-                   if (auto synced = sync_app_icon(app.shared_from_this()); !synced)
+                   if (auto synced = sync_app_icon(app.shared_from_this(), settings); !synced)
                        std::cerr << "[launcher] app icon: " << synced.error() << "\n";
                    return nullptr;
                }});

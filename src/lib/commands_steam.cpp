@@ -2,16 +2,11 @@
 #include "app/build_info.hpp"
 #include "platform/package.hpp"
 #include "lib/command_table.hpp"
-#include "platform/folders.hpp"
 #include "platform/system.hpp"
 #include "settings/settings_file.hpp"
 #include "steam/steam_commands.hpp"
 
 namespace {
-
-steam::Places places() {
-    return {platform::steam_dir(), platform::data_root()};
-}
 
 std::string no_package_text() {
     if (platform::host_os() == "macos")
@@ -22,18 +17,19 @@ std::string no_package_text() {
 } // namespace
 
 void add_steam_commands(CommandTable& table) {
-    table.add({"steam_status", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
-                   return to_json(steam::steam_status(places(), platform::app_bundle().has_value()));
+    table.add({"steam_status", Runs::Blocking, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return to_json(steam::steam_status(app.places, platform::app_bundle().has_value()));
                }});
-    table.add({"steam_add", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
+    table.add({"steam_add", Runs::Blocking, [](AppHandle& app, const Args&) -> Result<Json> {
                    const auto package = platform::app_bundle();
                    if (!package)
                        return fail(no_package_text());
                    return to_json(
-                       TRY(steam::steam_add(places(), *package, app_id(), load_settings_file())));
+                       TRY(steam::steam_add(app.places, *package, app_id(),
+                                                     load_settings_file(app.places.data))));
                }});
-    table.add({"steam_remove", Runs::Blocking, [](AppHandle&, const Args&) -> Result<Json> {
-                   return TRY(steam::steam_remove(places(), app_id()));
+    table.add({"steam_remove", Runs::Blocking, [](AppHandle& app, const Args&) -> Result<Json> {
+                   return TRY(steam::steam_remove(app.places, app_id()));
                }});
     table.add({"steam_quit", Runs::Worker, [](AppHandle&, const Args&) -> Result<Json> {
                    TRY(steam::quit());

@@ -1,6 +1,7 @@
 // Commands of the launcher's own updates: the release check, the install and
 // the restart.
 #include "lib/command_table.hpp"
+#include "settings/settings_file.hpp"
 #include "update/check.hpp"
 #include "update/updater.hpp"
 
@@ -8,11 +9,12 @@ namespace {
 
 Result<Json> check(AppHandle& app, const Args& args) {
     const bool online = TRY(args.boolean("online"));
-    return to_json(check_updates(app.state, online ? Online::Yes : Online::No));
+    return to_json(check_updates(app.state, load_settings_file(app.places.data),
+                                 online ? Online::Yes : Online::No));
 }
 
 Result<Json> install(AppHandle& app, const Args&) {
-    return Json(TRY(install_update(app)));
+    return Json(TRY(install_update(app, load_settings_file(app.places.data))));
 }
 
 Result<Json> cancel(AppHandle& app, const Args&) {

@@ -11,6 +11,8 @@
 #include "prepare/headless.hpp"
 #include "session/launch.hpp"
 #include "session/status.hpp"
+#include "settings/places.hpp"
+#include "settings/settings_file.hpp"
 #include "update/package_swap.hpp"
 
 #include <iostream>
@@ -33,7 +35,8 @@ int play_says(std::string_view message, int code) {
 } // namespace
 
 int run_prepare_mode(const std::vector<std::string>&, const Mode& mode) {
-    return prepare_main(mode.game);
+    const Places places = host_places();
+    return prepare_main(mode.game, load_settings_strict(places.data), places);
 }
 
 // The launcher becomes the game: same process id, the game's exit status.
@@ -42,12 +45,14 @@ int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
         auto copy = check_copy(fs::path(*mode.game));
         if (!copy)
             return play_says(copy.error(), kExitCopyRefused);
-        if (auto remembered = remember_copy(copy->dir); !remembered)
+        if (auto remembered = remember_copy(copy->dir, host_places().data); !remembered)
             return play_says(remembered.error(), kExitFailed);
     }
     if (platform::game_running())
         return play_says("the game is already running", kExitAlreadyRunning);
-    auto launch = prepare_launch(PlayMode::Normal, now_secs());
+    const Places places = host_places();
+    auto launch = prepare_launch(load_settings_file(places.data), places, PlayMode::Normal,
+                                 now_secs());
     if (!launch)
         return play_says(launch.error().text, launch.error().kind == LaunchProblem::NotInstalled
                                                   ? kExitNotInstalled
@@ -63,7 +68,7 @@ StartRequest accept_game_arg(const Mode& mode) {
     if (!mode.game)
         return {};
     auto copy = check_copy(fs::path(*mode.game));
-    Result<void> remembered = copy ? remember_copy(copy->dir) : Result<void>(fail(copy.error()));
+    Result<void> remembered = copy ? remember_copy(copy->dir, host_places().data) : Result<void>(fail(copy.error()));
     if (!remembered) {
         std::cerr << "[launcher] --game " << *mode.game << ": " << remembered.error()
                   << " (--play is not started)\n";
@@ -75,7 +80,8 @@ StartRequest accept_game_arg(const Mode& mode) {
 
 int run_status_mode() {
     AppState state;
-    std::cout << get_status(state).dump() << "\n";
+    const Places places = host_places();
+    std::cout << get_status(state, load_settings_file(places.data), places).dump() << "\n";
     return 0;
 }
 
@@ -88,7 +94,7 @@ void record_start_request(AppState& state, const std::vector<std::string>& args,
 
 void setup_step(const AppPtr& app, const std::vector<std::string>& args,
                 const StartRequest& start) {
-    if (auto synced = sync_app_icon(app); !synced)
+    if (auto synced = sync_app_icon(app, load_settings_file(app->places.data)); !synced)
         std::cerr << "[launcher] app icon: " << synced.error() << "\n";
     record_start_request(app->state, args, start);
     // This program has started once: the package an update replaced goes.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -287,6 +288,46 @@ ssize_t read_some(int fd, char* buf, size_t size) {
 }
 
 } // namespace
+
+Finished read_both_and_wait(Child& child) {
+    Finished done;
+    struct Stream {
+        const Fd* fd;
+        std::string* text;
+        bool open;
+    } streams[2] = {{&child.out, &done.output.out, static_cast<bool>(child.out)},
+                    {&child.err, &done.output.err, static_cast<bool>(child.err)}};
+    char buf[65536];
+    for (;;) {
+        pollfd fds[2];
+        nfds_t count = 0;
+        Stream* polled[2];
+        for (auto& stream : streams) {
+            if (!stream.open)
+                continue;
+            fds[count] = {stream.fd->get(), POLLIN, 0};
+            polled[count++] = &stream;
+        }
+        if (count == 0)
+            break;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            const ssize_t n = read_some(fds[i].fd, buf, sizeof buf);
+            if (n > 0)
+                polled[i]->text->append(buf, static_cast<size_t>(n));
+            else
+                polled[i]->open = false;
+        }
+    }
+    done.status = wait_status(child.pid);
+    return done;
+}
 
 std::string read_all(const Fd& fd) {
     std::string out;

@@ -110,4 +110,17 @@ void read_lines(const Fd& fd, const std::function<void(std::string)>& on_line);
 /// Reads the descriptor to its end.
 std::string read_all(const Fd& fd);
 
+/// Both output streams of a child, read to their ends.
+struct Output {
+    std::string out;
+    std::string err;
+};
+/// Reads the child's two output pipes to their ends at once, on this thread,
+/// so the child never blocks on a full one; then waits for its exit.
+struct Finished {
+    Output output;
+    ExitStatus status;
+};
+Finished read_both_and_wait(Child& child);
+
 } // namespace platform

@@ -72,8 +72,6 @@ Result<GameCopy> check_copy(const fs::path& folder) {
     return fail(shown + " has no PARAM.SFO: pick the NPQR47213 folder in RPCS3's dev_hdd0/game.");
 }
 
-Result<void> remember_copy(const fs::path& dir) {
-    Settings settings = TRY(load_settings_strict());
-    settings.gamePaths = {path_text(dir)};
-    return write_settings_file(settings);
+Result<void> remember_copy(const fs::path& dir, const fs::path& data) {
+    return update_settings_file(data, [&dir](Settings& s) { s.gamePaths = {path_text(dir)}; });
 }

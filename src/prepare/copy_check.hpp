@@ -18,5 +18,5 @@ Result<GameCopy> check_copy(const std::filesystem::path& folder);
 std::string wrong_copy(std::string_view title);
 /// The title ID's key: ASCII letters and digits only, upper case.
 std::string id_key(std::string_view title);
-/// Makes the copy the settings' only game folder.
-Result<void> remember_copy(const std::filesystem::path& dir);
+/// Makes the copy the only game folder of the settings in data root `data`.
+Result<void> remember_copy(const std::filesystem::path& dir, const std::filesystem::path& data);

@@ -58,7 +58,7 @@ std::string copy_line(const GameCopy& copy) {
 
 } // namespace
 
-fs::path install_out(std::string_view setting) {
+fs::path install_out(std::string_view setting, const fs::path& data) {
     const std::string_view dir = trim(setting);
     if (!dir.empty()) {
         const fs::path folder{std::string(dir)};
@@ -66,11 +66,11 @@ fs::path install_out(std::string_view setting) {
         if (fs::is_regular_file(folder / "install.json", ec) || fs::exists(folder / ".rebuild", ec))
             return folder;
     }
-    return platform::data_root() / "install";
+    return data / "install";
 }
 
-fs::path install_log_path() {
-    return platform::data_root() / "logs/install.log";
+fs::path install_log_path(const fs::path& data) {
+    return data / "logs/install.log";
 }
 
 namespace {
@@ -97,8 +97,7 @@ Step<GameCopy> checked_copy(Reporter& reporter, const std::optional<std::string>
 
 // Nothing else may build or play while this setup runs; the lock is held
 // until the setup ends.
-Step<void> claim(Reporter& reporter, PrepareLock& lock) {
-    const fs::path root = platform::data_root();
+Step<void> claim(Reporter& reporter, PrepareLock& lock, const fs::path& root) {
     std::error_code ec;
     fs::create_directories(root, ec);
     auto locked = ec ? Result<bool>(fail(file_error(root, ec))) : lock.take(root / "prepare.lock");
@@ -150,22 +149,23 @@ Step<BuildTools> build_tools(Reporter& reporter) {
 }
 
 // The setup's log, when its folder can be written; the build runs without one otherwise.
-std::optional<std::ofstream> open_install_log() {
+std::optional<std::ofstream> open_install_log(const fs::path& path) {
     std::error_code ec;
-    fs::create_directories(install_log_path().parent_path(), ec);
+    fs::create_directories(path.parent_path(), ec);
     if (ec)
         return std::nullopt;
-    std::ofstream log(install_log_path(), std::ios::binary | std::ios::trunc);
+    std::ofstream log(path, std::ios::binary | std::ios::trunc);
     return log ? std::optional<std::ofstream>(std::move(log)) : std::nullopt;
 }
 
 Step<BuildOutcome> run_build(Reporter& reporter, const BuildTools& tools, const GameCopy& copy,
-                             const fs::path& out, const std::string& firmware) {
+                             const fs::path& out, const std::string& firmware,
+                             const fs::path& log_path) {
     const RebuildRequest req{{path_text(copy.dir)}, path_text(out), false, false, firmware};
     auto command = rebuild_command(tools.python, tools.script, req);
     if (!command)
         return refuse(reporter, command.error(), Failure::LauncherProblem);
-    auto log = open_install_log();
+    auto log = open_install_log(log_path);
     auto child = spawn_rebuild(std::move(*command));
     if (!child)
         return refuse(reporter,
@@ -175,16 +175,13 @@ Step<BuildOutcome> run_build(Reporter& reporter, const BuildTools& tools, const 
     return follow_build(*child, reporter, log ? &*log : nullptr);
 }
 
-Step<void> record_install(Reporter& reporter, const fs::path& out) {
+Step<void> record_install(Reporter& reporter, const fs::path& out, const fs::path& data) {
     const auto install = resolve_install(out);
     if (!install || !is_file(fs::path(install->executable)))
         return refuse(reporter, "The rebuild ended, but " + path_text(out) + " has no game built.",
                       Failure::BuildFailed);
-    auto saved = [&]() -> Result<void> {
-        Settings s = TRY(load_settings_strict());
-        s.installDir = path_text(out);
-        return write_settings_file(s);
-    }();
+    const auto saved =
+        update_settings_file(data, [&out](Settings& s) { s.installDir = path_text(out); });
     if (!saved)
         return refuse(reporter,
                       "The game is built, but the launcher's settings couldn't be written: " +
@@ -209,41 +206,44 @@ std::string build_failure_text(const BuildOutcome& build) {
            " failed (code " + std::to_string(build.code) + ").";
 }
 
-Step<void> prepare_steps(Reporter& reporter, const std::optional<std::string>& game) {
+Step<void> prepare_steps(Reporter& reporter, const std::optional<std::string>& game,
+                         const Result<Settings>& settings, const fs::path& data) {
     const GameCopy copy = TRY(checked_copy(reporter, game));
-    auto settings = load_settings_strict();
     if (!settings)
         return refuse(reporter, "The launcher's settings can't be read: " + settings.error(),
                       Failure::LauncherProblem);
     PrepareLock lock;
-    TRY(claim(reporter, lock));
-    if (auto remembered = remember_copy(copy.dir); !remembered)
+    TRY(claim(reporter, lock, data));
+    if (auto remembered = remember_copy(copy.dir, data); !remembered)
         return refuse(reporter,
                       "Couldn't remember the copy in the launcher's settings: " +
                           remembered.error(),
                       Failure::LauncherProblem);
     const BuildTools tools = TRY(build_tools(reporter));
-    const fs::path out = install_out(settings->installDir);
-    const BuildOutcome build = TRY(run_build(reporter, tools, copy, out, settings->firmwarePath));
+    const fs::path out = install_out(settings->installDir, data);
+    const BuildOutcome build = TRY(
+        run_build(reporter, tools, copy, out, settings->firmwarePath, install_log_path(data)));
     if (build.code == 0)
-        return record_install(reporter, out);
+        return record_install(reporter, out, data);
     reporter.fail(build_failure_text(build));
-    say("The setup's log: " + path_text(install_log_path()));
+    say("The setup's log: " + path_text(install_log_path(data)));
     return std::unexpected(classify(build.code, build.tracker.missing(), build.last_lines));
 }
 
 } // namespace
 
-std::optional<PrepareFailure> run_prepare(const std::optional<std::string>& game) {
+std::optional<PrepareFailure> run_prepare(const std::optional<std::string>& game,
+                                          const Result<Settings>& settings, const Places& places) {
     Reporter reporter;
-    auto done = prepare_steps(reporter, game);
+    auto done = prepare_steps(reporter, game, settings, places.data);
     if (done)
         return std::nullopt;
     return done.error();
 }
 
-int prepare_main(const std::optional<std::string>& game) {
-    const auto failure = run_prepare(game);
+int prepare_main(const std::optional<std::string>& game, const Result<Settings>& settings,
+                 const Places& places) {
+    const auto failure = run_prepare(game, settings, places);
     if (!failure)
         return 0;
     say("");

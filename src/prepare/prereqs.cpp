@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -150,12 +149,8 @@ Prereqs check_prereqs(std::string_view firmware) {
         conclude(p);
         return p;
     }
-    std::string err_text;
-    std::thread err_reader([&] { err_text = platform::read_all(child->err); });
-    const std::string out_text = platform::read_all(child->out);
-    err_reader.join();
-    platform::wait(child->pid);
-    merge_check_report(p, std::move(p.checks), out_text, err_text);
+    platform::Finished done = platform::read_both_and_wait(*child);
+    merge_check_report(p, std::move(p.checks), done.output.out, done.output.err);
     conclude(p);
     return p;
 }

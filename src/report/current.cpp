@@ -15,18 +15,19 @@ bool is_live(const std::optional<Current>& current, const fs::path& folder) {
     return current && current->live && std::ranges::equal(current->folder, folder);
 }
 
-std::optional<Current> current_report(AppState& state) {
+std::optional<Current> current_report(AppState& state, const fs::path& root) {
     if (auto session = state.game.view().report)
         return Current{session->folder, session->live};
-    if (auto newest = latest(reports_root()))
+    if (auto newest = latest(root))
         return Current{*newest, false};
     return std::nullopt;
 }
 
-Result<Current> report_dir(AppState& state, const std::optional<std::string>& id) {
-    const auto current = current_report(state);
+Result<Current> report_dir(AppState& state, const fs::path& root,
+                           const std::optional<std::string>& id) {
+    const auto current = current_report(state, root);
     if (id) {
-        const fs::path folder = TRY(by_id(reports_root(), *id));
+        const fs::path folder = TRY(by_id(root, *id));
         return Current{folder, is_live(current, folder)};
     }
     if (!current)

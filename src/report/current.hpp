@@ -17,9 +17,10 @@ struct Current {
 };
 
 /// The recorded debug run, else the newest folder in the reports root (not live).
-std::optional<Current> current_report(AppState& state);
+std::optional<Current> current_report(AppState& state, const std::filesystem::path& root);
 /// The report named `id`, or the current one without an id.
-Result<Current> report_dir(AppState& state, const std::optional<std::string>& id);
+Result<Current> report_dir(AppState& state, const std::filesystem::path& root,
+                           const std::optional<std::string>& id);
 /// Asks the running debug game for a frame; gives the report afterwards.
 Result<Info> report_capture(AppState& state);
 /// Whether `folder` is the live report of `current`, path component by component.

@@ -1,7 +1,6 @@
 #include "report/listing.hpp"
 
 #include "app/text.hpp"
-#include "saves/slots.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -85,11 +84,11 @@ std::optional<fs::path> latest(const fs::path& root) {
 
 Result<fs::path> by_id(const fs::path& root, std::string_view id) {
     if (!valid_id(id))
-        return fail("no report " + quoted(id));
+        return fail("no report " + in_quotes(id));
     const fs::path folder = root / id;
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return fail("no report " + quoted(id));
+        return fail("no report " + in_quotes(id));
     return folder;
 }
 

@@ -1,7 +1,6 @@
 #include "report/report.hpp"
 
 #include "app/text.hpp"
-#include "platform/folders.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -31,8 +30,8 @@ bool taken(const fs::path& path) {
 
 } // namespace
 
-fs::path reports_root() {
-    return platform::data_root() / "reports";
+fs::path reports_root(const fs::path& data) {
+    return data / "reports";
 }
 
 uint64_t now_ms() {

@@ -12,8 +12,8 @@
 
 namespace report {
 
-/// The reports folder in the data root.
-std::filesystem::path reports_root();
+/// The reports folder in the data root `data`.
+std::filesystem::path reports_root(const std::filesystem::path& data);
 /// A new report folder `name` (or `name-2`, `name-3`, …) with its dump folders.
 Result<std::filesystem::path> create(const std::filesystem::path& root, const std::string& name);
 /// The variables that point the game at the report folder.

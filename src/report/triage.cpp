@@ -7,12 +7,11 @@
 #include "platform/process.hpp"
 #include "platform/tools.hpp"
 #include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
+#include "settings/settings.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -43,7 +42,7 @@ std::string failure_text(std::string_view err) {
 
 } // namespace
 
-std::vector<fs::path> triage_script_candidates() {
+std::vector<fs::path> triage_script_candidates(const Settings& settings) {
     std::vector<fs::path> out;
     if (const char* repo = std::getenv("VESPERUN1_REPO"))
         out.push_back(fs::path(repo) / "vesperun1-lle/tools/log_triage.py");
@@ -51,14 +50,13 @@ std::vector<fs::path> triage_script_candidates() {
         out.push_back(fs::path(std::string(dev_checkout())) / "vesperun1-lle/tools/log_triage.py");
     if (const auto resources = platform::resource_dir())
         out.push_back(*resources / "port/vesperun1-lle/tools/log_triage.py");
-    const Settings settings = load_settings_file();
     if (const auto install = resolve_install(fs::path(settings.installDir)))
         out.push_back(fs::path(install->portDir) / "tools/log_triage.py");
     return out;
 }
 
-Result<void> run_triage(const fs::path& folder) {
-    return run_triage(triage_script_candidates(), folder);
+Result<void> run_triage(const fs::path& folder, const Settings& settings) {
+    return run_triage(triage_script_candidates(settings), folder);
 }
 
 Result<void> run_triage(const std::vector<fs::path>& candidates, const fs::path& folder) {
@@ -78,14 +76,11 @@ Result<void> run_triage(const std::vector<fs::path>& candidates, const fs::path&
     auto child = platform::spawn(command);
     if (!child)
         return fail(path_text(*script) + ": " + child.error());
-    // Both pipes are drained so the script never blocks on a full one.
-    std::thread out_reader([&] { (void)platform::read_all(child->out); });
-    const std::string err = platform::read_all(child->err);
-    out_reader.join();
-    const platform::ExitStatus status = platform::wait_status(child->pid);
+    const platform::Finished done = platform::read_both_and_wait(*child);
+    const platform::ExitStatus& status = done.status;
     if (status.kind == platform::ExitStatus::Kind::Exited && status.value == 0)
         return {};
-    return fail(failure_text(err));
+    return fail(failure_text(done.output.err));
 }
 
 } // namespace report

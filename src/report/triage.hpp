@@ -3,6 +3,7 @@
 // folder and reading back the triage.json it leaves there.
 #include "app/json.hpp"
 #include "app/result.hpp"
+#include "settings/settings.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,10 +49,10 @@ Triage triage_from_json(const Json& json);
 std::optional<Triage> read_triage(const std::filesystem::path& folder);
 
 /// Where the port's log_triage.py may be, in the order to try.
-std::vector<std::filesystem::path> triage_script_candidates();
+std::vector<std::filesystem::path> triage_script_candidates(const Settings& settings);
 /// Runs log_triage.py on the folder and waits for it; its last line on
 /// standard error is the message when it fails.
-Result<void> run_triage(const std::filesystem::path& folder);
+Result<void> run_triage(const std::filesystem::path& folder, const Settings& settings);
 /// The same with the candidates given, for tests.
 Result<void> run_triage(const std::vector<std::filesystem::path>& candidates,
                         const std::filesystem::path& folder);

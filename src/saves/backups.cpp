@@ -258,7 +258,7 @@ bool valid_backup_id(std::string_view id) {
 
 Result<std::pair<fs::path, BackupMeta>> backup_dir(const fs::path& backups, std::string_view id) {
     if (!valid_backup_id(id))
-        return fail(quoted(id) + ": not a backup");
+        return fail(in_quotes(id) + ": not a backup");
     const fs::path folder = backups / id;
     BackupMeta meta = TRY(read_meta(folder));
     for (const auto& slot : meta.slots) {

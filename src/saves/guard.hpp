@@ -6,6 +6,7 @@
 #include "app/app_state.hpp"
 #include "app/files.hpp"
 #include "app/json.hpp"
+#include "app/places.hpp"
 #include "app/result.hpp"
 #include "saves/backups.hpp"
 #include "saves/slots.hpp"
@@ -19,19 +20,22 @@ inline constexpr std::string_view kGameRunningText =
 inline constexpr std::string_view kSavesBusyText =
     "the saves are busy: another launcher is changing them; try again in a moment";
 
-/// The save guard across processes: an exclusive lock on data root +
+/// The save guard across processes: an exclusive lock on data root `root` +
 /// "saves.lock", waiting a few seconds for another launcher's operation;
 /// kSavesBusyText when that one takes longer.
-Result<FileLock> lock_saves();
+Result<FileLock> lock_saves(const std::filesystem::path& root);
 
 /// The automatic backup before a Play (`backup_before_play`) with the
 /// locations and `saveBackupsKeep` of these settings, under `lock_saves`. The
 /// game is starting, so nothing else changes saves.
-Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings, uint64_t now);
+Result<std::optional<BackupMeta>> backup_before_play(const Settings& settings,
+                                                    const Places& places, uint64_t now);
 
 /// A save operation, given the current locations and time.
 using SaveOperation = std::function<Result<Json>(const Locations& locations, uint64_t now)>;
 
 /// Runs the operation holding the game idle and the saves' own lock from start
-/// to end; refuses while the game starts or runs. The locations come from the settings file as it is now.
-Result<Json> with_saves(AppState& state, const SaveOperation& operation);
+/// to end; refuses while the game starts or runs. The locations come from
+/// `settings` and `places`.
+Result<Json> with_saves(AppState& state, const Settings& settings, const Places& places,
+                        const SaveOperation& operation);

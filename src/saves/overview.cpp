@@ -3,7 +3,6 @@
 #include "app/text.hpp"
 #include "platform/processes.hpp"
 #include "saves/guard.hpp"
-#include "settings/settings_file.hpp"
 
 namespace {
 
@@ -24,11 +23,11 @@ Json to_json(const SavesOverview& o) {
                 {"rpcs3Running", o.rpcs3Running}};
 }
 
-SavesOverview saves_overview(AppState& state) {
-    const auto found = save_locations(load_settings_file());
+SavesOverview saves_overview(AppState& state, const Settings& settings, const Places& places) {
+    const auto found = save_locations(settings, places);
     // Without a port folder for a relative game data root the port has no
     // saves to show; RPCS3's and the backups still do.
-    const Locations locations = found.value_or(locations_without_port());
+    const Locations locations = found.value_or(locations_without_port(places));
     const bool recorded = state.game.busy();
     const auto running = platform::game_and_rpcs3_running();
     return {

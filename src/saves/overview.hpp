@@ -24,4 +24,4 @@ Json to_json(const SavesOverview& overview);
 
 /// The slots of both sides, RPCS3's users, the backups, the three folders,
 /// and whether the game or RPCS3 runs. Only looks at the game's life.
-SavesOverview saves_overview(AppState& state);
+SavesOverview saves_overview(AppState& state, const Settings& settings, const Places& places);

@@ -6,7 +6,6 @@
 #include "app/text.hpp"
 #include "formats/psf.hpp"
 #include "formats/sfo.hpp"
-#include "platform/folders.hpp"
 #include "saves/tree.hpp"
 #include "settings/locations.hpp"
 
@@ -119,14 +118,14 @@ fs::path Locations::port_trophies() const {
     return port / "trophies";
 }
 
-Result<Locations> save_locations(const Settings& settings) {
-    Locations locations = locations_without_port();
-    locations.port = TRY(gamedata_root(settings));
+Result<Locations> save_locations(const Settings& settings, const Places& places) {
+    Locations locations = locations_without_port(places);
+    locations.port = TRY(gamedata_root(settings, places.data));
     return locations;
 }
 
-Locations locations_without_port() {
-    return {{}, rpcs3_dir() / "dev_hdd0/home", platform::data_root() / "save-backups"};
+Locations locations_without_port(const Places& places) {
+    return {{}, places.rpcs3 / "dev_hdd0/home", places.data / "save-backups"};
 }
 
 bool valid_slot(std::string_view name) {
@@ -141,44 +140,8 @@ bool valid_rpcs3_user(std::string_view user) {
     return user.size() == 8 && std::ranges::all_of(user, is_ascii_digit);
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                char escape[16];
-                std::snprintf(escape, sizeof escape, "\\u{%x}", byte);
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string not_a_slot(std::string_view slot) {
-    return quoted(slot) + ": not an Vesperun save folder";
+    return in_quotes(slot) + ": not an Vesperun save folder";
 }
 
 Json to_json(const Slot& slot) {
@@ -201,7 +164,7 @@ Result<fs::path> savedata_dir(const Locations& locations, Side side, std::string
     if (side == Side::Port)
         return locations.port_savedata();
     if (!valid_rpcs3_user(user))
-        return fail(quoted(user) + ": not an RPCS3 user folder");
+        return fail(in_quotes(user) + ": not an RPCS3 user folder");
     return locations.rpcs3_savedata(user);
 }
 
@@ -253,8 +216,8 @@ std::vector<Slot> list_slots(const Locations& locations, Side side, Icons icons)
     return slots;
 }
 
-std::optional<Slot> last_save(const Settings& settings) {
-    const auto locations = save_locations(settings);
+std::optional<Slot> last_save(const Settings& settings, const Places& places) {
+    const auto locations = save_locations(settings, places);
     if (!locations)
         return std::nullopt;
     // Only the times decide; the newest slot alone is read.

@@ -2,6 +2,7 @@
 // Where saves live, which folders are save slots, and how a slot is described
 // to the page.
 #include "app/json.hpp"
+#include "app/places.hpp"
 #include "app/result.hpp"
 #include "settings/settings.hpp"
 
@@ -36,9 +37,9 @@ struct Locations {
 
 /// The locations of these settings; an error when the port's game data root
 /// can't be found (`gamedata_root`).
-Result<Locations> save_locations(const Settings& settings);
+Result<Locations> save_locations(const Settings& settings, const Places& places);
 /// RPCS3's and the backups' locations, which need no port; `port` is empty.
-Locations locations_without_port();
+Locations locations_without_port(const Places& places);
 
 /// A slot folder name: 10 to 64 ASCII letters, digits, '-' and '_', beginning
 /// with NPQR47213 (digital release) or BCQR47212 (disc release).
@@ -46,9 +47,6 @@ bool valid_slot(std::string_view name);
 /// An RPCS3 user folder name as operations accept it: exactly 8 ASCII digits.
 bool valid_rpcs3_user(std::string_view user);
 
-/// The text between double quotes, with quotes, backslashes and control
-/// characters escaped.
-std::string quoted(std::string_view text);
 /// "{slot}: not an Vesperun save folder", slot quoted.
 std::string not_a_slot(std::string_view slot);
 
@@ -90,4 +88,4 @@ std::vector<Slot> list_slots(const Locations& locations, Side side, Icons icons)
 /// The port slot modified last (ties go to the later name): its names, texts,
 /// time and SFO kind; its icon, size, file count and STATE hash are left out
 /// (hashing every STATE made the status slow).
-std::optional<Slot> last_save(const Settings& settings);
+std::optional<Slot> last_save(const Settings& settings, const Places& places);

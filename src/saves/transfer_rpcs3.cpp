@@ -59,7 +59,7 @@ Result<Report> export_to_rpcs3(const Locations& locations, std::string_view slot
         return fail(not_a_slot(slot));
     const fs::path source = TRY(source_slot(locations.port_savedata() / slot));
     if (!valid_rpcs3_user(user))
-        return fail(quoted(user) + ": not an RPCS3 user folder");
+        return fail(in_quotes(user) + ": not an RPCS3 user folder");
     if (!is_folder(locations.rpcs3_home / user))
         return fail("RPCS3 user " + std::string(user) + " not found");
     const fs::path destination = locations.rpcs3_savedata(user) / slot;
@@ -99,7 +99,7 @@ Result<Report> import_from_rpcs3(const Locations& locations, std::string_view us
     if (!valid_slot(slot))
         return fail(not_a_slot(slot));
     if (!valid_rpcs3_user(user))
-        return fail(quoted(user) + ": not an RPCS3 user folder");
+        return fail(in_quotes(user) + ": not an RPCS3 user folder");
     const fs::path source = TRY(source_slot(locations.rpcs3_savedata(user) / slot));
     const fs::path destination = locations.port_savedata() / slot;
 

@@ -6,12 +6,12 @@
 #include "app/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"
+#include "report/debug_run.hpp"
 #include "report/report.hpp"
 #include "saves/guard.hpp"
 #include "session/launch_env.hpp"
 #include "session/system_info.hpp"
 #include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,29 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Crash reports are text of a few hundred kilobytes at most.
-constexpr uint64_t kMaxCrashReportBytes = 16u << 20;
-
-void write_event(const fs::path& folder, std::string_view kind, std::string_view detail) {
-    const uint64_t ms = report::now_ms();
-    (void)report::event(folder, ms, utc_text(ms / 1000), kind, detail);
-}
-
-void run_ticker(const AppPtr& app, const fs::path& folder) {
-    bool trigger_before = false;
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        if (!app->state.game.report_live(folder))
-            return;
-        std::error_code ec;
-        const bool trigger_now = fs::exists(fs::symlink_status(folder / ".dump-now", ec));
-        if (trigger_before && !trigger_now)
-            write_event(folder, "taken", "");
-        trigger_before = trigger_now;
-        write_event(folder, "tick", "");
-    }
-}
-
 void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& folder,
                 uint64_t start) {
     const platform::ExitStatus status = platform::wait_status(pid);
@@ -61,7 +38,7 @@ void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& f
             app->lifecycle.exit_app(0);
         return;
     }
-    session_exit(*folder, status, start);
+    report::session_exit(*folder, status, start);
     app->events.emit("report-changed", code);
 }
 
@@ -69,11 +46,13 @@ void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& f
 // them when they cannot start.
 void start_report_activities(const AppPtr& app, const fs::path& folder, const InstallInfo& install,
                              const EnvPairs& env, uint64_t start) {
-    (void)start_activity([folder, install, env, start] {
-        const std::string text = system_info(install, env, start);
+    (void)start_activity([folder, install, env, start, home = app->places.home] {
+        const std::string text = system_info(install, env, start, home);
         std::ofstream(folder / "system.txt", std::ios::binary | std::ios::trunc) << text;
     });
-    (void)start_activity([app, folder] { run_ticker(app, folder); });
+    (void)start_activity([app, folder] {
+        report::run_ticker(folder, [&] { return app->state.game.report_live(folder); });
+    });
 }
 
 } // namespace
@@ -89,8 +68,8 @@ namespace {
 
 // Between the life's Starting and Running: prepares the launch, starts the
 // game and its waiter. On an error nothing runs any more.
-Result<PlayStarted> start_game(AppHandle& app, PlayMode mode) {
-    auto launch = prepare_launch(mode, now_secs());
+Result<PlayStarted> start_game(AppHandle& app, const Settings& settings, PlayMode mode) {
+    auto launch = prepare_launch(settings, app.places, mode, now_secs());
     if (!launch)
         return fail(launch.error().text);
     PlayStarted started;
@@ -105,7 +84,7 @@ Result<PlayStarted> start_game(AppHandle& app, PlayMode mode) {
     const int32_t game_pid = child->pid;
     const uint64_t start = now_secs();
     if (launch->report)
-        write_event(*launch->report, "start", "pid=" + std::to_string(game_pid));
+        report::record_event(*launch->report, "start", "pid=" + std::to_string(game_pid));
     // Running before the waiter starts, so the waiter's end always comes
     // after it; a stop asked while starting is carried out now.
     if (app.state.game.started(game_pid, launch->log, launch->report))
@@ -129,12 +108,12 @@ Result<PlayStarted> start_game(AppHandle& app, PlayMode mode) {
 
 } // namespace
 
-Result<PlayStarted> play(AppHandle& app, PlayMode mode) {
+Result<PlayStarted> play(AppHandle& app, const Settings& settings, PlayMode mode) {
     if (app.state.updating.get())
         return fail("the app is updating: wait for it to finish");
     if (!app.state.game.begin_start())
         return fail("the game is already running");
-    auto started = start_game(app, mode);
+    auto started = start_game(app, settings, mode);
     if (!started && app.state.game.view().phase == GamePhase::Starting)
         app.state.game.start_failed();
     return started;
@@ -145,38 +124,8 @@ void stop_game(AppState& state) {
     if (!target)
         return;
     if (target->report)
-        write_event(*target->report, "stop", "");
+        report::record_event(*target->report, "stop", "");
     platform::kill_tree(target->pid);
-}
-
-void session_exit(const fs::path& folder, const platform::ExitStatus& status, uint64_t start) {
-    using Kind = platform::ExitStatus::Kind;
-    std::string detail = "unknown";
-    if (status.kind == Kind::Exited)
-        detail = "code=" + std::to_string(status.value);
-    else if (status.kind == Kind::Signaled)
-        detail = "signal=" + std::to_string(status.value);
-    write_event(folder, "exit", detail);
-
-    const std::string text = read_file(folder / "events.tsv", 4u << 20).value_or(std::string());
-    const bool stopped = text.find("\tstop\t") != std::string::npos;
-    const bool crashed =
-        (status.kind == Kind::Signaled) || (status.kind == Kind::Exited && status.value != 0);
-    const auto crash_dir = platform::crash_reports_dir();
-    // Hosts without a crash report folder have nothing to search.
-    if (stopped || !crashed || !crash_dir)
-        return;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (auto found =
-                report::find_crash_report(*crash_dir, std::string(platform::kGameProcess), start)) {
-            const fs::path copy = folder / "crash.ips";
-            const auto report = read_file(*found, kMaxCrashReportBytes);
-            if (report && write_file_atomic(copy, copy.native() + ".tmp", *report))
-                write_event(folder, "crash-report", "file=" + path_text(found->filename()));
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
 }
 
 namespace {
@@ -212,15 +161,15 @@ std::string_view newest_within(std::string_view text, uint64_t limit) {
 
 } // namespace
 
-fs::path game_log_path(AppState& state) {
+fs::path game_log_path(AppState& state, const fs::path& data) {
     if (auto log = state.game.view().log)
         return *log;
-    return platform::data_root() / "logs/game.log";
+    return data / "logs/game.log";
 }
 
-Json log_paths(AppState& state) {
-    return Json{{"game", path_text(game_log_path(state))},
-                {"saves", path_text(gamedata_root(load_settings_file()).value_or(fs::path()))}};
+Json log_paths(AppState& state, const Settings& settings, const fs::path& data) {
+    return Json{{"game", path_text(game_log_path(state, data))},
+                {"saves", path_text(gamedata_root(settings, data).value_or(fs::path()))}};
 }
 
 Json to_json(const GameLog& l) {
@@ -228,11 +177,12 @@ Json to_json(const GameLog& l) {
                 {"modified", l.modified}, {"text", l.text},     {"truncated", l.truncated}};
 }
 
-Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes) {
+Result<GameLog> read_game_log(AppState& state, const fs::path& data,
+                              std::optional<double> max_bytes) {
     uint64_t limit = 524288;
     if (max_bytes)
         limit = static_cast<uint64_t>(std::clamp(*max_bytes, 4096.0, 8388608.0));
-    const fs::path path = game_log_path(state);
+    const fs::path path = game_log_path(state, data);
     GameLog log;
     log.path = path_text(path);
     // A log that is missing, or not a regular file, reads as no log.

@@ -20,7 +20,7 @@ Json to_json(const PlayStarted& started);
 
 /// Starts the game through the port's start script, its output in a log, and
 /// a waiter that tells the page when it ends.
-Result<PlayStarted> play(AppHandle& app, PlayMode mode);
+Result<PlayStarted> play(AppHandle& app, const Settings& settings, PlayMode mode);
 /// Asks the game's process group to end; the waiter notices the end.
 void stop_game(AppState& state);
 
@@ -38,12 +38,10 @@ Json to_json(const GameLog& log);
 /// limit is kept between 4 KiB and 8 MiB). The limit bounds both the bytes
 /// read and the text's size in the JSON answer, where control characters
 /// and invalid bytes take more than one byte each.
-Result<GameLog> read_game_log(AppState& state, std::optional<double> max_bytes);
-/// The log of the last start, or the normal run's log before any start.
-std::filesystem::path game_log_path(AppState& state);
+Result<GameLog> read_game_log(AppState& state, const std::filesystem::path& data,
+                              std::optional<double> max_bytes);
+/// The log of the last start, or the normal run's log in the data root
+/// `data` before any start.
+std::filesystem::path game_log_path(AppState& state, const std::filesystem::path& data);
 /// {"game": log path, "saves": game data root}.
-Json log_paths(AppState& state);
-
-/// Writes the end of a debug run into its report and looks for a crash report.
-void session_exit(const std::filesystem::path& folder, const platform::ExitStatus& status,
-                  uint64_t start);
+Json log_paths(AppState& state, const Settings& settings, const std::filesystem::path& data);

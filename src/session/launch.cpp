@@ -3,10 +3,8 @@
 #include "app/clock.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "platform/folders.hpp"
 #include "report/report.hpp"
 #include "saves/guard.hpp"
-#include "settings/settings_file.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -34,12 +32,13 @@ struct LogTarget {
     std::optional<fs::path> report;
 };
 
-Result<LogTarget> prepare_log(PlayMode mode, uint64_t now) {
+Result<LogTarget> prepare_log(const fs::path& data, PlayMode mode, uint64_t now) {
     if (mode == PlayMode::Debug) {
-        const fs::path folder = TRY(report::create(report::reports_root(), compact_stamp(now)));
+        const fs::path folder =
+            TRY(report::create(report::reports_root(data), compact_stamp(now)));
         return LogTarget{folder / "game.log", folder};
     }
-    const fs::path logs = platform::data_root() / "logs";
+    const fs::path logs = data / "logs";
     std::error_code ec;
     fs::create_directories(logs, ec);
     if (ec)
@@ -49,14 +48,15 @@ Result<LogTarget> prepare_log(PlayMode mode, uint64_t now) {
 
 } // namespace
 
-std::expected<Launch, LaunchFailure> prepare_launch(PlayMode mode, uint64_t now) {
-    const Settings settings = load_settings_file();
+std::expected<Launch, LaunchFailure> prepare_launch(const Settings& settings,
+                                                    const Places& places, PlayMode mode,
+                                                    uint64_t now) {
     auto install = resolve_install(fs::path(settings.installDir));
     if (!install)
         return refused(LaunchProblem::NotInstalled, install.error());
     if (!is_file(fs::path(install->executable)))
         return refused(LaunchProblem::NotInstalled, install->executable + ": not built");
-    auto log = prepare_log(mode, now);
+    auto log = prepare_log(places.data, mode, now);
     if (!log)
         return refused(LaunchProblem::LauncherProblem, log.error());
     if (auto created = truncate_log(log->path); !created)
@@ -67,12 +67,12 @@ std::expected<Launch, LaunchFailure> prepare_launch(PlayMode mode, uint64_t now)
     launch.log = log->path;
     launch.report = log->report;
     // The game starts whatever the backup's outcome; the caller tells the user.
-    if (auto backup = backup_before_play(settings, now); !backup)
+    if (auto backup = backup_before_play(settings, places, now); !backup)
         launch.backupError = backup.error();
     else if (*backup)
         launch.backup = (*backup)->id;
 
-    launch.game = run_sh_command(settings, launch.install);
+    launch.game = run_sh_command(settings, launch.install, places.data);
     platform::Command& command = launch.game.command;
     command.in = platform::Stdio::null();
     command.out = platform::Stdio::to_file(launch.log);

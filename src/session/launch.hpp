@@ -1,6 +1,7 @@
 #pragma once
 // Everything before the game starts, shared by the window's Play and by
 // direct play: settings, install, log, the save backup and the command.
+#include "app/places.hpp"
 #include "session/launch_env.hpp"
 
 #include <cstdint>
@@ -30,7 +31,9 @@ struct Launch {
     std::optional<std::string> backupError; ///< why that backup failed; play goes on
 };
 
-/// Loads the settings, resolves the installed port, checks that the game is
-/// built, prepares the log (a report folder for a debug run), backs up the
-/// saves and builds the command.
-std::expected<Launch, LaunchFailure> prepare_launch(PlayMode mode, uint64_t now);
+/// With these settings and folders: resolves the installed port, checks that
+/// the game is built, prepares the log (a report folder for a debug run),
+/// backs up the saves and builds the command.
+std::expected<Launch, LaunchFailure> prepare_launch(const Settings& settings,
+                                                    const Places& places, PlayMode mode,
+                                                    uint64_t now);

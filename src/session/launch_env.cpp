@@ -111,12 +111,13 @@ std::optional<std::string> res_scale_value(std::string_view setting) {
     return shortest_decimal(std::round(v * 4.0f) / 4.0f);
 }
 
-InputEnv input_env() {
-    auto info = input_map::file_info(platform::data_root());
+InputEnv input_env(const std::filesystem::path& data) {
+    auto info = input_map_file::file_info(data);
     return {std::move(info.path), info.mouse};
 }
 
-EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEnv& input) {
+EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEnv& input,
+                    const std::filesystem::path& data) {
     EnvPairs env;
     auto add = [&](std::string name, std::string value) {
         env.emplace_back(std::move(name), std::move(value));
@@ -168,7 +169,7 @@ EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEn
             add(name, two_decimals(std::clamp(value, -1.0f, 1.0f)));
     }
     if (auto mods = env_list(s.mods)) {
-        add("PS3_MODS_DIR", path_text(platform::data_root() / "mods"));
+        add("PS3_MODS_DIR", path_text(data / "mods"));
         add("PS3_MODS", *mods);
     }
     if (s.upscale == "metalfx")
@@ -208,23 +209,24 @@ EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEn
     return env;
 }
 
-GameCommand run_sh_command(const Settings& s, const InstallInfo& install) {
+GameCommand run_sh_command(const Settings& s, const InstallInfo& install,
+                           const std::filesystem::path& data) {
     GameCommand game;
     game.command = platform::Command("/bin/sh", {install.runSh});
     game.command.cwd = install.portDir;
     game.command.env_remove = {"HEADLESS", "PS3RECOMP_METAL_HEADLESS"};
     game.command.env = {{"PATH", platform::tool_path()}};
-    game.env = launch_env(s, install, input_env());
-    game_window_icon(s, game.env, IconWork::Compose);
+    game.env = launch_env(s, install, input_env(data), data);
+    game_window_icon(s, game.env, IconWork::Compose, data);
     for (const auto& pair : game.env)
         game.command.env.push_back(pair);
     return game;
 }
 
-Result<std::string> launch_preview(const Settings& s) {
+Result<std::string> launch_preview(const Settings& s, const std::filesystem::path& data) {
     const InstallInfo install = TRY(resolve_install(std::filesystem::path(s.installDir)));
-    EnvPairs env = launch_env(s, install, input_env());
-    game_window_icon(s, env, IconWork::KnownOnly);
+    EnvPairs env = launch_env(s, install, input_env(data), data);
+    game_window_icon(s, env, IconWork::KnownOnly, data);
     std::string out;
     for (const auto& [name, value] : env)
         out += name + "=" + shell_quote(value) + " ";

@@ -14,22 +14,24 @@ struct InputEnv {
     bool mouse = false;              ///< it has a [mouse] section
 };
 
-/// The input map file in the data root, read with the input map parser.
-InputEnv input_env();
+/// The input map file in the data root `data`, read with the input map parser.
+InputEnv input_env(const std::filesystem::path& data);
 
 /// The ordered (name, value) pairs the game gets; a later pair replaces an
-/// earlier one of the same name.
-EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEnv& input);
+/// earlier one of the same name. Texture packs live in the data root `data`.
+EnvPairs launch_env(const Settings& s, const InstallInfo& install, const InputEnv& input,
+                    const std::filesystem::path& data);
 
 /// The port's start script under /bin/sh with the launch environment.
 struct GameCommand {
     platform::Command command;
     EnvPairs env;
 };
-GameCommand run_sh_command(const Settings& s, const InstallInfo& install);
+GameCommand run_sh_command(const Settings& s, const InstallInfo& install,
+                           const std::filesystem::path& data);
 
 /// The one-line shell form of the launch for the page's preview.
-Result<std::string> launch_preview(const Settings& s);
+Result<std::string> launch_preview(const Settings& s, const std::filesystem::path& data);
 
 /// A real with exactly two decimals ("0.80", "-0.25").
 std::string two_decimals(float value);

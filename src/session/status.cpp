@@ -10,7 +10,6 @@
 #include "platform/system.hpp"
 #include "saves/slots.hpp"
 #include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +40,7 @@ Json save_info(const std::optional<Slot>& slot) {
 
 } // namespace
 
-Json get_status(AppState& state) {
-    const Settings settings = load_settings_file();
+Json get_status(AppState& state, const Settings& settings, const Places& places) {
     const auto install = resolve_install(fs::path(settings.installDir));
     std::string icon, background;
     if (install) {
@@ -55,7 +53,7 @@ Json get_status(AppState& state) {
     }
     const auto bundle = platform::app_bundle();
     const auto script = platform::rebuild_script_in(platform::resource_dir());
-    const Json last = save_info(last_save(settings));
+    const Json last = save_info(last_save(settings, places));
     const bool game_running = state.game.busy();
     const bool rebuild_running = state.rebuild_pid.get().has_value();
     return Json{
@@ -68,7 +66,7 @@ Json get_status(AppState& state) {
         {"gameRunning", game_running},
         {"rebuildRunning", rebuild_running},
         {"rebuildScript", script ? Json(path_text(*script)) : Json()},
-        {"dataRoot", path_text(platform::data_root())},
+        {"dataRoot", path_text(places.data)},
         {"defaultInstallDir", path_text(platform::default_install_dir())},
         {"hostSupported", true},
         {"os", std::string(platform::host_os())},

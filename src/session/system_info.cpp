@@ -16,7 +16,8 @@ void replace_all(std::string& text, const std::string& from, std::string_view to
 
 } // namespace
 
-std::string system_info(const InstallInfo& install, const EnvPairs& env, uint64_t time) {
+std::string system_info(const InstallInfo& install, const EnvPairs& env, uint64_t time,
+                        const std::filesystem::path& home_folder) {
     std::vector<std::pair<std::string, std::string>> lines = {
         {"report", utc_text(time)},
         {"launcher", std::string(app_version())},
@@ -39,7 +40,7 @@ std::string system_info(const InstallInfo& install, const EnvPairs& env, uint64_
     text += "\nenvironment given to run.sh:\n";
     for (const auto& [name, value] : env)
         text += "  " + name + "=" + shell_quote(value) + "\n";
-    const std::string home = path_text(platform::home_dir());
+    const std::string home = path_text(home_folder);
     if (home.size() > 1)
         replace_all(text, home, "~");
     return text;

@@ -70,13 +70,13 @@ Result<fs::path> game_path(const fs::path& name, const Settings& settings) {
     return fs::path(install->portDir) / name;
 }
 
-Result<fs::path> gamedata_root(const Settings& settings) {
+Result<fs::path> gamedata_root(const Settings& settings, const fs::path& data) {
     for (const auto& [name, value] : parse_extra_env(settings.extraEnv)) {
         // The game takes an empty value as unset.
         if (name == "PS3_GAMEDATA_ROOT" && !value.empty())
             return game_path(value, settings);
     }
-    return platform::data_root() / "gamedata";
+    return data / "gamedata";
 }
 
 Result<InstallInfo> install_from_json(const Json& json) {

@@ -19,8 +19,9 @@ Result<std::filesystem::path> game_path(const std::filesystem::path& name,
                                         const Settings& settings);
 /// The game data root: `PS3_GAMEDATA_ROOT` from the extra environment lines
 /// (the first one; through `game_path`) when it is not empty, else data root
-/// + "gamedata", as the game decides it.
-Result<std::filesystem::path> gamedata_root(const Settings& settings);
+/// `data` + "gamedata", as the game decides it.
+Result<std::filesystem::path> gamedata_root(const Settings& settings,
+                                            const std::filesystem::path& data);
 
 /// The installed port, from install.json or worked out from a development tree.
 struct InstallInfo {

@@ -2,22 +2,13 @@
 
 #include "app/files.hpp"
 #include "app/text.hpp"
-#include "platform/folders.hpp"
 
 std::filesystem::path settings_path(const std::filesystem::path& root) {
     return root / "launcher.json";
 }
 
-Settings load_settings_file() {
-    return load_settings_file(platform::data_root());
-}
-
 Settings load_settings_file(const std::filesystem::path& root) {
     return load_settings_strict(root).value_or(default_settings());
-}
-
-Result<Settings> load_settings_strict() {
-    return load_settings_strict(platform::data_root());
 }
 
 Result<Settings> load_settings_strict(const std::filesystem::path& root) {
@@ -36,10 +27,6 @@ Result<Settings> load_settings_strict(const std::filesystem::path& root) {
     return settings;
 }
 
-Result<void> write_settings_file(const Settings& settings) {
-    return write_settings_file(settings, platform::data_root());
-}
-
 Result<void> write_settings_file(const Settings& settings, const std::filesystem::path& root) {
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
@@ -51,4 +38,11 @@ Result<void> write_settings_file(const Settings& settings, const std::filesystem
         return fail("the settings are too large to save (over " +
                     std::to_string(json_size_limit(JsonKind::Settings)) + " bytes)");
     return write_file_atomic(settings_path(root), root / "launcher.json.tmp", text);
+}
+
+Result<void> update_settings_file(const std::filesystem::path& root,
+                                  const std::function<void(Settings&)>& change) {
+    Settings settings = TRY(load_settings_strict(root));
+    change(settings);
+    return write_settings_file(settings, root);
 }

@@ -4,17 +4,20 @@
 #include "settings/settings.hpp"
 
 #include <filesystem>
+#include <functional>
 
 /// The settings file in a data root.
 std::filesystem::path settings_path(const std::filesystem::path& root);
 
-/// The settings; defaults, silently, when the file is missing or unreadable.
-Settings load_settings_file();
+/// The settings in data root `root`; defaults, silently, when the file is
+/// missing or unreadable.
 Settings load_settings_file(const std::filesystem::path& root);
 /// The settings; defaults when the file is missing; the path and the reason
 /// when it exists but can't be read or parsed.
-Result<Settings> load_settings_strict();
 Result<Settings> load_settings_strict(const std::filesystem::path& root);
 /// Writes the file through launcher.json.tmp and a rename.
-Result<void> write_settings_file(const Settings& settings);
 Result<void> write_settings_file(const Settings& settings, const std::filesystem::path& root);
+/// Reads the file strictly, changes the record and writes it back; an
+/// unreadable file is left as it is, with the reason.
+Result<void> update_settings_file(const std::filesystem::path& root,
+                                  const std::function<void(Settings&)>& change);

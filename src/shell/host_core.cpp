@@ -1,5 +1,6 @@
 #include "shell/host_core.hpp"
 
+#include "settings/places.hpp"
 #include "shell/page_call.hpp"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ class HostCore::Link final : public EventSink, public Lifecycle {
 
 HostCore::HostCore(std::vector<std::string> args, StartRequest start, Toolkit& toolkit)
     : m_args(std::move(args)), m_start(start), m_link(std::make_shared<Link>(toolkit)),
-      m_app(AppHandle::create(m_link, m_link)), m_ordered(1), m_workers(worker_count()),
+      m_app(AppHandle::create(m_link, m_link, host_places())), m_ordered(1), m_workers(worker_count()),
       m_blocking(kBlockingThreads), m_table(build_command_table()),
       m_dispatcher(m_table, m_app, m_ordered, m_workers, m_blocking) {}
 

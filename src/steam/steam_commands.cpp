@@ -46,8 +46,8 @@ Result<void> quit() {
 }
 
 SteamStatus steam_status(const Places& places, bool available) {
-    const auto accounts = users(places.steam_folder);
-    const Target target = steam_target(places.data_root);
+    const auto accounts = users(places.steam);
+    const Target target = steam_target(places.data);
     SteamStatus status{.available = available,
                        .installed = !accounts.empty(),
                        .running = running(),
@@ -59,7 +59,7 @@ SteamStatus steam_status(const Places& places, bool available) {
 
 Result<SteamAdded> steam_add(const Places& places, const fs::path& package,
                              std::string_view launcher_id, const Settings& settings) {
-    const auto accounts = users(places.steam_folder);
+    const auto accounts = users(places.steam);
     if (accounts.empty())
         return fail(std::string(kNoAccounts));
     if (running())
@@ -67,14 +67,14 @@ Result<SteamAdded> steam_add(const Places& places, const fs::path& package,
     // Every account's artwork folder is checked before anything changes.
     for (const User& user : accounts)
         TRY(art_folder(user));
-    const fs::path folder = steam_folder_of(places.data_root);
+    const fs::path folder = steam_folder_of(places.data);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
         return fail(ec.message());
     TRY(write_steam_play(folder, package, launcher_id));
     const auto images = steam_art(settings);
-    const Target target = steam_target(places.data_root);
+    const Target target = steam_target(places.data);
     for (const User& user : accounts)
         TRY(add(user, target, images ? &*images : nullptr));
     return SteamAdded{accounts.size(), images.has_value()};
@@ -83,14 +83,14 @@ Result<SteamAdded> steam_add(const Places& places, const fs::path& package,
 Result<uint64_t> steam_remove(const Places& places, std::string_view launcher_id) {
     if (running())
         return fail(std::string(kSteamRunning));
-    const Target target = steam_target(places.data_root);
-    const auto accounts = users(places.steam_folder);
+    const Target target = steam_target(places.data);
+    const auto accounts = users(places.steam);
     for (const User& user : accounts)
         TRY(art_folder(user));
     uint64_t changed = 0;
     for (const User& user : accounts)
         changed += TRY(remove(user, target)) ? 1 : 0;
-    TRY(delete_steam_play(steam_folder_of(places.data_root), launcher_id));
+    TRY(delete_steam_play(steam_folder_of(places.data), launcher_id));
     return changed;
 }
 

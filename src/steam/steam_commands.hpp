@@ -3,6 +3,7 @@
 // account on this machine, and ask the Steam client to quit. Steam rewrites
 // its lists when it closes, so the lists are changed only while it is closed.
 #include "app/json.hpp"
+#include "app/places.hpp"
 #include "app/result.hpp"
 #include "settings/settings.hpp"
 #include "steam/shortcuts.hpp"
@@ -15,12 +16,6 @@ namespace steam {
 
 /// The refusal the page recognises and answers with its own text.
 inline constexpr std::string_view kSteamRunning = "steam-running";
-
-/// Where the commands work: Steam's folder and the launcher's data root.
-struct Places {
-    std::filesystem::path steam_folder;
-    std::filesystem::path data_root;
-};
 
 struct SteamStatus {
     bool available = false; ///< the launcher runs from its package

@@ -3,7 +3,6 @@
 #include "app/build_info.hpp"
 #include "platform/build_tools.hpp"
 #include "settings/locations.hpp"
-#include "settings/settings_file.hpp"
 #include "update/blocker.hpp"
 #include "update/manifest.hpp"
 #include "update/release.hpp"
@@ -12,8 +11,7 @@
 
 namespace {
 
-std::optional<std::string> installed_commit() {
-    const Settings settings = load_settings_file();
+std::optional<std::string> installed_commit(const Settings& settings) {
     const auto install = resolve_install(settings.installDir);
     if (!install)
         return std::nullopt;
@@ -32,11 +30,11 @@ void take_manifest(UpdateInfo& info, const Manifest& manifest) {
 
 } // namespace
 
-UpdateInfo check_updates(AppState& state, Online online) {
+UpdateInfo check_updates(AppState& state, const Settings& settings, Online online) {
     std::optional<std::string> carried;
     if (const auto script = platform::rebuild_script_in(platform::resource_dir()))
         carried = sources_commit(*script);
-    UpdateInfo info = local_info(std::string(app_version()), carried, installed_commit());
+    UpdateInfo info = local_info(std::string(app_version()), carried, installed_commit(settings));
     info.disabled = updates_disabled();
     info.installedPending = state.updated_to.get();
     info.installBlocker = blocker();

@@ -8,7 +8,6 @@
 #include "update/release.hpp"
 #include "update/version.hpp"
 
-#include <thread>
 
 namespace {
 
@@ -60,15 +59,11 @@ Result<CurlAnswer> run_curl(const std::string& address) {
     auto child = platform::spawn(command);
     if (!child)
         return fail("curl: " + child.error());
-    // Both pipes are drained so curl never blocks on a full one.
-    std::string err;
-    std::thread err_reader([&] { err = platform::read_all(child->err); });
-    const std::string out = lossy_utf8(platform::read_all(child->out));
-    err_reader.join();
-    (void)platform::wait_status(child->pid);
+    const platform::Finished done = platform::read_both_and_wait(*child);
+    const std::string out = lossy_utf8(done.output.out);
 
     CurlAnswer answer;
-    answer.error = std::string(trim(lossy_utf8(err)));
+    answer.error = std::string(trim(lossy_utf8(done.output.err)));
     const size_t last = out.rfind('\n');
     if (last == std::string::npos) {
         answer.status = std::string(trim(out));

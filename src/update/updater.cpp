@@ -58,7 +58,7 @@ std::string update_key() {
     return key != nullptr ? key : "";
 }
 
-Result<std::string> install_update(AppHandle& app) {
+Result<std::string> install_update(AppHandle& app, const Settings& settings) {
     if (updates_disabled())
         return fail("updates are turned off (VESPERUN1_NO_UPDATE_CHECK)");
     Updating guard(app.state);
@@ -85,7 +85,7 @@ Result<std::string> install_update(AppHandle& app) {
         [&app](const Progress& progress) { app.events.emit("update-progress", to_json(progress)); },
         &app.state.update_cancel));
     if (had_icon)
-        (void)finder_icon(app, true);
+        (void)finder_icon(app, settings, true);
     app.state.updated_package.set(*package);
     app.state.updated_to.set(release.version);
     return release.version;

@@ -2,6 +2,7 @@
 // The install_update and restart_app commands' work.
 #include "app/app.hpp"
 #include "app/result.hpp"
+#include "settings/settings.hpp"
 
 #include <string>
 
@@ -9,7 +10,7 @@
 /// updates, while the game or a rebuild runs, from a blocked place, without
 /// a newer installable release; progress goes out as "update-progress".
 /// Gives the installed version, which also lands in `updated_to`.
-Result<std::string> install_update(AppHandle& app);
+Result<std::string> install_update(AppHandle& app, const Settings& settings);
 
 /// Asks a running install's download to stop; it then fails with
 /// "the download was cancelled (nothing was installed)". Nothing to do when

@@ -9,6 +9,7 @@
 
 using namespace testing_support;
 using namespace input_map;
+using namespace input_map_file;
 
 namespace {
 

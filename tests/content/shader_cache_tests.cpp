@@ -1,5 +1,6 @@
 #include "app/app_state.hpp"
 #include "content/shader_cache.hpp"
+#include "settings/places.hpp"
 #include "settings/settings_file.hpp"
 #include "support/support.hpp"
 
@@ -19,6 +20,8 @@ struct Home {
     ScopedEnv data{"XDG_DATA_HOME", std::nullopt};
 
     fs::path root() const { return data_root_of(dir); }
+    Settings settings() const { return load_settings_file(root()); }
+    Places places() const { return places_in(dir.path()); }
     void extra_env(const std::string& lines, const fs::path& install = "/nonexistent") const {
         write_text(root() / "launcher.json",
                    Json{{"extraEnv", lines}, {"installDir", install.string()}}.dump());
@@ -39,7 +42,7 @@ TEST(ShaderCache, folder_comes_from_the_first_setting_line_or_the_data_root) {
         {"export PS3_SHADER_CACHE=00", fs::path("00")},
     };
     for (const auto& [lines, expected] : cases)
-        EXPECT_EQ(shader_cache_dir(lines), expected) << lines;
+        EXPECT_EQ(shader_cache_dir(lines, home.root()), expected) << lines;
 }
 
 TEST(ShaderCache, usage_counts_every_non_folder_at_any_depth_without_following_links) {
@@ -86,11 +89,11 @@ TEST(ShaderCache, clear_refuses_while_the_launchers_game_runs) {
     write_text(cache / "vesperun1-pipelines.bin", "1");
     AppState state;
     state.game.assume_running(12345);
-    EXPECT_EQ(shader_cache_clear(state).error(), kCacheGameRunningText);
+    EXPECT_EQ(shader_cache_clear(state, home.settings(), home.places()).error(), kCacheGameRunningText);
     EXPECT_TRUE(fs::exists(cache / "vesperun1-pipelines.bin"));
 
     state.game.ended();
-    const auto cleared = shader_cache_clear(state);
+    const auto cleared = shader_cache_clear(state, home.settings(), home.places());
     ASSERT_TRUE(cleared) << cleared.error();
     EXPECT_EQ(cleared->path, cache.string());
     EXPECT_FALSE(fs::exists(cache));
@@ -111,7 +114,7 @@ TEST(ShaderCache, relative_setting_is_taken_from_the_port_folder_not_the_working
     // Without an installed port there is no game folder to clear.
     home.extra_env("PS3_SHADER_CACHE=cache");
     AppState state;
-    const auto cleared = shader_cache_clear(state);
+    const auto cleared = shader_cache_clear(state, home.settings(), home.places());
     ASSERT_TRUE(cleared) << cleared.error();
     EXPECT_EQ(cleared->path, std::nullopt);
     EXPECT_TRUE(fs::exists(work / "cache/keep.bin"));
@@ -122,9 +125,9 @@ TEST(ShaderCache, relative_setting_is_taken_from_the_port_folder_not_the_working
     write_text(tree / "vesperun1-lle/cache/vesperun1-pipelines.bin", "12");
     home.extra_env("PS3_SHADER_CACHE=cache", tree);
     const auto port_cache = tree / "vesperun1-lle" / "cache";
-    EXPECT_EQ(to_json(shader_cache_info_now()),
+    EXPECT_EQ(to_json(shader_cache_info_now(home.settings(), home.places())),
               (Json{{"path", port_cache.string()}, {"bytes", 2}, {"files", 1}}));
-    ASSERT_TRUE(shader_cache_clear(state));
+    ASSERT_TRUE(shader_cache_clear(state, home.settings(), home.places()));
     EXPECT_FALSE(fs::exists(port_cache));
     EXPECT_TRUE(fs::exists(work / "cache/keep.bin"));
 }
@@ -184,8 +187,8 @@ TEST(ShaderCache, clear_refuses_every_folder_that_is_not_the_games_cache) {
     for (const auto& c : cases) {
         home.extra_env(c.setting.empty() ? "" : "PS3_SHADER_CACHE=" + c.setting, tree);
         c.make();
-        const auto folder = game_cache_dir(load_settings_file()).value();
-        const auto cleared = shader_cache_clear(state);
+        const auto folder = game_cache_dir(home.settings(), home.root()).value();
+        const auto cleared = shader_cache_clear(state, home.settings(), home.places());
         if (c.refusal.empty()) {
             ASSERT_TRUE(cleared) << c.what << ": " << cleared.error();
             EXPECT_FALSE(fs::exists(folder)) << c.what;

@@ -101,8 +101,7 @@ TEST(IconCache, undecodable_source_keeps_the_previous_icon) {
 
 TEST(IconUse, game_icon_setting_decides_the_window_icon) {
     TempDir home;
-    ScopedEnv env_home("HOME", home.path().string());
-    ScopedEnv env_data("XDG_DATA_HOME", std::nullopt);
+    const fs::path data = data_root_of(home);
     const fs::path game = game_folder(home / "copy");
     write_png(game / "ICON0.PNG");
     Settings settings;
@@ -112,29 +111,29 @@ TEST(IconUse, game_icon_setting_decides_the_window_icon) {
 
     settings.gameIcon = false;
     EnvPairs off = env;
-    game_window_icon(settings, off, IconWork::Compose);
+    game_window_icon(settings, off, IconWork::Compose, data);
     EXPECT_EQ(off, env);
-    EXPECT_EQ(composed_icon(settings), std::nullopt);
-    EXPECT_FALSE(fs::exists(app_icon_path()));
+    EXPECT_EQ(composed_icon(settings, data), std::nullopt);
+    EXPECT_FALSE(fs::exists(app_icon_path(data)));
 
     settings.gameIcon = true;
     // A preview names only an icon made earlier; it composes nothing.
     EnvPairs preview = env;
-    game_window_icon(settings, preview, IconWork::KnownOnly);
+    game_window_icon(settings, preview, IconWork::KnownOnly, data);
     EXPECT_EQ(preview, env);
-    EXPECT_FALSE(fs::exists(app_icon_path()));
+    EXPECT_FALSE(fs::exists(app_icon_path(data)));
 
     EnvPairs on = env;
-    game_window_icon(settings, on, IconWork::Compose);
-    EXPECT_EQ(on[0].second, app_icon_path().string());
+    game_window_icon(settings, on, IconWork::Compose, data);
+    EXPECT_EQ(on[0].second, app_icon_path(data).string());
     EXPECT_EQ(on[1].second, "/mine.png");
     EXPECT_EQ(on[2].second, "game");
-    ASSERT_TRUE(fs::exists(app_icon_path()));
-    game_window_icon(settings, preview, IconWork::KnownOnly);
+    ASSERT_TRUE(fs::exists(app_icon_path(data)));
+    game_window_icon(settings, preview, IconWork::KnownOnly, data);
     EXPECT_EQ(preview, on);
 
     settings.gameIcon = false; // the file stays, but is not used
-    EXPECT_EQ(composed_icon(settings), std::nullopt);
+    EXPECT_EQ(composed_icon(settings, data), std::nullopt);
 }
 
 TEST(IconUse, key_names_the_file_and_its_modification_time) {

@@ -223,7 +223,7 @@ class RecordingLifecycle final : public EventSink, public Lifecycle {
 
 TEST(RestartApp, waits_for_the_game_and_the_rebuild_then_starts_the_new_package) {
     auto lifecycle = std::make_shared<RecordingLifecycle>();
-    const AppPtr app = AppHandle::create(lifecycle, lifecycle);
+    const AppPtr app = AppHandle::create(lifecycle, lifecycle, host_places());
     const CommandTable table = build_command_table();
     const auto restart = [&] {
         return run_command(*table.find("restart_app"), *app, Json::object());

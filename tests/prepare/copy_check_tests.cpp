@@ -81,16 +81,15 @@ TEST(CopyCheck, Refusals) {
 }
 
 TEST(CopyCheck, RememberKeepsOneGameFolderAndRefusesABrokenFile) {
-    TempDir home;
-    ScopedEnv h("HOME", home.path().string());
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    TempDir data;
     Settings s = default_settings();
     s.gamePaths = {"/a", "/b"};
-    ASSERT_TRUE(write_settings_file(s));
-    ASSERT_TRUE(remember_copy("/games/NPQR47213"));
-    EXPECT_EQ(load_settings_file().gamePaths, std::vector<std::string>{"/games/NPQR47213"});
-    const auto file = data_root_of(home) / "launcher.json";
+    ASSERT_TRUE(write_settings_file(s, data.path()));
+    ASSERT_TRUE(remember_copy("/games/NPQR47213", data.path()));
+    EXPECT_EQ(load_settings_file(data.path()).gamePaths,
+              std::vector<std::string>{"/games/NPQR47213"});
+    const auto file = data / "launcher.json";
     write_text(file, "{\"aniso\": -1}");
-    EXPECT_FALSE(remember_copy("/games/other"));
+    EXPECT_FALSE(remember_copy("/games/other", data.path()));
     EXPECT_EQ(read_text(file), "{\"aniso\": -1}");
 }

@@ -76,14 +76,13 @@ TEST(Rebuild, CommandLineInOrder) {
 
 TEST(Headless, InstallFolderOnlyWhenItHoldsABuild) {
     TempDir dir;
-    ScopedEnv home("HOME", dir.path().string());
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    const auto fallback = data_root_of(dir) / "install";
-    EXPECT_EQ(install_out(""), fallback);
+    const auto data = dir / "data";
+    const auto fallback = data / "install";
+    EXPECT_EQ(install_out("", data), fallback);
     fs::create_directories(dir / "empty");
-    EXPECT_EQ(install_out((dir / "empty").string()), fallback);
+    EXPECT_EQ(install_out((dir / "empty").string(), data), fallback);
     write_text(dir / "built/install.json", "{}");
-    EXPECT_EQ(install_out(" " + (dir / "built").string() + " "), dir / "built");
+    EXPECT_EQ(install_out(" " + (dir / "built").string() + " ", data), dir / "built");
     fs::create_directories(dir / "started/.rebuild");
-    EXPECT_EQ(install_out((dir / "started").string()), dir / "started");
+    EXPECT_EQ(install_out((dir / "started").string(), data), dir / "started");
 }

@@ -10,32 +10,30 @@ using namespace testing_support;
 class ReportCurrent : public ::testing::Test {
   protected:
     TempDir m_data;
-    ScopedEnv m_home{"HOME", m_data.path().string()};
-    ScopedEnv m_xdg{"XDG_DATA_HOME", std::nullopt};
     AppState m_state;
-    fs::path root() const { return report::reports_root(); }
+    fs::path root() const { return report::reports_root(m_data.path()); }
 };
 
 TEST_F(ReportCurrent, TheRecordedRunElseTheNewestFolder) {
-    EXPECT_EQ(report::current_report(m_state), std::nullopt);
-    const auto missing = report::report_dir(m_state, std::nullopt);
+    EXPECT_EQ(report::current_report(m_state, root()), std::nullopt);
+    const auto missing = report::report_dir(m_state, root(), std::nullopt);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "no report yet: start the game in debug mode first");
 
     const fs::path older = *report::create(root(), "20240101-000000");
     const fs::path newer = *report::create(root(), "20240101-000000");
-    auto current = report::current_report(m_state);
+    auto current = report::current_report(m_state, root());
     ASSERT_TRUE(current);
     EXPECT_EQ(current->folder, newer);
     EXPECT_FALSE(current->live);
 
     m_state.game.assume_ended(std::nullopt, ReportSession{older, true});
-    EXPECT_EQ(report::report_dir(m_state, std::nullopt)->folder, older);
+    EXPECT_EQ(report::report_dir(m_state, root(), std::nullopt)->folder, older);
     // By id, a folder is live only when it is the running session's.
     m_state.game.assume_ended(std::nullopt, ReportSession{root() / "20240101-000000", true});
-    EXPECT_TRUE(report::report_dir(m_state, "20240101-000000")->live);
-    EXPECT_FALSE(report::report_dir(m_state, "20240101-000000-2")->live);
-    const auto bad = report::report_dir(m_state, "../20240101-000000");
+    EXPECT_TRUE(report::report_dir(m_state, root(), "20240101-000000")->live);
+    EXPECT_FALSE(report::report_dir(m_state, root(), "20240101-000000-2")->live);
+    const auto bad = report::report_dir(m_state, root(), "../20240101-000000");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), R"(no report "../20240101-000000")");
 }

@@ -100,13 +100,13 @@ TEST(Slots, Rpcs3UsersAndTheLastSave) {
 
     Settings settings;
     settings.extraEnv = "PS3_GAMEDATA_ROOT=" + at.port.string();
-    EXPECT_FALSE(last_save(settings));
+    EXPECT_FALSE(last_save(settings, Places{}));
     for (const char* name : {"NPQR47213-B", "NPQR47213-C", "NPQR47213-A"}) {
         write_files(at.port_savedata() / name, {{"STATE", name}});
         set_mtime(at.port_savedata() / name / "STATE", 5000);
     }
     set_mtime(at.port_savedata() / "NPQR47213-A/STATE", 4999);
-    const auto last = last_save(settings);
+    const auto last = last_save(settings, Places{});
     ASSERT_TRUE(last);
     EXPECT_EQ(last->name, "NPQR47213-C"); // equal times: the later name
     EXPECT_FALSE(last->icon);

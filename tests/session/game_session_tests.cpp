@@ -1,3 +1,4 @@
+#include "report/debug_run.hpp"
 #include "report/report.hpp"
 #include "session/game_session.hpp"
 #include "support/support.hpp"
@@ -11,14 +12,13 @@ using namespace testing_support;
 
 TEST(GameLog, TailLimitsAndBeforeAnyStart) {
     TempDir home;
-    ScopedEnv h("HOME", home.path().string());
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    const fs::path data = data_root_of(home);
     AppState state;
-    const auto normal = data_root_of(home) / "logs/game.log";
-    EXPECT_EQ(game_log_path(state), normal);
-    EXPECT_EQ(log_paths(state), (Json{{"game", normal.string()},
-                                      {"saves", (data_root_of(home) / "gamedata").string()}}));
-    auto missing = read_game_log(state, std::nullopt);
+    const auto normal = data / "logs/game.log";
+    EXPECT_EQ(game_log_path(state, data), normal);
+    EXPECT_EQ(log_paths(state, Settings{}, data),
+              (Json{{"game", normal.string()}, {"saves", (data / "gamedata").string()}}));
+    auto missing = read_game_log(state, data, std::nullopt);
     ASSERT_TRUE(missing);
     EXPECT_EQ(to_json(*missing), (Json{{"path", normal.string()},
                                        {"exists", false},
@@ -36,7 +36,7 @@ TEST(GameLog, TailLimitsAndBeforeAnyStart) {
         1000000000, 1000000000
     };
     ::utime(normal.c_str(), &times);
-    auto tail = read_game_log(state, 10);
+    auto tail = read_game_log(state, data, 10);
     ASSERT_TRUE(tail);
     EXPECT_TRUE(tail->exists);
     EXPECT_EQ(tail->size, 10000u);
@@ -44,13 +44,13 @@ TEST(GameLog, TailLimitsAndBeforeAnyStart) {
     EXPECT_TRUE(tail->truncated);
     // The last 4096 bytes begin 96 bytes into a line; that partial line goes.
     EXPECT_EQ(tail->text, text.substr(10000 - 4000));
-    auto whole = read_game_log(state, std::nullopt);
+    auto whole = read_game_log(state, data, std::nullopt);
     EXPECT_EQ(whole->text, text);
     EXPECT_FALSE(whole->truncated);
 
     state.game.assume_ended(home / "other.log");
     write_text(home / "other.log", "\xff ok");
-    EXPECT_EQ(read_game_log(state, 1e12)->text, "\xEF\xBF\xBD ok");
+    EXPECT_EQ(read_game_log(state, data, 1e12)->text, "\xEF\xBF\xBD ok");
 }
 
 TEST(Report, FoldersEventsAndCrashReports) {
@@ -94,9 +94,9 @@ TEST(Report, FoldersEventsAndCrashReports) {
 TEST(Report, SessionExitWritesTheEnd) {
     TempDir root;
     const auto folder = *report::create(root.path(), "run");
-    session_exit(folder, {platform::ExitStatus::Kind::Exited, 3}, 0);
-    session_exit(folder, {platform::ExitStatus::Kind::Signaled, 15}, 0);
-    session_exit(folder, {}, 0);
+    report::session_exit(folder, {platform::ExitStatus::Kind::Exited, 3}, 0);
+    report::session_exit(folder, {platform::ExitStatus::Kind::Signaled, 15}, 0);
+    report::session_exit(folder, {}, 0);
     const std::string events = read_text(folder / "events.tsv");
     EXPECT_NE(events.find("\texit\tcode=3\n"), std::string::npos);
     EXPECT_NE(events.find("\texit\tsignal=15\n"), std::string::npos);
@@ -108,14 +108,13 @@ TEST(Report, SessionExitWritesTheEnd) {
 // kept is the newest part whose answer fits the limit.
 TEST(GameLog, LimitBoundsTheAnswerNotOnlyTheBytesRead) {
     TempDir home;
-    ScopedEnv h("HOME", home.path().string());
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    const fs::path data = data_root_of(home);
     AppState state;
     const fs::path log = home / "game.log";
     state.game.assume_ended(log);
     const double limit = 8388608;
     write_text(log, "old line\n" + std::string(8u << 20, '\0'));
-    const auto nul = read_game_log(state, limit);
+    const auto nul = read_game_log(state, data, limit);
     ASSERT_TRUE(nul);
     EXPECT_TRUE(nul->truncated);
     EXPECT_EQ(nul->text, std::string((8u << 20) / 6, '\0'));
@@ -123,12 +122,12 @@ TEST(GameLog, LimitBoundsTheAnswerNotOnlyTheBytesRead) {
 
     // Invalid bytes become U+FFFD, three bytes each; the cut never splits one.
     write_text(log, std::string(6000, '\xff') + "\nend\n");
-    const auto invalid = read_game_log(state, 4096);
+    const auto invalid = read_game_log(state, data, 4096);
     ASSERT_TRUE(invalid);
     EXPECT_TRUE(invalid->truncated);
     EXPECT_EQ(invalid->text, "end\n");
     write_text(log, "a\n" + std::string(2000, '\xff'));
-    const auto no_break = read_game_log(state, 4096);
+    const auto no_break = read_game_log(state, data, 4096);
     EXPECT_EQ(no_break->text, [] {
         std::string out;
         for (int i = 0; i < 4096 / 3; ++i)

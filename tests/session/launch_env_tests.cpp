@@ -28,15 +28,14 @@ std::optional<std::string> seen(const EnvPairs& env, std::string_view name) {
 } // namespace
 
 TEST(LaunchEnv, DefaultsGiveOnlyTheFixedPairs) {
-    ScopedEnv home("HOME", "/h");
     const Settings s = default_settings();
-    EXPECT_EQ(launch_env(s, install_at(), {}), (EnvPairs{{"VESPERUN1_VFS", "/port/vfs"},
+    EXPECT_EQ(launch_env(s, install_at(), {}, "/data"), (EnvPairs{{"VESPERUN1_VFS", "/port/vfs"},
                                                          {"PS3_LANG", "pt"},
                                                          {"PS3RECOMP_ENG_GPU_LIGHT", ""},
                                                          {"PS3RECOMP_ENG_GPU_SSAO", ""},
                                                          {"PS3_VERBOSE", "0"}}));
     const EnvPairs with_firmware_and_map =
-        launch_env(s, install_at("/fw"), {"/h/input.toml", false});
+        launch_env(s, install_at("/fw"), {"/h/input.toml", false}, "/data");
     EXPECT_EQ(with_firmware_and_map, (EnvPairs{{"VESPERUN1_VFS", "/port/vfs"},
                                                {"PS3_DEV_FLASH", "/fw"},
                                                {"PS3_LANG", "pt"},
@@ -47,8 +46,6 @@ TEST(LaunchEnv, DefaultsGiveOnlyTheFixedPairs) {
 }
 
 TEST(LaunchEnv, EveryRowInOrder) {
-    ScopedEnv home("HOME", "/h");
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     Settings s = default_settings();
     s.gameLang = "en-GB";
     s.voiceLang = " japanese ";
@@ -108,7 +105,7 @@ TEST(LaunchEnv, EveryRowInOrder) {
         {"PS3_SHADOWS", "0.10"},
         {"PS3_MIDTONES", "-0.20"},
         {"PS3_HIGHLIGHTS", "1.00"},
-        {"PS3_MODS_DIR", (data_root_of("/h") / "mods").string()},
+        {"PS3_MODS_DIR", "/data/mods"},
         {"PS3_MODS", "B,A"},
         {"PS3_UPSCALE", "metalfx"},
         {"PS3_RES_SCALE", "1.75"},
@@ -130,7 +127,7 @@ TEST(LaunchEnv, EveryRowInOrder) {
         {"PS3_LANG", "fr"},
         {"MY_FLAG", "1"},
     };
-    const EnvPairs env = launch_env(s, install_at(), {});
+    const EnvPairs env = launch_env(s, install_at(), {}, "/data");
     EXPECT_EQ(env, expected);
     EXPECT_EQ(seen(env, "PS3_LANG"), "fr");
 }
@@ -138,7 +135,7 @@ TEST(LaunchEnv, EveryRowInOrder) {
 TEST(LaunchEnv, MouseRules) {
     Settings s = default_settings();
     const InputEnv with_section{"/m/input.toml", true};
-    const EnvPairs spelled_out = launch_env(s, install_at(), with_section);
+    const EnvPairs spelled_out = launch_env(s, install_at(), with_section, "/data");
     EXPECT_EQ(seen(spelled_out, "PS3_MOUSE"), "1");
     EXPECT_EQ(seen(spelled_out, "PS3_MOUSE_SENS"), "1.00");
     EXPECT_EQ(seen(spelled_out, "PS3_MOUSE_INVERT_Y"), "0");
@@ -147,7 +144,7 @@ TEST(LaunchEnv, MouseRules) {
     EXPECT_EQ(seen(spelled_out, "PS3_MOUSE_CAPTURE"), "1");
     s.mouse = false;
     s.mouseSens = 3;
-    const EnvPairs off = launch_env(s, install_at(), with_section);
+    const EnvPairs off = launch_env(s, install_at(), with_section, "/data");
     EXPECT_EQ(seen(off, "PS3_MOUSE"), "0");
     EXPECT_EQ(seen(off, "PS3_MOUSE_SENS"), std::nullopt);
 }
@@ -196,7 +193,7 @@ TEST(LaunchEnv, SettingsThatGiveNothing) {
     for (const auto& c : cases) {
         Settings s = default_settings();
         c.change(s);
-        EXPECT_EQ(seen(launch_env(s, install_at(), {}), c.name), std::nullopt) << c.what;
+        EXPECT_EQ(seen(launch_env(s, install_at(), {}, "/data"), c.name), std::nullopt) << c.what;
     }
 }
 
@@ -229,28 +226,27 @@ TEST(LaunchEnv, NumberForms) {
 
 TEST(LaunchEnv, InputMapAndPreview) {
     TempDir home;
-    ScopedEnv h("HOME", home.path().string());
-    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    EXPECT_EQ(input_env().path, std::nullopt);
-    const auto map = data_root_of(home) / "input.toml";
+    const fs::path data = data_root_of(home);
+    EXPECT_EQ(input_env(data).path, std::nullopt);
+    const auto map = data / "input.toml";
     // Read with the input map parser: a section is named by its header alone.
     write_text(map, "[mouse.extra]\n# [mouse]\nx = '[mouse]'\n");
-    EXPECT_EQ(input_env().path, map.string());
-    EXPECT_FALSE(input_env().mouse);
+    EXPECT_EQ(input_env(data).path, map.string());
+    EXPECT_FALSE(input_env(data).mouse);
     write_text(map, "[pad]\ncross = \"K\"\n\xff\n");
-    EXPECT_EQ(input_env().path, std::nullopt) << "a file that is not UTF-8 is unreadable";
+    EXPECT_EQ(input_env(data).path, std::nullopt) << "a file that is not UTF-8 is unreadable";
     write_text(map, "[pad]\ncross = \"K\"\n  [ Mouse ] # fast \nsens = 1\n");
-    EXPECT_EQ(input_env().path, map.string());
-    EXPECT_TRUE(input_env().mouse);
+    EXPECT_EQ(input_env(data).path, map.string());
+    EXPECT_TRUE(input_env(data).mouse);
 
     Settings s = default_settings();
     s.installDir = (home / "nowhere").string();
-    EXPECT_EQ(launch_preview(s).error(), (home / "nowhere").string() + ": no install.json");
+    EXPECT_EQ(launch_preview(s, data).error(), (home / "nowhere").string() + ": no install.json");
     write_text(home / "inst/install.json", R"({"vfs": "/v", "run_sh": "/p/run me.sh"})");
     s.installDir = (home / "inst").string();
     s.audioDevice = "Studio Speakers";
     s.extraEnv = "PS3_LANG=en";
-    EXPECT_EQ(*launch_preview(s),
+    EXPECT_EQ(*launch_preview(s, data),
               "VESPERUN1_VFS=/v PS3_LANG=pt PS3RECOMP_ENG_GPU_LIGHT='' PS3RECOMP_ENG_GPU_SSAO='' "
               "PS3_INPUT_MAP=" +
                   map.string() +
@@ -266,7 +262,7 @@ TEST(LaunchEnv, RunShCommandGetsToolPathAndDropsHeadless) {
     install.portDir = "/port/vesperun1-lle";
     Settings s = default_settings();
     s.extraEnv = "PATH=/mine";
-    const GameCommand game = run_sh_command(s, install);
+    const GameCommand game = run_sh_command(s, install, "/data");
     EXPECT_EQ(game.command.program, "/bin/sh");
     EXPECT_EQ(game.command.args, std::vector<std::string>{install.runSh});
     EXPECT_EQ(game.command.cwd, std::filesystem::path("/port/vesperun1-lle"));

@@ -56,7 +56,7 @@ TEST(Locations, GameDataRootIsWhereTheGameLooks) {
         Settings settings = default_settings();
         settings.extraEnv = c.extra_env;
         settings.installDir = c.install.string();
-        const auto root = gamedata_root(settings);
+        const auto root = gamedata_root(settings, data);
         if (!c.root) {
             ASSERT_FALSE(root) << c.extra_env;
             EXPECT_EQ(root.error(), "saves: relative to the port folder, but " +

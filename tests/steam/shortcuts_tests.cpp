@@ -310,7 +310,7 @@ TEST(SteamShortcuts, one_linked_grid_folder_stops_the_command_before_any_change)
     fs::create_directories(steam / "userdata/1/config");
     fs::create_directories(steam / "userdata/2/config");
     fs::create_directory_symlink(data / "pictures", steam / "userdata/2/config/grid");
-    const steam::Places places{steam.path(), data.path()};
+    const Places places{.data = data.path(), .steam = steam.path()};
     const auto added = steam::steam_add(places, "/opt/v", "io.x", Settings{});
     ASSERT_FALSE(added);
     EXPECT_TRUE(added.error().starts_with("Steam account 2: ")) << added.error();

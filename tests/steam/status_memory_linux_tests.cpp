@@ -23,7 +23,7 @@ rlim_t address_space() {
 
 // Runs in a child: the status of the Steam folder with the memory capped,
 // exiting 0 when it answered that the one account has no entry of ours.
-[[noreturn]] void status_with_capped_memory(const steam::Places& places) {
+[[noreturn]] void status_with_capped_memory(const Places& places) {
     // The file is read whole (64 MiB); 320 MiB more is plenty for that and
     // the bounded parse, and far from what an unbounded one costs.
     rlimit cap{};
@@ -48,6 +48,6 @@ TEST(SteamStatusMemory, huge_list_of_tiny_entries_reads_as_not_added_under_a_mem
     write_text(config / "shortcuts.vdf", list + "\x08\x08"s);
     list = {};
 
-    const steam::Places places{steam.path(), data.path()};
+    const Places places{.data = data.path(), .steam = steam.path()};
     EXPECT_EXIT(status_with_capped_memory(places), ::testing::ExitedWithCode(0), "");
 }

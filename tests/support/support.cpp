@@ -4,6 +4,7 @@
 #include "formats/psf.hpp"
 #include "lib/dispatch.hpp"
 #include "platform/folders.hpp"
+#include "settings/places.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ void write_sfo(const fs::path& path,
 
 AppPtr null_app() {
     auto events = std::make_shared<NullEvents>();
-    return AppHandle::create(events, events);
+    return AppHandle::create(events, events, host_places());
 }
 
 Result<Json> run_table_command(std::string_view name, const Json& args) {

@@ -6,6 +6,8 @@
 #include "app/json.hpp"
 #include "app/result.hpp"
 #include "platform/process.hpp"
+#include "settings/places.hpp"
+#include "settings/settings_file.hpp"
 
 #include <chrono>
 #include <filesystem>

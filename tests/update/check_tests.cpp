@@ -164,7 +164,7 @@ TEST_F(Check, online_reads_the_manifest_and_offline_never_runs_curl) {
     server.set("/releases/latest/download/latest.json",
                {200, manifest_json("v99.0", "http://insecure/u.tar.gz", "sig")});
     state.updated_to.set("98.0");
-    const UpdateInfo info = check_updates(state, Online::Yes);
+    const UpdateInfo info = check_updates(state, Settings{}, Online::Yes);
     EXPECT_TRUE(info.checkedOnline);
     EXPECT_TRUE(info.newerRelease);
     EXPECT_EQ(info.latestVersion, "99.0");
@@ -178,12 +178,12 @@ TEST_F(Check, online_reads_the_manifest_and_offline_never_runs_curl) {
     TempDir bin;
     write_script(bin / "curl", "echo called >> '" + (bin / "calls").string() + "'\n");
     ScopedEnv path{"PATH", bin.path().string() + ":" + std::getenv("PATH")};
-    const UpdateInfo offline = check_updates(state, Online::No);
+    const UpdateInfo offline = check_updates(state, Settings{}, Online::No);
     EXPECT_FALSE(offline.checkedOnline);
     EXPECT_EQ(offline.latestVersion, std::nullopt);
     EXPECT_FALSE(fs::exists(bin / "calls"));
     // The recorder works: an online check goes through it.
-    (void)check_updates(state, Online::Yes);
+    (void)check_updates(state, Settings{}, Online::Yes);
     EXPECT_TRUE(fs::exists(bin / "calls"));
 }
 
@@ -192,7 +192,7 @@ TEST_F(Check, a_check_that_cannot_start_curl_says_so) {
         GTEST_SKIP() << "a build without updates never goes online";
     TempDir empty;
     ScopedEnv path{"PATH", empty.path().string()};
-    const UpdateInfo info = check_updates(state, Online::Yes);
+    const UpdateInfo info = check_updates(state, Settings{}, Online::Yes);
     EXPECT_TRUE(info.checkedOnline);
     ASSERT_TRUE(info.checkError);
     EXPECT_TRUE(info.checkError->starts_with("curl: ")) << *info.checkError;
