@@ -1,6 +1,6 @@
 // Commands of the game's icon and the Play shortcut.
-#include "icons/finder_icon.hpp"
-#include "icons/play_entry.hpp"
+#include "desktop/finder_icon.hpp"
+#include "desktop/play_entry.hpp"
 #include "lib/command_table.hpp"
 #include "settings/settings_file.hpp"
 

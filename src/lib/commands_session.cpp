@@ -1,5 +1,5 @@
 // Commands of the installed port and the game session.
-#include "icons/app_icon.hpp"
+#include "desktop/app_icon.hpp"
 #include "lib/command_table.hpp"
 #include "session/game_session.hpp"
 #include "session/launch_env.hpp"

@@ -1,5 +1,5 @@
 // Commands of the settings record.
-#include "icons/app_icon.hpp"
+#include "desktop/app_icon.hpp"
 #include "lib/command_table.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_file.hpp"

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/clock.hpp"
 #include "app/text.hpp"
-#include "icons/app_icon.hpp"
+#include "desktop/app_icon.hpp"
 #include "platform/package.hpp"
 #include "platform/folders.hpp"
 #include "platform/processes.hpp"

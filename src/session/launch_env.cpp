@@ -6,7 +6,7 @@
 #include "content/input_map_file.hpp"
 #include "content/languages.hpp"
 #include "content/mods.hpp"
-#include "icons/app_icon.hpp"
+#include "desktop/app_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/tools.hpp"
 

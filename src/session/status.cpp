@@ -2,9 +2,9 @@
 
 #include "session/data_url_cache.hpp"
 #include "app/text.hpp"
-#include "icons/art.hpp"
+#include "desktop/art.hpp"
 #include "platform/package.hpp"
-#include "icons/finder_icon.hpp"
+#include "desktop/finder_icon.hpp"
 #include "platform/build_tools.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"

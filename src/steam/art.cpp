@@ -3,7 +3,7 @@
 #include "app/files.hpp"
 #include "app/parallel.hpp"
 #include "formats/compose.hpp"
-#include "icons/art.hpp"
+#include "desktop/art.hpp"
 #include "settings/locations.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "steam/steam_commands.hpp"
 
 #include "app/text.hpp"
-#include "icons/steam_play.hpp"
+#include "desktop/steam_play.hpp"
 #include "platform/processes.hpp"
 #include "platform/steam_client.hpp"
 #include "steam/art.hpp"

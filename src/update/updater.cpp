@@ -2,7 +2,7 @@
 
 #include "app/build_info.hpp"
 #include "platform/package.hpp"
-#include "icons/finder_icon.hpp"
+#include "desktop/finder_icon.hpp"
 #include "update/blocker.hpp"
 #include "update/install.hpp"
 #include "update/manifest.hpp"

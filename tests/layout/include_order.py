@@ -17,7 +17,7 @@ ORDER = [
     "report",
     "update",
     "steam",
-    "icons",
+    "desktop",
     "saves",
     "content",
     "settings",

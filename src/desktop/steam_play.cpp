@@ -1,9 +1,9 @@
-#include "icons/steam_play.hpp"
+#include "desktop/steam_play.hpp"
 
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/package.hpp"
-#include "icons/play_bundle.hpp"
+#include "desktop/play_bundle.hpp"
 #include "platform/system.hpp"
 
 namespace fs = std::filesystem;

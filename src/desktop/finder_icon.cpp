@@ -1,9 +1,9 @@
-#include "icons/finder_icon.hpp"
+#include "desktop/finder_icon.hpp"
 
 #include "app/main_thread.hpp"
-#include "icons/art.hpp"
+#include "desktop/art.hpp"
 #include "platform/package.hpp"
-#include "icons/cache.hpp"
+#include "desktop/cache.hpp"
 #include "platform/finder_icon.hpp"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "icons/play_bundle.hpp"
+#include "desktop/play_bundle.hpp"
 
 #include "support/support.hpp"
 

@@ -1,6 +1,6 @@
 // The program a Steam shortcut starts on Linux: a script that execs the
 // packaged launcher with --play --exit-with-game, ours only when it says so.
-#include "icons/steam_play.hpp"
+#include "desktop/steam_play.hpp"
 
 #include "support/support.hpp"
 

@@ -1,9 +1,9 @@
-#include "icons/cache.hpp"
+#include "desktop/cache.hpp"
 
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "formats/compose.hpp"
-#include "icons/art.hpp"
+#include "desktop/art.hpp"
 
 #include <chrono>
 #include <iostream>

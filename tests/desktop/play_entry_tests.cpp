@@ -1,4 +1,4 @@
-#include "icons/play_entry.hpp"
+#include "desktop/play_entry.hpp"
 
 #include "support/support.hpp"
 

@@ -4,7 +4,7 @@
 // treats specially.
 #include "app/build_info.hpp"
 #include "app/text.hpp"
-#include "icons/play_entry.hpp"
+#include "desktop/play_entry.hpp"
 #include "platform/finder_icon.hpp"
 #include "support/support.hpp"
 
@@ -23,7 +23,7 @@ struct Read {
 std::optional<Read> read_with_glib(const fs::path& entry) {
     const auto out = platform::command_stdout(platform::Command(
         "/usr/bin/python3",
-        {std::string(VESPERUN_SOURCE_DIR) + "/tests/icons/desktop_entry_argv.py", entry.string()}));
+        {std::string(VESPERUN_SOURCE_DIR) + "/tests/desktop/desktop_entry_argv.py", entry.string()}));
     if (!out)
         return std::nullopt;
     const Json json = Json::parse(*out);

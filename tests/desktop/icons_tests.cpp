@@ -1,8 +1,8 @@
 #include "app/byte_reader.hpp"
 #include "formats/png.hpp"
-#include "icons/app_icon.hpp"
-#include "icons/art.hpp"
-#include "icons/cache.hpp"
+#include "desktop/app_icon.hpp"
+#include "desktop/art.hpp"
+#include "desktop/cache.hpp"
 
 #include "support/support.hpp"
 

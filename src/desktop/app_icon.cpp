@@ -1,10 +1,10 @@
-#include "icons/app_icon.hpp"
+#include "desktop/app_icon.hpp"
 
 #include "app/activity.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "formats/png.hpp"
-#include "icons/cache.hpp"
+#include "desktop/cache.hpp"
 
 #include <chrono>
 

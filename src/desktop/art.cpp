@@ -1,4 +1,4 @@
-#include "icons/art.hpp"
+#include "desktop/art.hpp"
 
 #include "app/files.hpp"
 #include "app/text.hpp"
