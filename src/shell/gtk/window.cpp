@@ -2,6 +2,7 @@
 // page, the command bridge between the page and the core, events to the page.
 #include "lib/launcher.hpp"
 #include "platform/restart.hpp"
+#include "shell/gtk/lag_probe.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/host_core.hpp"
@@ -59,6 +60,7 @@ class Shell final : public Toolkit {
         if (const char* script = std::getenv("VESPERUN_SMOKE_SCRIPT"))
             m_smoke_script = script;
         m_trace_start = std::getenv("VESPERUN_TRACE_START") != nullptr;
+        m_lag_probe = std::getenv("VESPERUN_LAG_PROBE") != nullptr;
     }
 
     // The toolkit's side of the host core: from any thread, onto the main loop.
@@ -127,6 +129,8 @@ class Shell final : public Toolkit {
     void startup() {
         m_started = true;
         m_host.setup();
+        if (m_lag_probe)
+            m_probe.start();
         register_page_scheme(webkit_web_context_get_default());
     }
 
@@ -186,6 +190,8 @@ class Shell final : public Toolkit {
     // The window tests' hooks once the page has started: a script of theirs runs
     // in the page, or the window is recorded and the program leaves.
     void page_started() {
+        // The page's own start is not what the probe measures.
+        m_probe.reset();
         if (m_smoke_screenshot.empty() && m_smoke_script.empty())
             return;
         int width = 0, height = 0;
@@ -234,6 +240,8 @@ class Shell final : public Toolkit {
     std::string m_smoke_screenshot;
     std::string m_smoke_script;
     bool m_trace_start = false;
+    bool m_lag_probe = false;
+    LagProbe m_probe;
     std::string m_icon_png; ///< the application icon; also for a window made later
     bool m_smoke_quit = false;
     bool m_started = false;
