@@ -17,7 +17,6 @@ load average beside it; the goal is no stall over 50 ms.
 
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -25,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_start import x_server  # noqa: E402
+from window_start import end_group, x_server  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DONE = "https://example.invalid/lag-probe-done"
@@ -97,11 +96,7 @@ def one_round(launcher, env, home):
                 break
         sys.exit("the scripted run did not finish")
     finally:
-        try:
-            os.killpg(child.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        child.wait()
+        end_group(child)
 
 
 def main():

@@ -41,6 +41,15 @@ def x_server():
     sys.exit("no free display number for Xvfb")
 
 
+def end_group(child):
+    """Ends the child and everything it started (it leads a session of its own)."""
+    try:
+        os.killpg(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    child.wait()
+
+
 def time_until(command, mark, env):
     """Seconds from starting `command` until a line containing `mark` appears on its standard error."""
     start = time.monotonic()
@@ -52,11 +61,7 @@ def time_until(command, mark, env):
                 return time.monotonic() - start
         sys.exit("%s ended without %r" % (command[0], mark))
     finally:
-        try:
-            os.killpg(child.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        child.wait()
+        end_group(child)
 
 
 def main():
