@@ -1,6 +1,7 @@
 // Process control on POSIX systems (Linux and macOS alike).
 #include "platform/process.hpp"
 
+#include "app/activity.hpp"
 #include "app/text.hpp"
 #include "platform/programs.hpp"
 #include "platform/spawn_streams.hpp"
@@ -14,7 +15,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -228,7 +228,9 @@ ExitStatus wait_status(int32_t pid) {
 
 Result<void> spawn_detached(const Command& command) {
     const Child child = TRY(spawn(command));
-    std::thread([pid = child.pid] { wait_status(pid); }).detach();
+    // The program runs either way; without a thread to reap it, it stays a
+    // zombie until the launcher ends, which harms nothing.
+    (void)start_activity([pid = child.pid] { wait_status(pid); });
     return {};
 }
 

@@ -2,6 +2,7 @@
 // that shows the embedded page, the command bridge between the page and the
 // core (a script message handler with reply, so each call is answered
 // through its own reply block), and events to the page.
+#include "app/activity.hpp"
 #include "lib/launcher.hpp"
 #include "platform/restart.hpp"
 #include "shell/host_core.hpp"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace shell {
@@ -153,10 +153,11 @@ class Shell final : public Toolkit {
             return NSTerminateLater;
         m_terminating = true;
         teardown();
-        std::thread([this] {
+        // Without a thread for the wait, the timer below ends it.
+        (void)start_activity([this] {
             m_host.join();
             post_to_main([this] { reply_terminate(); });
-        }).detach();
+        });
         post_to_main_after(kQuitWaitSeconds, [this] { reply_terminate(); });
         return NSTerminateLater;
     }
