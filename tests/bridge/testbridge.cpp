@@ -14,13 +14,11 @@
 #include "app/page.hpp"
 #include "bridge_shell.hpp"
 #include "event_hub.hpp"
-#include "growing_queue.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/launcher.hpp"
 #include "shell/host_core.hpp"
 #include "shell/page_call.hpp"
-
-#include <httplib.h>
+#include "support/loopback_http.hpp"
 
 #include <csignal>
 #include <future>
@@ -28,16 +26,14 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sys/socket.h>
 
 namespace {
 
 // A listener hears at least this often, so a closed stream is noticed soon.
 constexpr std::chrono::seconds kKeepAlive{2};
-// Room for every listener and, beside them, for commands and idle connections.
-constexpr std::size_t kMaxThreads = EventHub::kMaxListeners + 64;
-// Threads waiting from the start: a page's first burst finds them there.
-constexpr std::size_t kReadyThreads = 32;
+// Connections served at once, each on a thread of its own: room for every
+// listener and, beside them, for commands and idle connections.
+constexpr std::size_t kMaxConnections = EventHub::kMaxListeners + 64;
 
 std::string random_token() {
     std::random_device device;
@@ -52,8 +48,7 @@ std::string random_token() {
 // launcher ends the server (a restart too: the bridge does not start again).
 class BridgeToolkit final : public shell::Toolkit {
   public:
-    BridgeToolkit(httplib::Server& server, EventHub& events)
-        : m_server(server), m_events(events) {}
+    BridgeToolkit(http::Server& server, EventHub& events) : m_server(server), m_events(events) {}
     void emit(std::string_view event, const Json& payload) override {
         m_events.emit(event, payload);
     }
@@ -63,26 +58,27 @@ class BridgeToolkit final : public shell::Toolkit {
     }
 
   private:
-    httplib::Server& m_server;
+    http::Server& m_server;
     EventHub& m_events;
 };
 
-bool authorised(const httplib::Request& req, const std::string& token) {
-    if (req.get_header_value("X-Bridge-Token") == token)
+bool authorised(const http::Request& req, const std::string& token) {
+    if (req.header("X-Bridge-Token") == token)
         return true;
-    if (req.has_param("token") && req.get_param_value("token") == token)
+    if (req.param("token") == token)
         return true;
-    const std::string cookie = req.get_header_value("Cookie");
-    return cookie.find("bridge_token=" + token) != std::string::npos;
+    const auto cookie = req.header("Cookie");
+    return cookie && cookie->find("bridge_token=" + token) != std::string_view::npos;
 }
 
-void answer(httplib::Response& res, const Result<Json>& result) {
-    res.set_content(answer_text(result), "application/json");
+http::Response answer(const Result<Json>& result) {
+    return http::Response::text(200, answer_text(result), "application/json");
 }
 
-void refuse(httplib::Response& res, int status, const std::string& error) {
+http::Response refuse(int status, const std::string& error) {
+    http::Response res = answer(fail(error));
     res.status = status;
-    answer(res, fail(error));
+    return res;
 }
 
 // The text of a refusal made by the HTTP layer before any handler ran.
@@ -108,39 +104,69 @@ Result<Json> run_call(const std::string& body, shell::ShellCommands& shell,
     return result.get();
 }
 
-void serve_events(EventHub& events, httplib::Response& res) {
+// A listener's place in the hub, left when its stream ends or is never sent.
+struct Listening {
+    Listening(EventHub& hub, EventHub::ClientRef ref) : events(hub), client(ref) {}
+    ~Listening() { events.leave(client); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+    EventHub& events;
+    EventHub::ClientRef client;
+};
+
+http::Response serve_events(EventHub& events) {
     auto client = events.join();
-    if (!client) {
-        refuse(res, 503,
-               "too many event listeners (at most " + std::to_string(EventHub::kMaxListeners) +
-                   ")");
-        return;
-    }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [&events, client = *client](size_t, httplib::DataSink& sink) {
-            if (events.stopping())
-                return false;
-            std::string frames = events.take(client, kKeepAlive);
+    if (!client)
+        return refuse(503, "too many event listeners (at most " +
+                               std::to_string(EventHub::kMaxListeners) + ")");
+    const auto listening = std::make_shared<Listening>(events, *client);
+    http::Response res;
+    res.headers.add("Content-Type", "text/event-stream");
+    res.headers.add("Cache-Control", "no-cache");
+    // Ends, whole, when the bridge stops; cut when the listener has gone.
+    res.stream = [listening](http::BodyWriter& out) {
+        while (!listening->events.stopping()) {
+            std::string frames = listening->events.take(listening->client, kKeepAlive);
             if (frames.empty())
                 frames = ": keep-alive\n\n";
-            return sink.write(frames.data(), frames.size());
-        },
-        [&events, client = *client](bool) { events.leave(client); });
+            if (!out.write(frames))
+                return false;
+        }
+        return true;
+    };
+    return res;
 }
 
-void serve_page(const httplib::Request& req, httplib::Response& res, const std::string& token) {
+http::Response serve_page(const http::Request& req, const std::string& token) {
     auto file = page::find(req.path);
-    if (!file) {
-        refuse(res, 404, "not found: " + req.path);
-        return;
-    }
-    if (req.has_param("token"))
-        res.set_header("Set-Cookie",
-                       "bridge_token=" + token + "; Path=/; SameSite=Strict; HttpOnly");
-    res.set_content(reinterpret_cast<const char*>(file->data.data()), file->data.size(),
-                    std::string(page::mime_type(file->path)));
+    if (!file)
+        return refuse(404, "not found: " + req.path);
+    http::Response res = http::Response::text(
+        200, std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()),
+        std::string(page::mime_type(file->path)));
+    if (req.param("token"))
+        res.headers.add("Set-Cookie",
+                        "bridge_token=" + token + "; Path=/; SameSite=Strict; HttpOnly");
+    return res;
+}
+
+// The server's own refusals and a handler's exception, in the shape of a
+// failed call; a request without the token is refused before its body is read.
+http::ServerOptions server_options(const std::string& token) {
+    http::ServerOptions options;
+    options.max_connections = kMaxConnections;
+    options.max_body_bytes = shell::kMaxCallBytes;
+    options.gate = [&token](const http::Request& req) -> std::optional<http::Response> {
+        if (authorised(req, token))
+            return std::nullopt;
+        return refuse(403, "forbidden: the bridge token is missing or wrong");
+    };
+    options.refusal = [](int status) { return refuse(status, refusal_text(status)); };
+    options.failure = [](std::string_view what) {
+        return refuse(500, "the bridge failed: " + std::string(what));
+    };
+    return options;
 }
 
 } // namespace
@@ -151,91 +177,43 @@ int main(int argc, char** argv) {
     const Mode mode = decide_mode(args, std::nullopt);
     const StartRequest start = accept_game_arg(mode);
 
-    httplib::Server server;
-    server.new_task_queue = [] { return new GrowingTaskQueue(kMaxThreads, kReadyThreads); };
-    server.set_payload_max_length(shell::kMaxCallBytes);
-    // The listening socket, kept to widen its queue below; the library's own
-    // option (reuse of the address) is kept.
-    int listening_fd = -1;
-    server.set_socket_options([&listening_fd](socket_t fd) {
-        listening_fd = fd;
-        httplib::default_socket_options(fd);
-    });
-    // Browsers keep connections open; without this, each answer on a kept
-    // connection waits for the peer's delayed acknowledgement (about 40 ms).
-    server.set_tcp_nodelay(true);
+    const std::string token = random_token();
+    http::Server server(server_options(token));
     EventHub events;
     BridgeToolkit toolkit(server, events);
     shell::HostCore host(args, start, toolkit);
     BridgeShell shell;
-    const std::string token = random_token();
     host.setup();
 
-    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-        if (authorised(req, token))
-            return httplib::Server::HandlerResponse::Unhandled;
-        refuse(res, 403, "forbidden: the bridge token is missing or wrong");
-        return httplib::Server::HandlerResponse::Handled;
+    server.route("POST", "/invoke", [&](const http::Request& req) {
+        return answer(run_call(req.body, shell, host));
     });
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            answer(res, fail(refusal_text(res.status)));
-    });
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            refuse(res, 500, "the bridge failed: " + what);
-        });
-
-    server.Post("/invoke", [&](const httplib::Request& req, httplib::Response& res) {
-        answer(res, run_call(req.body, shell, host));
-    });
-    const auto wrong_method = [](const httplib::Request& req, httplib::Response& res) {
-        res.set_header("Allow", "POST");
-        refuse(res, 405, req.method + " /invoke: calls are sent with POST");
+    const auto wrong_method = [](const http::Request& req) {
+        http::Response res = refuse(405, req.method + " /invoke: calls are sent with POST");
+        res.headers.add("Allow", "POST");
+        return res;
     };
-    server.Get("/invoke", wrong_method);
-    server.Put("/invoke", wrong_method);
-    server.Patch("/invoke", wrong_method);
-    server.Delete("/invoke", wrong_method);
-    server.Options("/invoke", wrong_method);
+    for (const char* method : {"GET", "PUT", "PATCH", "DELETE", "OPTIONS"})
+        server.route(method, "/invoke", wrong_method);
 
-    server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
+    server.route("POST", "/dialog", [&](const http::Request& req) {
         auto queued = parse_json(req.body, JsonKind::Call);
-        if (!queued) {
-            refuse(res, 400, "the dialog answer is not JSON: " + queued.error());
-            return;
-        }
+        if (!queued)
+            return refuse(400, "the dialog answer is not JSON: " + queued.error());
         shell.queue_dialog_answer(std::move(*queued));
-        answer(res, Json());
+        return answer(Json());
     });
 
-    server.Get("/events",
-               [&](const httplib::Request&, httplib::Response& res) { serve_events(events, res); });
-    server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-        serve_page(req, res, token);
-    });
+    server.route("GET", "/events", [&](const http::Request&) { return serve_events(events); });
+    server.route("GET", "*", [&](const http::Request& req) { return serve_page(req, token); });
 
-    const int port = server.bind_to_any_port("127.0.0.1");
-    if (port < 0) {
-        std::cerr << "testbridge: cannot bind 127.0.0.1\n";
+    const auto port = server.bind_loopback();
+    if (!port) {
+        std::cerr << "testbridge: cannot listen on 127.0.0.1: " << port.error() << "\n";
         return 1;
     }
-    // The library listens with a queue of 5 pending connections: a page's
-    // burst of calls would find it full and be reset. Listening again on the
-    // bound socket sets the system's largest queue.
-    if (listening_fd < 0 || ::listen(listening_fd, SOMAXCONN) != 0) {
-        std::cerr << "testbridge: cannot listen on 127.0.0.1\n";
-        return 1;
-    }
-    std::cout << "listening http://127.0.0.1:" << port << "/?token=" << token << std::endl;
-    server.listen_after_bind();
+    std::cout << "listening http://127.0.0.1:" << *port << "/?token=" << token << std::endl;
+    server.run();
     events.stop();
     host.detach();
     host.join();

@@ -1,13 +1,13 @@
 // Black-box checks of the core through the loopback test bridge, with HOME at
 // a temporary folder.
 #include "shell/page_call.hpp"
+#include "support/http_client.hpp"
 #include "support/support.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <future>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -86,16 +86,19 @@ TEST(Bridge, PlayRequestIsTakenOnce) {
 TEST(Bridge, ServesThePageWithItsTypeAndA404) {
     TempDir home;
     Bridge bridge(home.path());
-    httplib::Client client("127.0.0.1", bridge.port());
-    auto page = client.Get("/?token=" + bridge.token());
-    ASSERT_TRUE(page);
+    const auto get = [&](const std::string& target) {
+        return http::fetch(static_cast<uint16_t>(bridge.port()), {"GET", target},
+                           std::chrono::seconds(60));
+    };
+    auto page = get("/?token=" + bridge.token());
+    ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->status, 200);
-    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    auto missing = client.Get("/no-such-file.js?token=" + bridge.token());
-    ASSERT_TRUE(missing);
+    EXPECT_EQ(page->headers.get("Content-Type"), "text/html; charset=utf-8");
+    auto missing = get("/no-such-file.js?token=" + bridge.token());
+    ASSERT_TRUE(missing) << missing.error();
     EXPECT_EQ(missing->status, 404);
-    auto anonymous = client.Get("/");
-    ASSERT_TRUE(anonymous);
+    auto anonymous = get("/");
+    ASSERT_TRUE(anonymous) << anonymous.error();
     EXPECT_EQ(anonymous->status, 403);
 }
 
@@ -110,18 +113,31 @@ struct RawAnswer {
 // Sends one request as any client might, however malformed.
 RawAnswer send_raw(const Bridge& bridge, const std::string& method, const std::string& path,
                    const std::string& body) {
-    httplib::Client client("127.0.0.1", bridge.port());
-    client.set_read_timeout(60);
-    httplib::Request request;
-    request.method = method;
-    request.path = path;
-    request.headers = {{"X-Bridge-Token", bridge.token()}};
-    request.body = body;
-    auto response = client.send(request);
+    auto response = http::fetch(static_cast<uint16_t>(bridge.port()),
+                                {method, path, {{"X-Bridge-Token", bridge.token()}}, body},
+                                std::chrono::seconds(60));
     if (!response)
         return {};
-    return {response->status, response->get_header_value("Content-Type"),
+    return {response->status, std::string(response->headers.get("Content-Type").value_or("")),
             Json::parse(response->body, nullptr, false)};
+}
+
+platform::Fd connect_raw(const Bridge& bridge) {
+    platform::Fd socket(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(bridge.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return {};
+    // A starved bridge fails the test instead of hanging it.
+    const timeval patience{30, 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    return socket;
+}
+
+bool send_text(const platform::Fd& socket, const std::string& text) {
+    return ::write(socket.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // An event stream on a plain socket: the bridge has taken it in once the
@@ -134,21 +150,11 @@ struct RawStream {
 
 RawStream open_stream(const Bridge& bridge) {
     RawStream stream;
-    stream.socket = platform::Fd(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(bridge.port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(stream.socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return stream;
-    // A starved bridge fails the test instead of hanging it.
-    const timeval patience{30, 0};
-    ::setsockopt(stream.socket.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    stream.socket = connect_raw(bridge);
     const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                 "Connection: close\r\nX-Bridge-Token: " +
                                 bridge.token() + "\r\n\r\n";
-    if (::write(stream.socket.get(), request.data(), request.size()) !=
-        static_cast<ssize_t>(request.size()))
+    if (!stream.socket || !send_text(stream.socket, request))
         return stream;
     std::string received;
     char buffer[4096];
@@ -162,6 +168,26 @@ RawStream open_stream(const Bridge& bridge) {
     stream.status = std::stoi(received.substr(received.find(' ') + 1, 3));
     stream.rest = received.substr(head_end + 4);
     return stream;
+}
+
+// Sends bytes as they are and reads the answer up to the end of the connection.
+RawAnswer exchange_raw(const Bridge& bridge, const std::string& request) {
+    const platform::Fd socket = connect_raw(bridge);
+    if (!socket || !send_text(socket, request))
+        return {};
+    std::string received;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(socket.get(), buffer, sizeof buffer)) > 0)
+        received.append(buffer, static_cast<size_t>(n));
+    const size_t head_end = received.find("\r\n\r\n");
+    if (head_end == std::string::npos)
+        return {};
+    const auto head = http::parse_response_head(received.substr(0, head_end));
+    if (!head)
+        return {};
+    return {head->status, std::string(head->headers.get("Content-Type").value_or("")),
+            Json::parse(received.substr(head_end + 4), nullptr, false)};
 }
 
 // The rest of a refusal: its body, up to the end of the connection.
@@ -225,6 +251,54 @@ TEST(Bridge, MalformedCallsGetTheAnswerShape) {
     }
     // None of them queued a dialog answer or upset the core.
     EXPECT_EQ(bridge.value("dialog_save"), Json());
+    EXPECT_EQ(bridge.value("get_settings")["uiLang"], "pt-BR");
+}
+
+// What no HTTP client would send is refused in the answer shape too, before
+// the core hears of it; clients that stall half way hold up no call.
+TEST(Bridge, BrokenHttpIsRefusedInTheAnswerShapeAndStalledClientsHoldUpNoCall) {
+    TempDir home;
+    Bridge bridge(home.path());
+    const std::string token = bridge.token();
+    const platform::Fd silent = connect_raw(bridge);
+    const platform::Fd half = connect_raw(bridge);
+    ASSERT_TRUE(send_text(half, "POST /invoke HTTP/1.1\r\nX-Bridge-Token: " + token +
+                                    "\r\nContent-Length: 100\r\n\r\n{\"cmd\""));
+    const std::string close = "Connection: close\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"not HTTP", "\x16\x03\x01 hello\r\n\r\n", 400, "the request is not valid HTTP"},
+        {"a method nobody serves",
+         "BREW /invoke HTTP/1.1\r\nX-Bridge-Token: " + token + "\r\n" + close, 400,
+         "the request is not valid HTTP"},
+        {"a head too large",
+         "GET /?token=" + token + " HTTP/1.1\r\nX-Pad: " + std::string(100000, 'p') + "\r\n" +
+             close,
+         431, "the bridge refused the request (HTTP 431)"},
+        {"lengths that disagree",
+         "POST /invoke HTTP/1.1\r\nX-Bridge-Token: " + token +
+             "\r\nContent-Length: 2\r\nContent-Length: 3\r\n" + close + "{}",
+         400, "the request is not valid HTTP"},
+        {"no token, with a body",
+         "POST /invoke HTTP/1.1\r\nContent-Length: 22\r\n" + close + R"({"cmd":"get_settings"})",
+         403, "forbidden: the bridge token is missing or wrong"},
+        {"a token in a query on a call",
+         "POST /invoke?token=" + token + " HTTP/1.1\r\nContent-Length: 27\r\n" + close +
+             R"({"cmd":"take_play_request"})",
+         200, ""},
+    };
+    for (const auto& c : cases) {
+        const RawAnswer answer = exchange_raw(bridge, c.request);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.content_type, "application/json") << c.what;
+        const Json expected = c.error.empty() ? Json{{"ok", true}, {"value", false}}
+                                              : Json{{"ok", false}, {"error", c.error}};
+        EXPECT_EQ(answer.body, expected) << c.what;
+    }
     EXPECT_EQ(bridge.value("get_settings")["uiLang"], "pt-BR");
 }
 

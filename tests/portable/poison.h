@@ -31,6 +31,10 @@
 #include <time.h>
 #include <unistd.h>
 
+// std::list has a member named splice, like the Linux call poisoned below: its
+// declarations come first, so portable code may hold lists.
+#include <list>
+
 // struct stat: macOS names the times st_mtimespec and so on (platform/file_time.hpp).
 // The st_mtime macros glibc defines through these stay usable: a macro made
 // before the poison may expand to a poisoned name.

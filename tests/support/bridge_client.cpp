@@ -1,10 +1,9 @@
-// The client side of the loopback test bridge, for the integration tests. It
-// is a file of its own because the HTTP library it uses is built for the
-// system's standard library only.
+// The client side of the loopback test bridge, for the integration tests.
+#include "app/text.hpp"
+#include "support/http_client.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +22,34 @@ struct Bridge::EventLog {
     bool connected = false;
     std::atomic<bool> stop{false};
 };
+
+namespace {
+
+// The events whose frames are complete in `pending`, taken out of it;
+// comments are passed over.
+std::vector<std::pair<std::string, Json>> take_frames(std::string& pending) {
+    std::vector<std::pair<std::string, Json>> events;
+    for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+        const std::string frame = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        std::string name, data_text;
+        for (std::string_view line : split(frame, '\n')) {
+            if (line.starts_with("event: "))
+                name = line.substr(7);
+            else if (line.starts_with("data: "))
+                data_text = line.substr(6);
+        }
+        if (!name.empty())
+            events.emplace_back(name, Json::parse(data_text, nullptr, false));
+    }
+    return events;
+}
+
+http::Headers with_token(const std::string& token) {
+    return {{"X-Bridge-Token", token}, {"Content-Type", "application/json"}};
+}
+
+} // namespace
 
 fs::path packaged_bridge(const fs::path& dir) {
     const fs::path program = dir / "bin/vesperun1-testbridge";
@@ -63,40 +90,20 @@ Bridge::Bridge(const fs::path& home, std::vector<std::string> args,
     // Events are collected from the start, so none is missed.
     m_events = std::make_shared<EventLog>();
     m_listener = std::thread([log = m_events, port = m_port, token = m_token] {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(3600);
         std::string pending;
-        client.Get("/events?token=" + token, [&](const char* data, size_t size) {
-            {
+        (void)http::fetch_streaming(
+            static_cast<uint16_t>(port), {"GET", "/events?token=" + token},
+            [&](std::string_view data) {
+                pending.append(data);
+                auto events = take_frames(pending);
                 std::lock_guard guard(log->mutex);
                 log->connected = true;
+                for (auto& event : events)
+                    log->events.push_back(std::move(event));
                 log->wake.notify_all();
-            }
-            pending.append(data, size);
-            for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
-                const std::string frame = pending.substr(0, end);
-                pending.erase(0, end + 2);
-                std::string name, data_text;
-                size_t start = 0;
-                while (start < frame.size()) {
-                    size_t nl = frame.find('\n', start);
-                    if (nl == std::string::npos)
-                        nl = frame.size();
-                    const std::string l = frame.substr(start, nl - start);
-                    if (l.starts_with("event: "))
-                        name = l.substr(7);
-                    else if (l.starts_with("data: "))
-                        data_text = l.substr(6);
-                    start = nl + 1;
-                }
-                if (name.empty())
-                    continue;
-                std::lock_guard guard(log->mutex);
-                log->events.emplace_back(name, Json::parse(data_text, nullptr, false));
-                log->wake.notify_all();
-            }
-            return !log->stop;
-        });
+                return !log->stop;
+            },
+            std::chrono::hours(1));
     });
     // The stream's first bytes say the bridge has the listener; events sent
     // from then on reach it.
@@ -135,22 +142,21 @@ Bridge::~Bridge() {
 }
 
 Json Bridge::call(const std::string& cmd, Json args) {
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_read_timeout(120);
-    Json body{{"cmd", cmd}, {"args", std::move(args)}};
-    auto res =
-        client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body.dump(), "application/json");
+    const Json body{{"cmd", cmd}, {"args", std::move(args)}};
+    auto res = http::fetch(static_cast<uint16_t>(m_port),
+                           {"POST", "/invoke", with_token(m_token), body.dump()},
+                           std::chrono::seconds(120));
     if (!res)
-        throw std::runtime_error("no answer from the test bridge for " + cmd);
+        throw std::runtime_error("no answer from the test bridge for " + cmd + ": " + res.error());
     return Json::parse(res->body);
 }
 
 Json Bridge::post(const std::string& body) {
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_read_timeout(120);
-    auto res = client.Post("/invoke", {{"X-Bridge-Token", m_token}}, body, "application/json");
+    auto res =
+        http::fetch(static_cast<uint16_t>(m_port), {"POST", "/invoke", with_token(m_token), body},
+                    std::chrono::seconds(120));
     if (!res)
-        throw std::runtime_error("no answer from the test bridge");
+        throw std::runtime_error("no answer from the test bridge: " + res.error());
     return Json::parse(res->body);
 }
 
@@ -167,15 +173,16 @@ std::string Bridge::error(const std::string& cmd, Json args) {
 }
 
 int Bridge::status_with_token(const std::string& token) {
-    httplib::Client client("127.0.0.1", m_port);
-    auto res = client.Post("/invoke", {{"X-Bridge-Token", token}}, R"({"cmd":"get_settings"})",
-                           "application/json");
+    auto res = http::fetch(static_cast<uint16_t>(m_port),
+                           {"POST", "/invoke", with_token(token), R"({"cmd":"get_settings"})"},
+                           std::chrono::seconds(60));
     return res ? res->status : -1;
 }
 
 void Bridge::queue_dialog(const Json& answer) {
-    httplib::Client client("127.0.0.1", m_port);
-    client.Post("/dialog", {{"X-Bridge-Token", m_token}}, answer.dump(), "application/json");
+    (void)http::fetch(static_cast<uint16_t>(m_port),
+                      {"POST", "/dialog", with_token(m_token), answer.dump()},
+                      std::chrono::seconds(120));
 }
 
 int Bridge::stop() {

@@ -4,14 +4,16 @@
 #include "app/json.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "support/loopback_http.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <httplib.h>
 #include <sodium.h>
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/types.h>
@@ -22,9 +24,11 @@ namespace fs = std::filesystem;
 namespace testing_support {
 
 struct ReleaseServer::State {
-    std::unique_ptr<httplib::SSLServer> server;
+    explicit State(http::ServerOptions options) : server(std::move(options)) {}
+
+    http::Server server;
     std::thread thread;
-    int port = 0;
+    uint16_t port = 0;
     std::mutex mutex;
     std::map<std::string, Reply> replies;
     std::vector<std::string> requests;
@@ -44,75 +48,93 @@ void make_certificate(const fs::path& cert, const fs::path& key) {
         throw std::runtime_error("openssl could not make a test certificate");
 }
 
-void answer(const Reply& reply, httplib::Response& res,
-            const std::shared_ptr<ReleaseServer::State>& state) {
-    res.status = reply.status;
-    const auto body = std::make_shared<std::string>(reply.body);
+const std::string& zeros() {
+    static const std::string block(64 * 1024, '\0');
+    return block;
+}
+
+// A streamed body: `make` writes it and says whether it is whole.
+http::Response streamed(int status, std::optional<uint64_t> length,
+                        std::function<bool(http::BodyWriter&)> make) {
+    http::Response response;
+    response.status = status;
+    response.headers.add("Content-Type", "application/octet-stream");
+    response.length = length;
+    response.stream = std::move(make);
+    return response;
+}
+
+http::Response answer(const Reply& reply, ReleaseServer::State* state) {
+    const auto body = std::make_shared<const std::string>(reply.body);
+    const std::string_view first_half = std::string_view(*body).substr(0, body->size() / 2);
     switch (reply.send) {
     case Send::Whole:
-        res.set_content(*body, "application/octet-stream");
-        return;
+        return http::Response::text(reply.status, reply.body, "application/octet-stream");
     case Send::NoLength:
-        res.set_chunked_content_provider(
-            "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
-                const size_t n = std::min<size_t>(16 * 1024, body->size() - offset);
-                sink.write(body->data() + offset, n);
-                if (offset + n == body->size())
-                    sink.done();
-                return true;
-            });
-        return;
+        return streamed(reply.status, std::nullopt, [body](http::BodyWriter& out) {
+            for (size_t at = 0; at < body->size(); at += 16 * 1024) {
+                if (!out.write(std::string_view(*body).substr(at, 16 * 1024)))
+                    return false;
+            }
+            return true;
+        });
     case Send::Cut:
-        res.set_content_provider(body->size(), "application/octet-stream",
-                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset >= body->size() / 2)
-                                         return false; // drops the connection
-                                     sink.write(body->data() + offset, body->size() / 2 - offset);
-                                     return true;
-                                 });
-        return;
-    case Send::Endless:
-        res.set_chunked_content_provider("application/octet-stream",
-                                         [](size_t, httplib::DataSink& sink) {
-                                             static const std::string zeros(64 * 1024, '\0');
-                                             return sink.write(zeros.data(), zeros.size());
-                                         });
-        return;
-    case Send::Announces:
-        res.set_content_provider(
-            reply.announced, "application/octet-stream",
-            [](size_t, size_t length, httplib::DataSink& sink) {
-                static const std::string zeros(64 * 1024, '\0');
-                return sink.write(zeros.data(), std::min(length, zeros.size()));
-            });
-        return;
+        // Half of what it announced, then the connection drops.
+        return streamed(reply.status, body->size(), [body, first_half](http::BodyWriter& out) {
+            out.write(first_half);
+            return false;
+        });
     case Send::Held:
-        res.set_content_provider(body->size(), "application/octet-stream",
-                                 [body, state](size_t offset, size_t, httplib::DataSink& sink) {
-                                     const size_t half = body->size() / 2;
-                                     if (offset < half) {
-                                         sink.write(body->data() + offset, half - offset);
-                                         return true;
-                                     }
-                                     std::unique_lock lock(state->mutex);
-                                     state->released_cv.wait(lock, [&] { return state->released; });
-                                     lock.unlock();
-                                     sink.write(body->data() + offset, body->size() - offset);
-                                     return true;
-                                 });
-        return;
+        return streamed(reply.status, body->size(),
+                        [body, first_half, state](http::BodyWriter& out) {
+                            if (!out.write(first_half))
+                                return false;
+                            std::unique_lock lock(state->mutex);
+                            state->released_cv.wait(lock, [&] { return state->released; });
+                            lock.unlock();
+                            return out.write(std::string_view(*body).substr(first_half.size()));
+                        });
+    case Send::Endless:
+        return streamed(reply.status, std::nullopt, [](http::BodyWriter& out) {
+            while (out.write(zeros())) {
+            }
+            return false;
+        });
+    case Send::Announces:
+        // Zeros towards the announced length, for as long as the client takes them.
+        return streamed(reply.status, reply.announced,
+                        [left = reply.announced](http::BodyWriter& out) mutable {
+                            while (left > 0) {
+                                const auto piece = std::string_view(zeros()).substr(
+                                    0, std::min<uint64_t>(left, zeros().size()));
+                                if (!out.write(piece))
+                                    return false;
+                                left -= piece.size();
+                            }
+                            return true;
+                        });
     }
+    return http::Response::text(500, "unknown way of sending", "text/plain");
+}
+
+http::ServerOptions tls_options(const fs::path& cert, const fs::path& key) {
+    auto tls = http::TlsContext::from_files(cert, key);
+    if (!tls)
+        throw std::runtime_error("the release server's TLS: " + tls.error());
+    http::ServerOptions options;
+    options.tls = std::move(*tls);
+    return options;
 }
 
 } // namespace
 
-ReleaseServer::ReleaseServer(const fs::path& dir)
-    : m_cert(dir / "server.pem"), m_state(std::make_shared<State>()) {
+ReleaseServer::ReleaseServer(const fs::path& dir) : m_cert(dir / "server.pem") {
     const fs::path key = dir / "server.key";
     make_certificate(m_cert, key);
-    m_state->server = std::make_unique<httplib::SSLServer>(m_cert.c_str(), key.c_str());
-    auto state = m_state;
-    m_state->server->Get(".*", [state](const httplib::Request& req, httplib::Response& res) {
+    m_state = std::make_shared<State>(tls_options(m_cert, key));
+    // The state owns the server, so it outlives every handler's call.
+    State* state = m_state.get();
+    m_state->server.route("GET", "*", [state](const http::Request& req) {
         Reply reply{404, "not found", Send::Whole};
         {
             std::lock_guard guard(state->mutex);
@@ -120,18 +142,18 @@ ReleaseServer::ReleaseServer(const fs::path& dir)
             if (auto it = state->replies.find(req.path); it != state->replies.end())
                 reply = it->second;
         }
-        answer(reply, res, state);
+        return answer(reply, state);
     });
-    m_state->port = m_state->server->bind_to_any_port("127.0.0.1");
-    m_state->thread = std::thread([state] { state->server->listen_after_bind(); });
-    // A stop before the server runs would be lost, and it would run for ever.
-    while (!m_state->server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto port = m_state->server.bind_loopback();
+    if (!port)
+        throw std::runtime_error("the release server cannot listen: " + port.error());
+    m_state->port = *port;
+    m_state->thread = std::thread([state] { state->server.run(); });
 }
 
 ReleaseServer::~ReleaseServer() {
     release();
-    m_state->server->stop();
+    m_state->server.stop();
     m_state->thread.join();
 }
 
