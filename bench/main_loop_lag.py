@@ -75,6 +75,25 @@ def check_the_run(home):
         sys.exit("the debug report was not packed")
 
 
+# The machine's own stall beside it: a process that only sleeps 5 ms at a
+# time and records the longest oversleep. On a busy machine a thread that is
+# ready may still wait for a core; that part of a stall is not the window's.
+REFERENCE = """
+import sys, time
+longest, last, end = 0.0, time.monotonic(), time.monotonic() + float(sys.argv[1])
+while time.monotonic() < end:
+    time.sleep(0.005)
+    now = time.monotonic()
+    longest = max(longest, now - last - 0.005)
+    last = now
+print("%.1f" % (longest * 1000))
+"""
+
+
+def reference_stall(seconds):
+    return subprocess.Popen([sys.executable, "-c", REFERENCE, str(seconds)], stdout=subprocess.PIPE, text=True)
+
+
 def one_round(launcher, env, home):
     env = dict(env, VESPERUN_LAG_PROBE="1",
                VESPERUN_SMOKE_SCRIPT=script(os.path.join(home, "export.zip")))
@@ -111,15 +130,20 @@ def main():
     env.pop("RECOMPLAUNCHER", None)
     try:
         prepare(home, launcher, env)
-        stalls = []
+        stalls, references = [], []
         for r in range(rounds):
+            reference = reference_stall(10)
             stall = one_round(launcher, env, home)
+            beside = float(reference.communicate()[0].strip() or "nan")
             check_the_run(home)
             stalls.append(stall)
-            print("round %d: longest stall %.1f ms" % (r + 1, stall), flush=True)
+            references.append(beside)
+            print("round %d: longest stall %.1f ms (a process that only sleeps, beside it: %.1f ms)"
+                  % (r + 1, stall, beside), flush=True)
         load = os.getloadavg()
         print("main loop, longest stall: median %.1f ms, worst %.1f ms (goal: at most 50 ms); "
-              "load %.2f %.2f %.2f" % (statistics.median(stalls), max(stalls), *load))
+              "a sleeping process beside it: median %.1f ms; load %.2f %.2f %.2f"
+              % (statistics.median(stalls), max(stalls), statistics.median(references), *load))
     finally:
         shutil.rmtree(home, ignore_errors=True)
         if server is not None:
