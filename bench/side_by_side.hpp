@@ -97,6 +97,25 @@ inline double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+/// The median seconds of `rounds` runs of `work`, each timed on its own.
+inline double median_seconds(int rounds, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r)
+        times.push_back(seconds_of(work));
+    return median(times);
+}
+
+/// "load 1.23 0.98 0.75": the machine's load averages, printed beside every
+/// figure, since a busy machine gives other figures than a quiet one.
+inline std::string load_text() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "load unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 /// The number of rounds: the program's first argument, else `fallback`.
 inline int rounds_from(int argc, char** argv, int fallback) {
     return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
@@ -118,8 +137,8 @@ inline double compare(const char* row, int rounds, const std::function<void()>& 
         std::fflush(stdout);
     }
     const double ratio = median(ratios);
-    std::printf("%-30s median ours %.3f s, reference %.3f s, median ratio %.2f\n\n", row,
-                median(our_times), median(their_times), ratio);
+    std::printf("%-30s median ours %.3f s, reference %.3f s, median ratio %.2f (%s)\n\n", row,
+                median(our_times), median(their_times), ratio, load_text().c_str());
     return ratio;
 }
 

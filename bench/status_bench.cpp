@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     std::printf("of which get_status %.2f ms, answer_text %.2f ms (medians)\n",
                 bench::median(status_times) * 1000, bench::median(text_times) * 1000);
     const double ms = bench::median(times) * 1000;
-    std::printf("get_status answer text: median %.2f ms over %d calls; goal 10 ms, ratio %.2f\n",
-                ms, rounds, 10.0 / ms);
+    std::printf("get_status answer text: median %.2f ms over %d calls; goal 10 ms, ratio %.2f (%s)\n",
+                ms, rounds, 10.0 / ms, bench::load_text().c_str());
     fs::remove_all(home);
     return 0;
 }

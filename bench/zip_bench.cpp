@@ -115,6 +115,33 @@ void pack_ours(const fs::path& work, const fs::path& data) {
     }
 }
 
+// The pack row made a real archive: Info-ZIP accepts it, and every entry reads
+// back as the bytes of its file.
+void check_packed(const fs::path& work, const fs::path& data, const zipfile::ZipLimits& limits) {
+    bench::run_tool(platform::Command("unzip", {"-t", "-q", (work / "ours.zip").string()}));
+    auto read = zipfile::read(work / "ours.zip", limits);
+    if (!read) {
+        std::fprintf(stderr, "ours.zip: %s\n", read.error().c_str());
+        std::exit(1);
+    }
+    size_t files = 0;
+    for (const auto& item : fs::recursive_directory_iterator(data))
+        files += item.is_regular_file() ? 1 : 0;
+    if (read->size() != files) {
+        std::fprintf(stderr, "ours.zip holds %zu entries for %zu files\n", read->size(), files);
+        std::exit(1);
+    }
+    for (const auto& entry : *read) {
+        if (read_file(work / entry.name, 1ull << 30).value_or("") != entry.data) {
+            std::fprintf(stderr, "ours.zip: %s does not read back as its file\n",
+                         entry.name.c_str());
+            std::exit(1);
+        }
+    }
+    std::printf("checked: unzip -t accepts ours.zip, and its %zu entries read back as their files\n",
+                files);
+}
+
 // libdeflate's level 6 on every file on one core: what one core can do at best.
 double deflate_one_core(const fs::path& data) {
     std::vector<std::string> files;
@@ -149,6 +176,8 @@ int main(int argc, char** argv) {
             zip.cwd = work;
             bench::run_tool(zip);
         });
+    const zipfile::ZipLimits limits{65535, 1ull << 30, 4ull << 30};
+    check_packed(work, data, limits);
     const double one_core = deflate_one_core(data);
     std::printf("ceiling: libdeflate -6 on one core %.3f s; ours on %u cores at best %.3f s\n",
                 one_core, std::thread::hardware_concurrency(),
@@ -157,7 +186,6 @@ int main(int argc, char** argv) {
                 megabytes(fs::file_size(work / "ours.zip")),
                 megabytes(fs::file_size(work / "info-zip.zip")));
 
-    const zipfile::ZipLimits limits{65535, 1ull << 30, 4ull << 30};
     const std::string archive = (work / "ours.zip").string();
     bench::compare(
         "verify: zipfile vs unzip -t", rounds,
