@@ -1,6 +1,7 @@
 #include "content/input_map_file.hpp"
 
 #include "app/files.hpp"
+#include "app/keep_aside.hpp"
 #include "app/text.hpp"
 
 #include <system_error>
@@ -71,12 +72,15 @@ InputMapView get_input_map(const std::filesystem::path& data_root) {
     return view;
 }
 
-Result<std::string> save_input_map(const std::filesystem::path& data_root,
-                                   const Bindings& bindings) {
+Result<InputMapSaved> save_input_map(const std::filesystem::path& data_root,
+                                     const Bindings& bindings, uint64_t now) {
     if (auto error = validate(bindings))
         return fail(*error);
     const auto file = file_in(data_root);
-    InputFile contents = read_parsed(file).value_or(InputFile{});
+    InputMapSaved saved{path_text(file), std::nullopt};
+    auto parsed = read_parsed(file);
+    const bool unreadable = !parsed;
+    InputFile contents = std::move(parsed).value_or(InputFile{});
     contents.keyboard = bindings.keyboard;
     contents.mouse_buttons = bindings.mouseButtons;
     contents.controller = bindings.controller;
@@ -90,8 +94,18 @@ Result<std::string> save_input_map(const std::filesystem::path& data_root,
     if (text.size() > kMaxFileBytes)
         return fail(path_text(file) + ": with these bindings it would be larger than " +
                     std::to_string(kMaxFileBytes) + " bytes, more than the game reads");
-    TRY(write_file_atomic(file, data_root / "input.toml.tmp", text, Durability::Flushed));
-    return path_text(file);
+    // A file that cannot be read keeps its other sections only if it is kept.
+    std::error_code exists_error;
+    if (unreadable && std::filesystem::exists(std::filesystem::symlink_status(file, exists_error)))
+        saved.kept = TRY(keep_aside(file, now));
+    if (auto written = write_file_atomic(file, data_root / "input.toml.tmp", text,
+                                         Durability::Flushed);
+        !written) {
+        if (saved.kept)
+            put_back(*saved.kept, file);
+        return fail(written.error());
+    }
+    return saved;
 }
 
 FileInfo file_info(const std::filesystem::path& data_root) {

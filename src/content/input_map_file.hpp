@@ -26,11 +26,18 @@ struct InputMapView {
 /// The file's maps, or `exists` false and empty maps when it can't be read.
 InputMapView get_input_map(const std::filesystem::path& data_root);
 
+/// Where the bindings were saved, and where an unreadable file that was
+/// there before was kept.
+struct InputMapSaved {
+    std::string path;
+    std::optional<std::filesystem::path> kept;
+};
+
 /// Validates the bindings and writes them into the file, keeping its other
-/// sections; the old file stays whole until the new one replaces it. Gives
-/// the file's path.
-Result<std::string> save_input_map(const std::filesystem::path& data_root,
-                                   const Bindings& bindings);
+/// sections; the old file stays whole until the new one replaces it. A file
+/// that cannot be read is kept aside first (`keep_aside`, at time `now`).
+Result<InputMapSaved> save_input_map(const std::filesystem::path& data_root,
+                                     const Bindings& bindings, uint64_t now);
 
 /// The file's path and its [mouse] flag when it can be read.
 struct FileInfo {

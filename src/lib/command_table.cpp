@@ -1,5 +1,8 @@
 #include "lib/command_table.hpp"
 
+#include "app/text.hpp"
+
+#include <iostream>
 #include <stdexcept>
 
 void CommandTable::add(CommandDef command) {
@@ -14,6 +17,13 @@ const CommandDef* CommandTable::find(std::string_view name) const {
             return &command;
     }
     return nullptr;
+}
+
+void tell_kept_aside(AppHandle& app, const std::filesystem::path& file,
+                     const std::filesystem::path& kept) {
+    std::cerr << "[launcher] " << path_text(file) << " could not be read; it was kept as "
+              << path_text(kept) << " before the save\n";
+    app.events.emit("file-kept-aside", Json{{"file", path_text(file)}, {"kept", path_text(kept)}});
 }
 
 CommandTable build_command_table() {

@@ -5,6 +5,7 @@
 #include "app/result.hpp"
 #include "lib/args.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class CommandTable {
   private:
     std::vector<CommandDef> m_commands;
 };
+
+/// Tells the page (event "file-kept-aside": {"file", "kept"}) and the log that
+/// an unreadable file was kept aside before a save wrote over its name.
+void tell_kept_aside(AppHandle& app, const std::filesystem::path& file,
+                     const std::filesystem::path& kept);
 
 /// The full table of this build, one block of rows per subsystem.
 CommandTable build_command_table();

@@ -1,5 +1,6 @@
 // Commands of the game content options: the input map, texture packs,
 // trophies, languages, screens and audio outputs, and the shader cache.
+#include "app/clock.hpp"
 #include "app/text.hpp"
 #include "content/input_map_file.hpp"
 #include "content/languages.hpp"
@@ -37,7 +38,11 @@ void add_content_commands(CommandTable& table) {
     table.add({"save_input_map", Runs::Ordered, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const auto bindings =
                        TRY(args.record("bindings", input_map_file::bindings_from_json));
-                   return TRY(input_map_file::save_input_map(app.places.data, bindings));
+                   const auto saved =
+                       TRY(input_map_file::save_input_map(app.places.data, bindings, now_secs()));
+                   if (saved.kept)
+                       tell_kept_aside(app, input_map_file::file_in(app.places.data), *saved.kept);
+                   return saved.path;
                }});
     // The walks of outside folders run on the worker pool.
     table.add({"list_mods", Runs::Worker, list_mods});

@@ -1,4 +1,5 @@
 // Commands of the settings record.
+#include "app/clock.hpp"
 #include "desktop/app_icon.hpp"
 #include "lib/command_table.hpp"
 #include "settings/settings.hpp"
@@ -16,7 +17,9 @@ void add_settings_commands(CommandTable& table) {
                }});
     table.add({"save_settings", Runs::Ordered, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const auto settings = TRY(args.record("settings", settings_from_json));
-                   TRY(write_settings_file(settings, app.places.data));
+                   const auto kept = TRY(save_settings_file(settings, app.places.data, now_secs()));
+                   if (kept)
+                       tell_kept_aside(app, settings_path(app.places.data), *kept);
                    // gameIcon may have changed. The settings are saved whatever
                    // becomes of the icon, so the answer says so.
                    if (auto synced = sync_app_icon(app.shared_from_this(), settings); !synced)

@@ -1,6 +1,7 @@
 #include "settings/settings_file.hpp"
 
 #include "app/files.hpp"
+#include "app/keep_aside.hpp"
 #include "app/text.hpp"
 
 std::filesystem::path settings_path(const std::filesystem::path& root) {
@@ -38,6 +39,23 @@ Result<void> write_settings_file(const Settings& settings, const std::filesystem
         return fail("the settings are too large to save (over " +
                     std::to_string(json_size_limit(JsonKind::Settings)) + " bytes)");
     return write_file_atomic(settings_path(root), root / "launcher.json.tmp", text);
+}
+
+Result<std::optional<std::filesystem::path>> save_settings_file(const Settings& settings,
+                                                              const std::filesystem::path& root,
+                                                              uint64_t now) {
+    const auto path = settings_path(root);
+    std::error_code ec;
+    std::optional<std::filesystem::path> kept;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+        !load_settings_strict(root))
+        kept = TRY(keep_aside(path, now));
+    if (auto written = write_settings_file(settings, root); !written) {
+        if (kept)
+            put_back(*kept, path);
+        return fail(written.error());
+    }
+    return kept;
 }
 
 Result<void> update_settings_file(const std::filesystem::path& root,

@@ -3,8 +3,10 @@
 #include "app/result.hpp"
 #include "settings/settings.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 /// The settings file in a data root.
 std::filesystem::path settings_path(const std::filesystem::path& root);
@@ -17,6 +19,11 @@ Settings load_settings_file(const std::filesystem::path& root);
 Result<Settings> load_settings_strict(const std::filesystem::path& root);
 /// Writes the file through launcher.json.tmp and a rename.
 Result<void> write_settings_file(const Settings& settings, const std::filesystem::path& root);
+/// Writes the file as the page saves it; a file there that cannot be read is
+/// kept aside first (`keep_aside`), and its new name is given.
+Result<std::optional<std::filesystem::path>> save_settings_file(const Settings& settings,
+                                                              const std::filesystem::path& root,
+                                                              uint64_t now);
 /// Reads the file strictly, changes the record and writes it back; an
 /// unreadable file is left as it is, with the reason.
 Result<void> update_settings_file(const std::filesystem::path& root,

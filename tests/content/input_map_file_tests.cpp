@@ -14,6 +14,10 @@ using namespace input_map;
 using namespace input_map_file;
 
 namespace {
+constexpr uint64_t kNow = 1700000000; // 2023-11-14 22:13:20 UTC
+}
+
+namespace {
 
 const Bindings kCrossOnly{{{"cross", {"Space"}}}, {}, {{"cross", {"a"}}}};
 
@@ -27,7 +31,7 @@ TEST(InputMapFile, MissingFileIsCreatedWithItsFolder) {
     EXPECT_EQ(view.path, (root / "input.toml").string());
     EXPECT_EQ(view.bindings, Bindings{});
 
-    EXPECT_EQ(save_input_map(root, kCrossOnly), (root / "input.toml").string());
+    EXPECT_EQ(save_input_map(root, kCrossOnly, kNow)->path, (root / "input.toml").string());
     const InputMapView saved = get_input_map(root);
     EXPECT_TRUE(saved.exists);
     EXPECT_EQ(saved.bindings, kCrossOnly);
@@ -39,7 +43,7 @@ TEST(InputMapFile, SaveKeepsHandWrittenSectionsAndTheMouseFlag) {
     write_text(root / "input.toml", "# mine\n[Keyboard]\ncross = \"K\"  # jump\nguide = \"G\"\n"
                                     "[mouse]\nsensitivity = 2 # fast\n");
     EXPECT_TRUE(file_info(root.path()).mouse);
-    ASSERT_TRUE(save_input_map(root.path(), kCrossOnly));
+    ASSERT_TRUE(save_input_map(root.path(), kCrossOnly, kNow));
     const std::string text = read_text(root / "input.toml");
     EXPECT_TRUE(text.ends_with("\n[keyboard]\ncross    = \"Space\"\n\n[controller]\n"
                                "cross    = \"a\"\n\n[mouse]\nsensitivity = 2 # fast\n"))
@@ -48,34 +52,42 @@ TEST(InputMapFile, SaveKeepsHandWrittenSectionsAndTheMouseFlag) {
     EXPECT_TRUE(file_info(root.path()).mouse);
 }
 
-TEST(InputMapFile, UnreadableFileCountsAsAbsentAndIsReplaced) {
+// What a person wrote by hand is never lost: a file that cannot be read is
+// kept aside, whole, before the new one is written.
+TEST(InputMapFile, UnreadableFileCountsAsAbsentAndIsKeptAsideBeforeTheSave) {
     TempDir root;
-    write_text(root / "input.toml", "[keyboard]\ncross = \"K\"\n[mouse]\nx = 1 \xC3\x28\n");
+    const std::string hand_written = "[keyboard]\ncross = \"K\"\n[mouse]\nx = 1 \xC3\x28\n";
+    write_text(root / "input.toml", hand_written);
     EXPECT_FALSE(get_input_map(root.path()).exists);
     EXPECT_EQ(get_input_map(root.path()).bindings, Bindings{});
     EXPECT_EQ(file_info(root.path()).path, std::nullopt);
-    ASSERT_TRUE(save_input_map(root.path(), kCrossOnly));
+    const auto saved = save_input_map(root.path(), kCrossOnly, kNow);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->kept, root / "input.toml.unreadable-20231114-221320");
+    EXPECT_EQ(read_text(root / "input.toml.unreadable-20231114-221320"), hand_written);
     EXPECT_EQ(read_text(root / "input.toml").find("[mouse]"), std::string::npos);
     EXPECT_TRUE(get_input_map(root.path()).exists);
+    // A readable file is rewritten in place, nothing kept.
+    EXPECT_EQ(save_input_map(root.path(), kCrossOnly, kNow)->kept, std::nullopt);
 }
 
 TEST(InputMapFile, RefusalsLeaveTheOldFile) {
     TempDir root;
     const std::string old = "[keyboard]\ncross = \"K\"\n";
     write_text(root / "input.toml", old);
-    EXPECT_EQ(save_input_map(root.path(), Bindings{{{"a-b", {"K"}}}, {}, {}}).error(),
+    EXPECT_EQ(save_input_map(root.path(), Bindings{{{"a-b", {"K"}}}, {}, {}}, kNow).error(),
               "\"a-b\": not a control name");
     EXPECT_EQ(
-        save_input_map(root.path(), Bindings{{}, {}, {{"cross", {std::string(33, 'k')}}}}).error(),
+        save_input_map(root.path(), Bindings{{}, {}, {{"cross", {std::string(33, 'k')}}}}, kNow).error(),
         "\"" + std::string(33, 'k') + "\": not an input name");
     EXPECT_EQ(read_text(root / "input.toml"), old);
 
     // A folder we may not write (root may write anywhere, so there the new
     // file can't be opened for want of descriptors instead).
-    Result<std::string> saved;
+    Result<InputMapSaved> saved;
     if (::geteuid() != 0) {
         ::chmod(root.path().c_str(), 0555);
-        saved = save_input_map(root.path(), kCrossOnly);
+        saved = save_input_map(root.path(), kCrossOnly, kNow);
         ::chmod(root.path().c_str(), 0755);
     } else {
         rlimit before{};
@@ -85,7 +97,7 @@ TEST(InputMapFile, RefusalsLeaveTheOldFile) {
         rlimit tight = before;
         tight.rlim_cur = static_cast<rlim_t>(next_fd);
         ::setrlimit(RLIMIT_NOFILE, &tight);
-        saved = save_input_map(root.path(), kCrossOnly);
+        saved = save_input_map(root.path(), kCrossOnly, kNow);
         ::setrlimit(RLIMIT_NOFILE, &before);
     }
     ASSERT_FALSE(saved);
@@ -114,11 +126,11 @@ TEST(InputMapFile, NeverWritesAFileLargerThanItReads) {
     write_text(root / "input.toml", big);
     ASSERT_TRUE(get_input_map(root.path()).exists);
     const Bindings many{{{"cross", std::vector<std::string>(100, "KeypadEnter")}}, {}, {}};
-    const auto saved = save_input_map(root.path(), many);
+    const auto saved = save_input_map(root.path(), many, kNow);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), (root / "input.toml").string() +
                                  ": with these bindings it would be larger than 1048576 bytes, "
                                  "more than the game reads");
     EXPECT_EQ(read_text(root / "input.toml"), big);
-    EXPECT_TRUE(save_input_map(root.path(), kCrossOnly));
+    EXPECT_TRUE(save_input_map(root.path(), kCrossOnly, kNow));
 }

@@ -82,7 +82,7 @@ TEST(InputMapToml, SavesKeepWhatTomlReadersAcceptAndTheUsersTables) {
         write_text(root / "input.toml", c.text);
         EXPECT_EQ(get_input_map(root.path()).bindings, c.held);
 
-        ASSERT_TRUE(save_input_map(root.path(), saved));
+        ASSERT_TRUE(save_input_map(root.path(), saved, 0));
         EXPECT_EQ(get_input_map(root.path()).bindings, saved);
         const auto docs = read_toml({root / "original.toml", root / "input.toml"});
         ASSERT_TRUE(docs) << read_text(root / "input.toml");

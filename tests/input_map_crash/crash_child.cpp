@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
                                        {{"r1", {"Left"}}},
                                        {{"cross", {"a"}}, {"start", {"start"}}}};
     crash_after(std::strtol(argv[1], nullptr, 10));
-    const auto saved = input_map_file::save_input_map(argv[2], bindings);
+    const auto saved = input_map_file::save_input_map(argv[2], bindings, 0);
     crash_after(-1);
     if (!saved) {
         std::cerr << saved.error() << "\n";

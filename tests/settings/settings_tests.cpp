@@ -1,3 +1,4 @@
+#include "app/keep_aside.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_file.hpp"
 #include "support/support.hpp"
@@ -256,4 +257,40 @@ TEST(SettingsFile, UnreadableFilesOfEveryShapeLoadAsDefaults) {
         ASSERT_FALSE(strict) << c.what;
         EXPECT_EQ(strict.error(), file.string() + ": " + c.error) << c.what;
     }
+}
+
+// A hand-made settings file with one mistyped member reads as the defaults;
+// the page's next save keeps it aside, whole, before writing, and never
+// writes over an earlier kept copy. Only the newest few copies stay.
+TEST(SettingsFile, PageSaveKeepsAnUnreadableFileAsideFirst) {
+    TempDir root;
+    const fs::path file = root / "launcher.json";
+    const std::string hand_made = "{\"aniso\": \"sixteen\", \"gameLang\": \"en\"}";
+    write_text(file, hand_made);
+    const uint64_t now = 1700000000; // 2023-11-14 22:13:20 UTC
+    auto kept = save_settings_file(default_settings(), root.path(), now);
+    ASSERT_TRUE(kept) << kept.error();
+    ASSERT_EQ(*kept, root / "launcher.json.unreadable-20231114-221320");
+    EXPECT_EQ(read_text(**kept), hand_made);
+    EXPECT_TRUE(load_settings_strict(root.path())); // the new file reads
+
+    // A readable file is simply replaced.
+    EXPECT_EQ(save_settings_file(default_settings(), root.path(), now).value(), std::nullopt);
+
+    // The same second again: a new name, the earlier copy untouched.
+    write_text(file, "not json");
+    kept = save_settings_file(default_settings(), root.path(), now);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, root / "launcher.json.unreadable-20231114-221320-2");
+    EXPECT_EQ(read_text(root / "launcher.json.unreadable-20231114-221320"), hand_made);
+
+    for (uint64_t later = 1; later <= kKeptAsideCopies; ++later) {
+        write_text(file, "not json " + std::to_string(later));
+        ASSERT_TRUE(save_settings_file(default_settings(), root.path(), now + 3600 * later));
+    }
+    size_t copies = 0;
+    for (const auto& entry : fs::directory_iterator(root.path()))
+        copies += entry.path().filename().string().starts_with("launcher.json.unreadable-");
+    EXPECT_EQ(copies, kKeptAsideCopies);
+    EXPECT_FALSE(fs::exists(root / "launcher.json.unreadable-20231114-221320")); // the oldest went
 }
