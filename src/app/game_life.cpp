@@ -23,6 +23,11 @@ GameView GameLife::view() const {
     return {m_phase, m_pid, m_log, m_report};
 }
 
+bool GameLife::busy() const {
+    std::lock_guard lock(m_mutex);
+    return m_phase != GamePhase::Idle;
+}
+
 bool GameLife::begin_start() {
     std::unique_lock lock(m_mutex);
     m_holds_gone.wait(lock, [this] { return m_holds == 0; });

@@ -45,7 +45,8 @@ class GameLife {
     class IdleHold;
 
     GameView view() const;
-    bool busy() const { return view().busy(); }
+    /// True from the start of a start until the game has ended.
+    bool busy() const;
 
     /// Idle -> Starting, once no idle hold is left (waiting for them); false
     /// when the game is starting or running already.

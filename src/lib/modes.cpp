@@ -41,16 +41,16 @@ int run_prepare_mode(const std::vector<std::string>&, const Mode& mode) {
 
 // The launcher becomes the game: same process id, the game's exit status.
 int run_play_mode(const std::vector<std::string>&, const Mode& mode) {
+    const Places places = host_places();
     if (mode.game) {
         auto copy = check_copy(fs::path(*mode.game));
         if (!copy)
             return play_says(copy.error(), kExitCopyRefused);
-        if (auto remembered = remember_copy(copy->dir, host_places().data); !remembered)
+        if (auto remembered = remember_copy(copy->dir, places.data); !remembered)
             return play_says(remembered.error(), kExitFailed);
     }
     if (platform::game_running())
         return play_says("the game is already running", kExitAlreadyRunning);
-    const Places places = host_places();
     auto launch = prepare_launch(load_settings_file(places.data), places, PlayMode::Normal,
                                  now_secs());
     if (!launch)

@@ -1,7 +1,7 @@
 #pragma once
 // A file's modification time from stat(), to the nanosecond where the system
-// keeps it. The field is st_mtim on Linux and st_mtimespec on macOS: each
-// host's source names its own.
+// keeps it. Each host names that field of struct stat its own way, so each
+// host's source (linux/, macos/) reads it.
 #include <sys/stat.h>
 
 #include <ctime>
