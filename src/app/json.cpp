@@ -46,7 +46,8 @@ uint64_t json_size_limit(JsonKind kind) {
     case JsonKind::InstallRecord:
         return 1 * kMiB;
     case JsonKind::BackupRecord:
-        return 4 * kMiB;
+        // About a hundred bytes a file: room for saves of a few hundred thousand files.
+        return 32 * kMiB;
     case JsonKind::Triage:
     case JsonKind::ProgramOutput:
         return 16 * kMiB;

@@ -4,6 +4,7 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "formats/sfo.hpp"
+#include "saves/backup_store.hpp"
 #include "saves/tree.hpp"
 
 #include <algorithm>
@@ -42,38 +43,46 @@ std::string free_id(const fs::path& backups, Side side, std::string_view reason,
     return id;
 }
 
-uint64_t total_size(const fs::path& folder) {
-    uint64_t size = 0;
-    for (const auto& file : walk(folder)) {
-        std::error_code ec;
-        const uint64_t bytes = fs::file_size(file.path, ec);
-        size += ec ? 0 : bytes;
-    }
-    return size;
-}
-
 struct BackupSource {
     fs::path savedata;
     std::vector<std::string> slots;
     std::optional<fs::path> trophies;
 };
 
+// The newest recorded file of each name among the side's earlier backups.
+EarlierFiles earlier_files(const Locations& locations, Side side, std::string_view user) {
+    EarlierFiles earlier;
+    for (const auto& meta : list_backups(locations)) {
+        if (meta.source == side && meta.user == user && meta.files)
+            add_earlier(earlier, locations.backups / meta.id, *meta.files);
+    }
+    return earlier;
+}
+
+Result<void> flush(const fs::path& staging, const BackupStore& store) {
+    for (const auto& file : store.to_flush())
+        TRY(sync_file(file));
+    TRY(sync_file(staging / kMetaFile));
+    return sync_folders(staging);
+}
+
 // Fills the staging folder and moves it to its final name. backup.json is
 // written last and everything is flushed before the rename, so a folder under
 // a backup's name is always complete.
 Result<void> build_backup(const fs::path& staging, const fs::path& final_folder,
-                          const BackupSource& source, BackupMeta& meta) {
+                          const BackupSource& source, BackupStore& store, BackupMeta& meta) {
     for (const auto& slot : source.slots) {
-        TRY(copy_tree(source.savedata / slot, staging / "savedata" / slot));
+        TRY(store.store(source.savedata / slot, staging / "savedata" / slot, "savedata/" + slot));
         meta.labels.emplace_back(slot, label_of(source.savedata / slot));
     }
     if (source.trophies)
-        TRY(copy_tree(*source.trophies, staging / "trophies"));
-    meta.size = total_size(staging);
+        TRY(store.store(*source.trophies, staging / "trophies", "trophies"));
+    meta.size = store.size();
+    meta.files = store.files();
     const std::string text =
-        to_json(meta).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        record_json(meta).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     TRY(write_file(staging / kMetaFile, text));
-    TRY(sync_tree(staging));
+    TRY(flush(staging, store));
     std::error_code ec;
     fs::rename(staging, final_folder, ec);
     if (ec)
@@ -113,13 +122,55 @@ void append(std::vector<FileDigest>& list, std::vector<FileDigest> more) {
     std::ranges::move(more, std::back_inserter(list));
 }
 
+// The parts of a backup a restore reads: its slots' folders and perhaps the trophies.
+std::vector<std::string> parts_of(const std::vector<std::string>& slots, bool trophies) {
+    std::vector<std::string> parts;
+    for (const auto& slot : slots)
+        parts.push_back("savedata/" + slot);
+    if (trophies)
+        parts.emplace_back("trophies");
+    return parts;
+}
+
+Result<void> verify(const fs::path& folder, const BackupMeta& meta,
+                    const std::vector<std::string>& slots, bool trophies) {
+    if (!meta.files)
+        return {};
+    if (auto checked = verify_stored(folder, *meta.files, parts_of(slots, trophies)); !checked)
+        return fail(meta.id + ": the backup is damaged (" + checked.error() +
+                    "); nothing was restored");
+    return {};
+}
+
+// `digest` of a save folder, taking the hash of a file the record saw and
+// nobody touched since from the record.
+std::vector<FileDigest> live_digest(const fs::path& folder, const std::string& prefix,
+                                    const StoredFiles* known) {
+    std::vector<FileDigest> out;
+    for (const auto& file : walk(folder)) {
+        std::string name = prefix + "/" + file.name;
+        if (known) {
+            const auto found = known->find(name);
+            if (found != known->end() && found->second.seen &&
+                found->second.seen == platform::file_stamp(file.path)) {
+                out.push_back({std::move(name), found->second.hash});
+                continue;
+            }
+        }
+        out.push_back({std::move(name), hash_file(file.path).value_or(0)});
+    }
+    return out;
+}
+
 Result<void> restore_one(const fs::path& from, const fs::path& to) {
     return replace_dir(to, [&](const fs::path& staging) { return copy_tree(from, staging); });
 }
 
 } // namespace
 
-Json to_json(const BackupMeta& meta) {
+namespace {
+
+Json description(const BackupMeta& meta) {
     Json labels = Json::object();
     for (const auto& [slot, label] : meta.labels)
         labels[slot] = label;
@@ -132,6 +183,22 @@ Json to_json(const BackupMeta& meta) {
                 {"trophies", meta.trophies},
                 {"size", meta.size},
                 {"labels", labels}};
+}
+
+} // namespace
+
+Json to_json(const BackupMeta& meta) {
+    Json out = description(meta);
+    if (!meta.damaged.empty())
+        out["damaged"] = meta.damaged;
+    return out;
+}
+
+Json record_json(const BackupMeta& meta) {
+    Json out = description(meta);
+    if (meta.files)
+        out["files"] = to_json(*meta.files);
+    return out;
 }
 
 BackupMeta backup_meta_from_json(const Json& json) {
@@ -166,6 +233,8 @@ BackupMeta backup_meta_from_json(const Json& json) {
                 meta.labels.emplace_back(slot, label.get<std::string>());
         }
     }
+    if (const auto it = json.find("files"); it != json.end() && it->is_object())
+        meta.files = stored_files_from_json(*it);
     return meta;
 }
 
@@ -212,7 +281,9 @@ create_backup(const Locations& locations, Side side, std::string_view user,
     // Hidden names are never listed, so a backup cut short stays invisible.
     const fs::path staging = locations.backups / ("." + meta.id + ".partial");
     fs::remove_all(staging, ec);
-    if (auto built = build_backup(staging, locations.backups / meta.id, source, meta); !built) {
+    BackupStore store(earlier_files(locations, side, meta.user));
+    if (auto built = build_backup(staging, locations.backups / meta.id, source, store, meta);
+        !built) {
         fs::remove_all(staging, ec);
         return fail(built.error());
     }
@@ -249,6 +320,13 @@ std::vector<BackupMeta> list_backups(const Locations& locations) {
         return a.created != b.created ? a.created > b.created : a.id > b.id;
     });
     return backups;
+}
+
+void note_damage(const Locations& locations, std::vector<BackupMeta>& backups) {
+    for (auto& meta : backups) {
+        if (meta.files)
+            meta.damaged = quick_damage(locations.backups / meta.id, *meta.files);
+    }
 }
 
 bool valid_backup_id(std::string_view id) {
@@ -290,6 +368,7 @@ Result<Report> restore_backup(const Locations& locations, std::string_view id,
     const fs::path target = TRY(savedata_dir(locations, meta.source, meta.user));
     if (meta.source == Side::Rpcs3 && !is_folder(locations.rpcs3_home / meta.user))
         return fail("RPCS3 user " + meta.user + " not found");
+    TRY(verify(folder, meta, slots, trophies));
 
     Report report;
     report.backup =
@@ -323,18 +402,31 @@ Result<std::optional<BackupMeta>> backup_before_play(const Locations& locations,
                                                      uint64_t now) {
     if (keep == 0)
         return std::nullopt;
-    std::vector<FileDigest> current;
-    for (const auto& slot : slot_names(locations.port_savedata()))
-        append(current, digest(locations.port_savedata() / slot, "savedata/" + slot));
-    append(current, digest(locations.port_trophies(), "trophies"));
-    current = sorted(std::move(current));
-
     const auto backups = list_backups(locations);
     const auto last = std::ranges::find(backups, "before-play", &BackupMeta::reason);
+    // What the last automatic backup recorded spares reading the files it saw
+    // untouched, and reading the backup itself.
+    const StoredFiles* known = nullptr;
+    if (last != backups.end() && last->files &&
+        quick_damage(locations.backups / last->id, *last->files).empty())
+        known = &*last->files;
+
+    std::vector<FileDigest> current;
+    for (const auto& slot : slot_names(locations.port_savedata()))
+        append(current, live_digest(locations.port_savedata() / slot, "savedata/" + slot, known));
+    append(current, live_digest(locations.port_trophies(), "trophies", known));
+    current = sorted(std::move(current));
+
     if (last != backups.end()) {
-        const fs::path folder = locations.backups / last->id;
-        std::vector<FileDigest> previous = digest(folder / "savedata", "savedata");
-        append(previous, digest(folder / "trophies", "trophies"));
+        std::vector<FileDigest> previous;
+        if (known) {
+            for (const auto& [name, file] : *known)
+                previous.push_back({name, file.hash});
+        } else {
+            const fs::path folder = locations.backups / last->id;
+            previous = digest(folder / "savedata", "savedata");
+            append(previous, digest(folder / "trophies", "trophies"));
+        }
         if (sorted(std::move(previous)) == current)
             return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "app/text.hpp"
 #include "platform/processes.hpp"
+#include "saves/backups.hpp"
 #include "saves/guard.hpp"
 
 namespace {
@@ -11,6 +12,13 @@ template <class T> Json list(const std::vector<T>& items) {
     for (const auto& item : items)
         out.push_back(to_json(item));
     return out;
+}
+
+// The backups as the save manager shows them: a damaged one says so.
+std::vector<BackupMeta> listed_backups(const Locations& locations) {
+    auto backups = list_backups(locations);
+    note_damage(locations, backups);
+    return backups;
 }
 
 } // namespace
@@ -34,7 +42,7 @@ SavesOverview saves_overview(AppState& state, const Settings& settings, const Pl
         .port = found ? list_slots(locations, Side::Port, Icons::With) : std::vector<Slot>{},
         .rpcs3 = list_slots(locations, Side::Rpcs3, Icons::With),
         .rpcs3Users = rpcs3_users(locations),
-        .backups = list_backups(locations),
+        .backups = listed_backups(locations),
         .portDir = found ? path_text(locations.port_savedata()) : std::string(),
         .rpcs3Dir = path_text(locations.rpcs3_home),
         .backupsDir = path_text(locations.backups),

@@ -57,7 +57,37 @@ template <class Write> Result<void> write_new_file(const fs::path& path, Write w
     return written;
 }
 
-Result<void> sync_file(const fs::path& path) {
+// Copies the bytes (creating or truncating the destination) and the
+// modification time, handing every piece to `seen` on the way.
+template <class Seen>
+Result<void> copy_bytes(const fs::path& source, const fs::path& destination, Seen seen) {
+    // A FIFO or device swapped in for a save file is refused, never waited on.
+    const InputFile in = TRY(open_input(source, Links::Refuse));
+    const int in_fd = in.fd();
+    return write_new_file(destination, [&](int out_fd) -> Result<void> {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(file_error(source, errno));
+            if (n == 0)
+                break;
+            const std::string_view piece(buffer, static_cast<size_t>(n));
+            seen(piece);
+            TRY(write_all(out_fd, piece, destination));
+        }
+        struct stat st {};
+        if (::fstat(in_fd, &st) == 0) {
+            const timespec times[2] = {{0, UTIME_OMIT}, platform::modified_time(st)};
+            ::futimens(out_fd, times);
+        }
+        return {};
+    });
+}
+
+Result<void> flush_file(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fail(file_error(path, errno));
@@ -112,7 +142,8 @@ Result<void> publish_by_renames(const fs::path& incoming, const fs::path& destin
 }
 
 Result<void> copy_tree_at(const fs::path& source, const fs::path& destination,
-                          std::initializer_list<std::string_view> skip, int depth) {
+                          std::initializer_list<std::string_view> skip, const PlaceFile& place,
+                          const std::string& prefix, int depth) {
     if (depth > kMaxTreeDepth)
         return fail(too_deep(source));
     std::error_code ec;
@@ -131,15 +162,18 @@ Result<void> copy_tree_at(const fs::path& source, const fs::path& destination,
         const fs::file_status status = it->symlink_status(type_error);
         if (type_error)
             continue;
+        const std::string relative = prefix + lossy_utf8(name.native());
         if (fs::is_directory(status))
-            TRY(copy_tree_at(it->path(), destination / name, {}, depth + 1));
+            TRY(copy_tree_at(it->path(), destination / name, {}, place, relative + "/", depth + 1));
         else if (fs::is_regular_file(status))
-            TRY(::copy_file(it->path(), destination / name));
+            TRY(place(it->path(), destination / name, relative));
     }
     return {};
 }
 
-Result<void> sync_tree_at(const fs::path& folder, int depth) {
+enum class SyncFiles { Yes, No };
+
+Result<void> sync_tree_at(const fs::path& folder, SyncFiles files, int depth) {
     if (depth > kMaxTreeDepth)
         return fail(too_deep(folder));
     std::error_code ec;
@@ -151,11 +185,11 @@ Result<void> sync_tree_at(const fs::path& folder, int depth) {
         if (ec)
             return fail(file_error(it->path(), ec));
         if (fs::is_directory(status))
-            TRY(sync_tree_at(it->path(), depth + 1));
-        else if (fs::is_regular_file(status))
-            TRY(sync_file(it->path()));
+            TRY(sync_tree_at(it->path(), files, depth + 1));
+        else if (fs::is_regular_file(status) && files == SyncFiles::Yes)
+            TRY(flush_file(it->path()));
     }
-    return sync_file(folder);
+    return flush_file(folder);
 }
 
 } // namespace
@@ -220,41 +254,45 @@ void set_mtime(const fs::path& path, uint64_t seconds) {
 }
 
 Result<void> copy_file(const fs::path& source, const fs::path& destination) {
-    // A FIFO or device swapped in for a save file is refused, never waited on.
-    const InputFile in = TRY(open_input(source, Links::Refuse));
-    const int in_fd = in.fd();
-    return write_new_file(destination, [&](int out_fd) -> Result<void> {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return fail(file_error(source, errno));
-            if (n == 0)
-                break;
-            TRY(write_all(out_fd, {buffer, static_cast<size_t>(n)}, destination));
-        }
-        struct stat st {};
-        if (::fstat(in_fd, &st) == 0) {
-            const timespec times[2] = {{0, UTIME_OMIT}, platform::modified_time(st)};
-            ::futimens(out_fd, times);
-        }
-        return {};
-    });
+    return copy_bytes(source, destination, [](std::string_view) {});
+}
+
+Result<CopiedFile> copy_file_hashed(const fs::path& source, const fs::path& destination) {
+    CopiedFile copied{fnv1a64({}), 0};
+    TRY(copy_bytes(source, destination, [&](std::string_view piece) {
+        copied.hash = fnv1a64(piece, copied.hash);
+        copied.size += piece.size();
+    }));
+    return copied;
 }
 
 Result<void> copy_tree(const fs::path& source, const fs::path& destination,
                        std::initializer_list<std::string_view> skip) {
-    return copy_tree_at(source, destination, skip, 0);
+    const PlaceFile copy = [](const fs::path& from, const fs::path& to, const std::string&) {
+        return ::copy_file(from, to);
+    };
+    return copy_tree_at(source, destination, skip, copy, "", 0);
+}
+
+Result<void> copy_tree(const fs::path& source, const fs::path& destination,
+                       const PlaceFile& place) {
+    return copy_tree_at(source, destination, {}, place, "", 0);
 }
 
 Result<void> write_file(const fs::path& path, std::string_view bytes) {
     return write_new_file(path, [&](int fd) { return write_all(fd, bytes, path); });
 }
 
+Result<void> sync_file(const fs::path& path) {
+    return flush_file(path);
+}
+
 Result<void> sync_tree(const fs::path& folder) {
-    return sync_tree_at(folder, 0);
+    return sync_tree_at(folder, SyncFiles::Yes, 0);
+}
+
+Result<void> sync_folders(const fs::path& folder) {
+    return sync_tree_at(folder, SyncFiles::No, 0);
 }
 
 Result<void> remove_folder(const fs::path& folder, std::string_view hidden_suffix) {

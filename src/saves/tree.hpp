@@ -52,17 +52,38 @@ void set_mtime(const std::filesystem::path& path, uint64_t seconds);
 /// reading, the destination when writing.
 Result<void> copy_file(const std::filesystem::path& source,
                        const std::filesystem::path& destination);
+/// What `copy_file_hashed` wrote: the FNV-1a 64 hash and the number of its bytes.
+struct CopiedFile {
+    uint64_t hash = 0;
+    uint64_t size = 0;
+};
+/// `copy_file` that hashes the bytes on their way.
+Result<CopiedFile> copy_file_hashed(const std::filesystem::path& source,
+                                    const std::filesystem::path& destination);
 /// Copies folders and regular files below `source` into `destination`
 /// (created with its parents), leaving out top-level entries named in `skip`.
 /// The first failure ends the copy.
 Result<void> copy_tree(const std::filesystem::path& source,
                        const std::filesystem::path& destination,
                        std::initializer_list<std::string_view> skip = {});
+/// Puts one regular file of a tree at its place in the copy; `name` is its
+/// relative name as `walk` gives it.
+using PlaceFile = std::function<Result<void>(const std::filesystem::path& source,
+                                             const std::filesystem::path& destination,
+                                             const std::string& name)>;
+/// `copy_tree` that leaves each file to `place`; folders are made as they are met.
+Result<void> copy_tree(const std::filesystem::path& source,
+                       const std::filesystem::path& destination, const PlaceFile& place);
 /// Creates or truncates the file and writes the bytes.
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes);
+/// Flushes the file to the disk.
+Result<void> sync_file(const std::filesystem::path& path);
 /// Flushes every file and folder below `folder`, and the folder itself, to
 /// the disk.
 Result<void> sync_tree(const std::filesystem::path& folder);
+/// Flushes every folder below `folder`, and the folder itself (their entries,
+/// not the files' bytes).
+Result<void> sync_folders(const std::filesystem::path& folder);
 /// Moves the folder out of sight under a hidden sibling name and removes it,
 /// so that no half-removed folder is ever visible under its own name.
 Result<void> remove_folder(const std::filesystem::path& folder, std::string_view hidden_suffix);

@@ -1,5 +1,5 @@
-// Wraps the C library's calls that create, write, flush, rename or remove
-// files, and kills the process with SIGKILL just before the N-th of them, as
+// Wraps the C library's calls that create, write, link, flush, rename or
+// remove files, and kills the process with SIGKILL just before the N-th of them, as
 // a crash or power cut at that point would. Linked into the crash children
 // only.
 #include "crash_points/file_steps.hpp"
@@ -77,6 +77,18 @@ ssize_t write(int fd, const void* data, size_t size) {
     step();
     static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
     return next(fd, data, size);
+}
+
+int link(const char* from, const char* to) {
+    step();
+    static auto next = real<int (*)(const char*, const char*)>("link");
+    return next(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    step();
+    static auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return next(from_dir, from, to_dir, to, flags);
 }
 
 int fsync(int fd) {

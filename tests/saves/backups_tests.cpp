@@ -44,7 +44,12 @@ TEST(Backups, CreateWritesAWholeBackupUnderAFreeName) {
     ASSERT_TRUE(made && *made) << (made ? "none" : made.error());
     const fs::path folder = at.backups / "20231114-221320-port-manual";
     const auto sfo_size = fs::file_size(at.port_savedata() / kSlotA / "PARAM.SFO");
-    EXPECT_EQ(read_text(folder / "backup.json"), R"({
+    // The description as it always was, then what the backup recorded of each
+    // file: its hash, its size and the stamp of the save file it came from.
+    Json record = Json::parse(read_text(folder / "backup.json"));
+    const Json files = record["files"];
+    record.erase("files");
+    EXPECT_EQ(record.dump(2) + "\n", R"({
   "id": "20231114-221320-port-manual",
   "created": 1700000000,
   "reason": "manual",
@@ -62,6 +67,10 @@ TEST(Backups, CreateWritesAWholeBackupUnderAFreeName) {
   }
 }
 )");
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files["savedata/NPQR47213-SLOT1/DATA"]["hash"], hash_text(fnv1a64("1234")));
+    EXPECT_EQ(files["trophies/TROP.DAT"]["size"], 1);
+    EXPECT_TRUE(files["savedata/NPQR47213-SLOT2/DATA"]["seen"].is_string());
     auto copied = *snapshot(folder);
     copied.erase("backup.json");
     EXPECT_EQ(copied, (Files{{"savedata/NPQR47213-SLOT1/DATA", "1234"},

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <set>
+#include <sys/stat.h>
 
 using namespace testing_support;
 using namespace save_fixtures;
@@ -89,6 +91,25 @@ void expect_whole_backups(const Locations& at, const States& states, const std::
     }
 }
 
+// No backup shares a file with a live save, which the game writes in place.
+void expect_nothing_shared(const Locations& at, const std::string& where) {
+    std::set<std::pair<dev_t, ino_t>> live;
+    const auto each_file = [](const fs::path& folder, const auto& use) {
+        if (!fs::exists(folder))
+            return;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                use(entry.path(), std::pair{st.st_dev, st.st_ino});
+        }
+    };
+    for (const auto& folder : {at.port, at.rpcs3_home})
+        each_file(folder, [&](const fs::path&, auto inode) { live.insert(inode); });
+    each_file(at.backups, [&](const fs::path& path, auto inode) {
+        EXPECT_FALSE(live.contains(inode)) << where << ": " << path << " is a live save's file";
+    });
+}
+
 // Runs the scenario with a kill before every change it makes; gives the
 // number of kill points tried.
 int crash_everywhere(const Scenario& scenario) {
@@ -125,6 +146,7 @@ int crash_everywhere(const Scenario& scenario) {
                 << where << ": " << path << " is neither the old nor the new one";
         }
         expect_whole_backups(locations_in(work), states, where);
+        expect_nothing_shared(locations_in(work), where);
         // What a kill leaves behind does not stand in the way of the next run.
         EXPECT_EQ(run_child(work, -1, scenario).code, 0) << where;
         const auto done = watched_in(work);
@@ -149,6 +171,10 @@ const std::vector<Scenario>& scenarios() {
              fs::remove_all(at.port_savedata());
              port_slot(at.port_savedata() / kSlotA, "Old", old_slot(), {"STATE"});
              write_files(at.port_trophies(), {{"TROP.DAT", "old trophies"}});
+             // The safety backup finds the old slot's files in here and
+             // shares them instead of storing them again.
+             ASSERT_TRUE(create_backup(at, Side::Port, kUser, std::nullopt, Trophies::With,
+                                       "manual", 1500000000));
          },
          "restore",
          [](const fs::path&) { return std::vector<std::string>{"20200913-122640-port-manual"}; },

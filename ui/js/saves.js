@@ -277,9 +277,11 @@ function backupRow(backup, dir) {
   if (backup.trophies)
     facts.push(t('saves.withTrophies'));
   row.append(el('div', { class: 'small muted', text: `${backupLabels(backup).join(', ')} — ${facts.join(' · ')}` }));
+  if (backup.damaged)
+    row.append(el('div', { class: 'small warn', role: 'note', text: t('saves.damaged', { file: backup.damaged }) }));
   const off = locked();
   const actions = el('div', { class: 'slot-actions' });
-  if ((backup.slots ?? []).length > 0 || backup.trophies)
+  if (((backup.slots ?? []).length > 0 || backup.trophies) && !backup.damaged)
     actions.append(button('saves.restore', () => restoreBackup(backup), { disabled: off }));
   actions.append(
     button('saves.show', () => showFolder(joinPath(dir, backup.id))),

@@ -29,3 +29,5 @@ int posix_spawn_file_actions_addinherit_np(posix_spawn_file_actions_t* actions, 
 // <sys/stat.h>: struct stat's modification time, struct timespec st_mtimespec
 // (glibc's is st_mtim, of the same type).
 #define st_mtimespec st_mtim
+// <sys/stat.h>: struct stat's status change time, struct timespec st_ctimespec.
+#define st_ctimespec st_ctim

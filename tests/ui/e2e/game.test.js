@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, utimes, writeFile } from 'node:fs/promises';
+import { mkdir, rm, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { buildStandIn, openStopping } from './harness.js';
@@ -106,6 +106,16 @@ test('saves: a No skips the copy, a Yes deletes the slot behind a safety backup'
   assert.deepEqual((await calls('saves_delete_slot'))[0].args, { side: 'port', user: '00000001', slot: 'NPQR47213-SLOT0' });
   assert.match(await text(page, '#saves-backups .backup-row b'), / · before a delete$/);
   assert.equal(await page.isDisabled('#saves-export-zip'), true);
+
+  // A backup that lost a file says so and offers no restore.
+  const overview = (await bridge.invoke('saves_overview')).value;
+  await rm(path.join(overview.backupsDir, overview.backups[0].id, 'savedata/NPQR47213-SLOT0/STATE'));
+  await page.click('[data-view="home"]');
+  await page.click('[data-view="game"]');
+  await page.waitForSelector('#saves-backups .backup-row .warn');
+  assert.equal(await text(page, '#saves-backups .backup-row .warn'),
+    'Damaged: savedata/NPQR47213-SLOT0/STATE is missing or changed since the backup was made, so it can’t be restored.');
+  assert.deepEqual(await page.$$eval('#saves-backups .backup-row button', (nodes) => nodes.map((node) => node.textContent)), ['Show', 'Delete']);
   assert.deepEqual(errors, []);
 });
 
