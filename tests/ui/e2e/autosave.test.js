@@ -1,4 +1,6 @@
 import assert from 'node:assert/strict';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { test } from 'node:test';
 import { openLauncher } from './harness.js';
 
@@ -35,4 +37,42 @@ test('five quick changes give one save_settings with the last value, then the sa
   assert.equal(await page.textContent('#save-state-text'), 'Saved automatically');
   assert.equal(await page.locator('.autosave-chip.flash').count(), 0);
   assert.equal((await calls('save_settings')).length, 1);
+});
+
+test('a settings file that cannot be read is kept aside by the first save, and the page says so in its language with a way to show it', async (t) => {
+  const typed = '{"uiLang": "en", "fullscreen": yes}\n';
+  const { page, bridge, calls, close } = await openLauncher({
+    prepare: async (home) => {
+      const root = path.join(home, '.local/share/vesperun1-recomp');
+      await mkdir(root, { recursive: true });
+      await writeFile(path.join(root, 'launcher.json'), typed);
+    },
+  });
+  t.after(close);
+  const choose = (code) => page.evaluate((value) => {
+    const select = document.getElementById('ui-lang');
+    select.value = value;
+    select.dispatchEvent(new Event('change'));
+  }, code);
+
+  await choose('en');
+  await page.waitForSelector('#kept-aside:not(.hidden)');
+  const kept = (await readdir(bridge.dataRoot)).filter((name) => name.startsWith('launcher.json.unreadable-'));
+  assert.equal(kept.length, 1);
+  assert.equal(await readFile(path.join(bridge.dataRoot, kept[0]), 'utf8'), typed);
+  assert.equal(await page.textContent('#kept-aside-list li span'),
+    `launcher.json could not be read, so it was kept as ${kept[0]} before your changes were saved. Nothing you wrote in it is lost.`);
+
+  // The next save finds a file it can read: nothing more is kept or said.
+  await choose('pt-BR');
+  await page.waitForFunction(() => window.__calls.filter((call) => call.cmd === 'save_settings' && call.answer).length === 2);
+  assert.equal(await page.locator('#kept-aside-list li').count(), 1);
+  assert.match(await page.textContent('#kept-aside-list li span'), /^launcher\.json não pôde ser lido/);
+
+  await page.click('#kept-aside-list button');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'reveal' && call.answer));
+  assert.deepEqual((await calls('reveal')).map((call) => call.args.path), [path.join(bridge.dataRoot, kept[0])]);
+  await page.click('#kept-aside-ok');
+  assert.equal(await page.isHidden('#kept-aside'), true);
+  assert.equal((await readdir(bridge.dataRoot)).filter((name) => name.includes('.unreadable-')).length, 1);
 });

@@ -8,6 +8,11 @@ export const en = {
   'nav.controls': 'Controls',
   'nav.advanced': 'Advanced',
 
+  'kept.title': 'A file the launcher could not read was kept',
+  'kept.body': '{file} could not be read, so it was kept as {kept} before your changes were saved. Nothing you wrote in it is lost.',
+  'kept.show': 'Show the file',
+  'kept.dismiss': 'OK',
+
   'app.lang': 'App language',
 
   'ui.autosave': 'Saved automatically',
@@ -41,6 +46,11 @@ export const ptBR = {
   'nav.game': 'Jogo',
   'nav.controls': 'Controles',
   'nav.advanced': 'Avançado',
+
+  'kept.title': 'Um arquivo que o launcher não conseguiu ler foi guardado',
+  'kept.body': '{file} não pôde ser lido, então foi guardado como {kept} antes de suas mudanças serem salvas. Nada do que você escreveu nele foi perdido.',
+  'kept.show': 'Mostrar o arquivo',
+  'kept.dismiss': 'OK',
 
   'app.lang': 'Idioma do app',
 
