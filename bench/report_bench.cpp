@@ -1,9 +1,13 @@
-// Packing a report of about 205 MB (39 captured 1920x1080 frames and a 50 MB
-// game log): report::pack alone, and with the port's log analysis running as
-// report_zip runs it, against `zip -6 -r` of the folder; several rounds,
-// median ratios. Then the ceiling: the work packing cannot skip (every frame
-// made a PNG at zlib level 6, the log deflated at level 6) timed on one core,
-// divided among the cores.
+// Packing a report of 39 captured 1920x1080 frames (PPM) and a 50 MB game log
+// (the size is printed): report::pack alone, and with the port's log analysis
+// running as report_zip runs it, against the same work done by the usual
+// tools: every frame made a PNG by `pnmtopng -sub -compression=6` (as many at
+// once as there are cores), then `zip -6 -r -n .png` of the PNGs, the log and
+// the notes. Several rounds, median ratios. The archive packed is checked:
+// `unzip -t` accepts it and every frame in it decodes (`pngtopam`) to the
+// pixels captured. Then the ceiling: the work packing cannot skip (every
+// frame made a PNG at zlib level 6, the log deflated at level 6) timed on one
+// core, divided among the cores.
 //   report_bench [ROUNDS]
 #include "app/files.hpp"
 #include "report/ppm_png.hpp"
@@ -84,6 +88,52 @@ double least_work_one_core(const fs::path& folder) {
     return converting + bench::deflate_seconds(others);
 }
 
+
+// The usual tools doing what a pack does: the frames made PNGs, then zipped
+// with the rest, the PNGs stored as they are.
+void tools_pack(const fs::path& work, unsigned cores) {
+    fs::remove_all(work / "tools");
+    fs::remove(work / "tools.zip");
+    fs::create_directories(work / "tools/frames");
+    for (const char* name : {"game.log", "notes.txt"})
+        fs::copy_file(work / "report" / name, work / "tools" / name);
+    platform::Command convert(
+        "sh", {"-c", "ls report/frames | sed 's/[.]ppm$//' | xargs -P " + std::to_string(cores) +
+                         " -I{} sh -c 'pnmtopng -sub -compression=6 report/frames/{}.ppm > "
+                         "tools/frames/{}.png'"});
+    convert.cwd = work;
+    bench::run_tool(convert);
+    platform::Command zip("zip", {"-6", "-r", "-q", "-n", ".png", "../tools.zip", "."});
+    zip.cwd = work / "tools";
+    bench::run_tool(zip);
+}
+
+// The packed archive is whole and its frames are the captured pixels.
+void check_packed(const fs::path& folder) {
+    platform::Command test("unzip", {"-tq", (folder / "report.zip").string()});
+    bench::run_tool(test);
+    for (const auto& item : fs::directory_iterator(folder / "frames")) {
+        const std::string stem = item.path().stem().string();
+        platform::Command decode(
+            "sh", {"-c", "unzip -p \"$1\" \"frames/$2.png\" | pngtopam | cmp -s - \"$3\"", "sh",
+                   (folder / "report.zip").string(), stem, item.path().string()});
+        if (platform::run(decode).value_or(1) != 0) {
+            std::fprintf(stderr, "frames/%s.png does not decode to the captured frame\n",
+                         stem.c_str());
+            std::exit(1);
+        }
+    }
+}
+
+uint64_t bytes_below(const fs::path& folder) {
+    uint64_t total = 0;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file())
+            total += item.file_size();
+    }
+    return total;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,18 +142,16 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     const fs::path folder = work / "report";
     make_report(folder);
-    std::printf("report: 39 frames, 50 MB log\n\n");
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("report: 39 frames and a 50 MB log, %.0f MB in all; %u cores\n\n",
+                bytes_below(folder) / 1e6, cores);
 
-    const auto reference = [&] {
-        fs::remove(work / "info-zip.zip");
-        platform::Command zip("zip", {"-6", "-r", "-q", "info-zip.zip", "report"});
-        zip.cwd = work;
-        bench::run_tool(zip);
-    };
+    const auto reference = [&] { tools_pack(work, cores); };
     bench::compare(
-        "report pack alone vs zip", rounds, [&] { pack(folder, {}); }, reference);
+        "report pack alone vs tools", rounds, [&] { pack(folder, {}); }, reference);
+    check_packed(folder);
     bench::compare(
-        "report pack + triage vs zip", rounds,
+        "report pack + triage vs tools", rounds,
         [&] {
             pack(folder, [&] {
                 if (auto done = report::run_triage(folder, load_settings_file(host_places().data)); !done)
@@ -111,8 +159,10 @@ int main(int argc, char** argv) {
             });
         },
         reference);
+    std::printf("sizes: ours %.1f MB, tools %.1f MB\n", fs::file_size(folder / "report.zip") / 1e6,
+                fs::file_size(work / "tools.zip") / 1e6);
+    fs::remove(folder / "report.zip");
     const double one_core = least_work_one_core(folder);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("ceiling: frames to PNG and the rest deflated at level 6 take %.3f s on one core; "
                 "on %u cores at best %.3f s\n",
                 one_core, cores, one_core / cores);
