@@ -9,6 +9,10 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +156,21 @@ double deflate_one_core(const fs::path& data) {
     return bench::deflate_seconds(files);
 }
 
+// The most memory a verify of the archive holds at once, in a process of its
+// own so that nothing else the benchmark holds counts.
+double verify_peak_megabytes(const std::string& archive, const zipfile::ZipLimits& limits) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(zipfile::verify(archive, limits) ? 0 : 1);
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || status != 0) {
+        std::fprintf(stderr, "verify in a child failed\n");
+        std::exit(1);
+    }
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +217,16 @@ int main(int argc, char** argv) {
         [&] {
             bench::run_tool(platform::Command("unzip", {"-t", "-q", archive}));
         });
+    if (fs::exists("/usr/bin/7zz"))
+        bench::compare(
+            "verify: zipfile vs 7zz t", rounds,
+            [&] {
+                if (auto checked = zipfile::verify(archive, limits); !checked)
+                    std::exit(1);
+            },
+            [&] { bench::run_tool(platform::Command("7zz", {"t", "-bd", archive})); });
+    std::printf("verify's peak memory: %.1f MB for a %.1f MB archive\n\n",
+                verify_peak_megabytes(archive, limits), megabytes(fs::file_size(archive)));
     bench::compare(
         "read all: zipfile::read vs unzip -t", rounds,
         [&] {

@@ -27,7 +27,8 @@ struct Archive::Record {
     uint16_t date;
     uint32_t crc;
     uint32_t size;
-    std::span<const uint8_t> stored; // lies inside the archive
+    uint64_t data_offset; // where the stored bytes begin in the archive
+    uint32_t stored_size;
 };
 
 struct ExtractBuffer::Inflater {
@@ -235,6 +236,89 @@ class Fields {
 
 using Record = Archive::Record;
 
+} // namespace
+
+// Exactly `n` bytes at `offset` of the file into `out`; false when the file
+// is shorter (it may have shrunk since it was opened) or cannot be read.
+bool read_at(int fd, uint64_t offset, uint64_t n, std::string& out) {
+    bool whole = true;
+    out.resize_and_overwrite(n, [&](char* bytes, size_t) {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, bytes + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                whole = false;
+                break;
+            }
+            got += static_cast<size_t>(r);
+        }
+        return n;
+    });
+    return whole;
+}
+
+// Where the directory walk reads the archive: bytes in memory, or a file read
+// piece by piece. A view stays valid until the next `at` outside the windows
+// a file keeps (its tail and, once known, its central directory).
+class Source {
+  public:
+    explicit Source(std::span<const uint8_t> bytes) : m_memory(bytes), m_size(bytes.size()) {}
+    explicit Source(const InputFile& file) : m_fd(file.fd()), m_size(file.size()) {}
+
+    uint64_t size() const { return m_size; }
+
+    std::optional<std::span<const uint8_t>> at(uint64_t offset, uint64_t n) {
+        if (offset > m_size || n > m_size - offset)
+            return std::nullopt;
+        if (m_fd < 0)
+            return m_memory.subspan(offset, n);
+        for (const Window* window : {&m_tail, &m_directory}) {
+            if (offset >= window->start && offset + n <= window->start + window->bytes.size())
+                return byte_span(window->bytes).subspan(offset - window->start, n);
+        }
+        if (!read(offset, n, m_scratch))
+            return std::nullopt;
+        return byte_span(m_scratch);
+    }
+
+    /// Keeps the last `n` bytes at hand (where the end record is looked for).
+    bool keep_tail(uint64_t n) {
+        n = std::min(n, m_size);
+        return keep(m_tail, m_size - n, n);
+    }
+    /// Keeps the central directory at hand while its records are walked.
+    bool keep_directory(uint64_t offset, uint64_t n) { return keep(m_directory, offset, n); }
+
+  private:
+    struct Window {
+        uint64_t start = 0;
+        std::string bytes;
+    };
+
+    bool keep(Window& window, uint64_t offset, uint64_t n) {
+        if (m_fd < 0)
+            return true;
+        if (offset > m_size || n > m_size - offset || !read(offset, n, window.bytes))
+            return false;
+        window.start = offset;
+        return true;
+    }
+
+    bool read(uint64_t offset, uint64_t n, std::string& out) const {
+        return read_at(m_fd, offset, n, out);
+    }
+
+    std::span<const uint8_t> m_memory;
+    int m_fd = -1;
+    uint64_t m_size = 0;
+    Window m_tail, m_directory;
+    std::string m_scratch;
+};
+
+namespace {
+
 std::string not_a_zip(std::string_view label) {
     return std::string(label) + ": not a zip file (or a damaged one)";
 }
@@ -251,8 +335,8 @@ uint64_t archive_limit(const ZipLimits& limits) {
 
 // The end record sits in the last 22 + 65535 bytes (its comment may be up to
 // 65535 bytes long); the last signature found wins.
-std::optional<size_t> find_end_record(const ByteReader& archive) {
-    if (archive.size() < kEndRecordSize)
+std::optional<size_t> find_end_record(Source& archive) {
+    if (archive.size() < kEndRecordSize || !archive.keep_tail(kEndRecordSize + kLargestComment))
         return std::nullopt;
     const size_t last = archive.size() - kEndRecordSize;
     const size_t first = last > kLargestComment ? last - kLargestComment : 0;
@@ -270,10 +354,10 @@ std::string entry_name(std::span<const uint8_t> bytes) {
     return name;
 }
 
-// Where the entry's data lies, from its local header; only the local name and
-// extra lengths are taken from there.
-std::optional<std::span<const uint8_t>> local_data(const ByteReader& archive, uint32_t offset,
-                                                   uint32_t stored_size) {
+// Where the entry's data begins, from its local header; only the local name
+// and extra lengths are taken from there. Nothing when the data would not lie
+// inside the archive.
+std::optional<uint64_t> local_data(Source& archive, uint32_t offset, uint32_t stored_size) {
     const auto header = archive.at(offset, kLocalHeaderSize);
     if (!header)
         return std::nullopt;
@@ -283,14 +367,16 @@ std::optional<std::span<const uint8_t>> local_data(const ByteReader& archive, ui
     local.skip(22);
     const uint16_t name_size = local.u16();
     const uint16_t extra_size = local.u16();
-    const size_t data_offset = size_t{offset} + kLocalHeaderSize + name_size + extra_size;
-    return archive.at(data_offset, stored_size);
+    const uint64_t data_offset = uint64_t{offset} + kLocalHeaderSize + name_size + extra_size;
+    if (data_offset > archive.size() || stored_size > archive.size() - data_offset)
+        return std::nullopt;
+    return data_offset;
 }
 
 // Walks the central directory and checks every record, limit and offset
 // before anything is decompressed, so a hostile archive is refused before it
 // costs memory.
-Result<std::vector<Record>> directory(const ByteReader& archive, std::string_view label,
+Result<std::vector<Record>> directory(Source& archive, std::string_view label,
                                       const ZipLimits& limits) {
     const auto end_at = find_end_record(archive);
     if (!end_at)
@@ -304,6 +390,8 @@ Result<std::vector<Record>> directory(const ByteReader& archive, std::string_vie
         return fail(std::string(label) + ": ZIP64 archives are not supported");
     if (count > limits.max_files)
         return fail(std::string(label) + ": too many files (" + std::to_string(count) + ")");
+    if (directory_offset > *end_at || !archive.keep_directory(directory_offset, *end_at - directory_offset))
+        return fail(not_a_zip(label));
 
     std::vector<Record> records;
     uint64_t total = 0;
@@ -346,13 +434,15 @@ Result<std::vector<Record>> directory(const ByteReader& archive, std::string_vie
         total += size;
         if (total > limits.max_total_size)
             return fail(too_large(label));
-        const auto stored = local_data(archive, local_offset, stored_size);
-        if (!stored)
-            return fail(not_a_zip(label));
         if (method != kMethodStored && method != kMethodDeflate)
             return fail(name + ": compression method " + std::to_string(method) +
                         " is not supported");
-        records.push_back({std::move(name), method, time, date, crc, size, *stored});
+        // The local header is read after the name: its read may replace the
+        // view the name came from.
+        const auto stored = local_data(archive, local_offset, stored_size);
+        if (!stored)
+            return fail(not_a_zip(label));
+        records.push_back({std::move(name), method, time, date, crc, size, *stored, stored_size});
     }
     return records;
 }
@@ -373,14 +463,14 @@ std::string deflate_error(libdeflate_result result) {
 // straight from the archive, a deflated one's inflated into `out`. Inflating
 // into a buffer of exactly the recorded size caps the output: a stream that
 // runs longer stops there and counts as a size mismatch.
-Result<std::string_view> extract_into(const Record& record, libdeflate_decompressor* decompressor,
-                                      std::string& out) {
+Result<std::string_view> extract_into(const Record& record, std::span<const uint8_t> stored,
+                                      libdeflate_decompressor* decompressor, std::string& out) {
     const std::string mismatch = record.name + ": damaged (size or CRC mismatch)";
     std::string_view data;
     if (record.method == kMethodStored) {
-        if (record.stored.size() != record.size)
+        if (stored.size() != record.size)
             return fail(mismatch);
-        data = {reinterpret_cast<const char*>(record.stored.data()), record.stored.size()};
+        data = {reinterpret_cast<const char*>(stored.data()), stored.size()};
     } else {
         if (decompressor == nullptr)
             return fail("out of memory");
@@ -389,8 +479,8 @@ Result<std::string_view> extract_into(const Record& record, libdeflate_decompres
         // GCC 12's library passes the new capacity there when the buffer grows.
         const size_t n = record.size;
         out.resize_and_overwrite(n, [&](char* bytes, size_t) {
-            result = libdeflate_deflate_decompress(decompressor, record.stored.data(),
-                                                   record.stored.size(), bytes, n, nullptr);
+            result = libdeflate_deflate_decompress(decompressor, stored.data(), stored.size(),
+                                                   bytes, n, nullptr);
             return n;
         });
         if (result != LIBDEFLATE_SUCCESS)
@@ -402,14 +492,6 @@ Result<std::string_view> extract_into(const Record& record, libdeflate_decompres
     return data;
 }
 
-// The whole file, refused as soon as it is known to exceed `limit` bytes:
-// first by its size, then while reading, in case it grows in between.
-Result<std::string> read_bounded(const fs::path& path, uint64_t limit) {
-    auto bytes = read_file(path, limit);
-    if (!bytes && is_too_large_error(bytes.error()))
-        return fail(too_large(path_text(path)));
-    return bytes;
-}
 
 } // namespace
 
@@ -474,8 +556,29 @@ Result<Archive> Archive::open(std::span<const uint8_t> bytes, std::string_view l
                               const ZipLimits& limits) {
     if (bytes.size() > archive_limit(limits))
         return fail(too_large(label));
+    Source source(bytes);
+    Archive archive = TRY(from_directory(source, label, limits));
+    archive.m_memory = bytes;
+    return archive;
+}
+
+// A file is read a record at a time as its files are taken out, never whole:
+// what the archive costs in memory is its directory and the file in hand.
+Result<Archive> Archive::open(const fs::path& path, const ZipLimits& limits) {
+    auto file = std::make_unique<InputFile>(TRY(open_input(path)));
+    if (file->size() > archive_limit(limits))
+        return fail(too_large(path_text(path)));
+    Source source(*file);
+    Archive archive = TRY(from_directory(source, path_text(path), limits));
+    archive.m_file = std::move(file);
+    archive.m_label = path_text(path);
+    return archive;
+}
+
+Result<Archive> Archive::from_directory(Source& source, std::string_view label,
+                                        const ZipLimits& limits) {
     Archive archive;
-    archive.m_records = TRY(directory(ByteReader(bytes), label, limits));
+    archive.m_records = TRY(directory(source, label, limits));
     archive.m_files.reserve(archive.m_records.size());
     for (const Record& record : archive.m_records)
         archive.m_files.push_back(
@@ -483,31 +586,37 @@ Result<Archive> Archive::open(std::span<const uint8_t> bytes, std::string_view l
     return archive;
 }
 
-Result<Archive> Archive::open(const fs::path& path, const ZipLimits& limits) {
-    auto bytes = std::make_unique<std::string>(TRY(read_bounded(path, archive_limit(limits))));
-    Archive archive = TRY(open(byte_span(*bytes), path_text(path), limits));
-    // The records point into the bytes, which stay where they are when the
-    // pointer to them moves.
-    archive.m_owned = std::move(bytes);
-    return archive;
+Result<std::span<const uint8_t>> Archive::stored_bytes(const Record& record,
+                                                       std::string& into) const {
+    if (!m_file)
+        return m_memory.subspan(record.data_offset, record.stored_size);
+    if (!read_at(m_file->fd(), record.data_offset, record.stored_size, into))
+        return fail(m_label + ": cannot be read whole (did it change while it was read?)");
+    return byte_span(into);
 }
 
 Result<std::string_view> Archive::extract(size_t index, ExtractBuffer& buffer) const {
-    return extract_into(m_records.at(index), buffer.m_inflater->decompressor.get(), buffer.m_bytes);
+    const Record& record = m_records.at(index);
+    const auto stored = TRY(stored_bytes(record, buffer.m_stored));
+    return extract_into(record, stored, buffer.m_inflater->decompressor.get(), buffer.m_bytes);
 }
 
 Result<std::string> Archive::extract_owned(size_t index, ExtractBuffer& buffer) const {
-    std::string out;
+    const Record& record = m_records.at(index);
+    std::string stored_copy, out;
+    const auto stored = TRY(stored_bytes(record, stored_copy));
     const std::string_view data =
-        TRY(extract_into(m_records.at(index), buffer.m_inflater->decompressor.get(), out));
-    if (data.data() != out.data())
-        return std::string(data);
-    return out;
+        TRY(extract_into(record, stored, buffer.m_inflater->decompressor.get(), out));
+    if (data.data() == out.data())
+        return out;
+    if (data.data() == stored_copy.data())
+        return stored_copy;
+    return std::string(data);
 }
 
-Result<std::vector<Entry>> read(std::span<const uint8_t> bytes, std::string_view label,
-                                const ZipLimits& limits) {
-    const Archive archive = TRY(Archive::open(bytes, label, limits));
+namespace {
+
+Result<std::vector<Entry>> entries_of(const Archive& archive) {
     ExtractBuffer buffer;
     std::vector<Entry> entries;
     entries.reserve(archive.files().size());
@@ -519,9 +628,15 @@ Result<std::vector<Entry>> read(std::span<const uint8_t> bytes, std::string_view
     return entries;
 }
 
+} // namespace
+
+Result<std::vector<Entry>> read(std::span<const uint8_t> bytes, std::string_view label,
+                                const ZipLimits& limits) {
+    return entries_of(TRY(Archive::open(bytes, label, limits)));
+}
+
 Result<std::vector<Entry>> read(const fs::path& path, const ZipLimits& limits) {
-    const std::string bytes = TRY(read_bounded(path, archive_limit(limits)));
-    return read(byte_span(bytes), path_text(path), limits);
+    return entries_of(TRY(Archive::open(path, limits)));
 }
 
 Result<size_t> verify(const fs::path& path, const ZipLimits& limits) {

@@ -5,6 +5,8 @@
 // that a file from outside cannot exhaust memory.
 #include "app/result.hpp"
 
+class InputFile;
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,6 +65,7 @@ class ExtractBuffer {
   private:
     friend class Archive;
     std::string m_bytes;
+    std::string m_stored; ///< a file's stored bytes, read from an archive on disk
     struct Inflater;
     std::unique_ptr<Inflater> m_inflater;
 };
@@ -101,7 +104,13 @@ class Archive {
 
   private:
     Archive();
-    std::unique_ptr<std::string> m_owned; ///< the archive's bytes when read from a file
+    static Result<Archive> from_directory(class Source& source, std::string_view label,
+                                          const ZipLimits& limits);
+    Result<std::span<const uint8_t>> stored_bytes(const Record& record, std::string& into) const;
+
+    std::span<const uint8_t> m_memory;  ///< the archive, when it was given in memory
+    std::unique_ptr<InputFile> m_file;  ///< the archive, when it is read from a file
+    std::string m_label;
     std::vector<Record> m_records;
     std::vector<File> m_files;
 };

@@ -433,6 +433,28 @@ TEST(ZipRead, VerifyFindsDamageAndNamesTheFirstDamagedFile) {
     EXPECT_TRUE(verified.error().starts_with("file-10.bin: ")) << verified.error();
 }
 
+// An archive on disk is read a file at a time as its files are taken out: one
+// that shrinks after it was opened fails with a text, never reads past its end.
+TEST(ZipRead, AnArchiveOnDiskIsReadAsItsFilesAreTakenOut) {
+    TempDir dir;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back({"file-" + std::to_string(i) + ".bin", random_bytes(30000, i), 1700000000});
+    const Bytes archive = written(entries);
+    write_text(dir / "a.zip", std::string(archive.begin(), archive.end()));
+
+    const auto opened = zipfile::Archive::open(dir / "a.zip", zipfile::kSaveArchiveLimits);
+    ASSERT_TRUE(opened) << opened.error();
+    zipfile::ExtractBuffer buffer;
+    const auto first = opened->extract(0, buffer);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(*first, entries[0].data);
+    fs::resize_file(dir / "a.zip", archive.size() / 2);
+    EXPECT_EQ(opened->extract(3, buffer).error(),
+              (dir / "a.zip").string() + ": cannot be read whole (did it change while it was read?)");
+    EXPECT_EQ(opened->extract_owned(0, buffer).value(), entries[0].data);
+}
+
 TEST(ZipInterop, ReadsArchivesOfInfoZipAndPython) {
     TempDir dir;
     const std::string sfo = "TITLE=Vesperun\n" + std::string(3000, 's');
