@@ -41,10 +41,13 @@ test('Home shows Add to Steam, then Remove once the game is in Steam', async (t)
   await mkdir(ARTIFACTS, { recursive: true });
   await page.mouse.move(0, 0);
   await page.screenshot({ path: path.join(ARTIFACTS, 'home-steam-added.png'), animations: 'disabled' });
-  // The four images Steam shows, kept to be looked at.
+  // The five images Steam shows, kept to be looked at, and beside them the
+  // record of what the launcher wrote.
   const grid = path.join(path.dirname(listFile(bridge.home)), 'grid');
-  const images = (await readdir(grid)).sort();
-  assert.equal(images.length, 4);
+  const files = (await readdir(grid)).sort();
+  assert.equal(files[0], '.vesperun1-art.sha256');
+  const images = files.slice(1);
+  assert.equal(images.length, 5);
   for (const name of images)
     await copyFile(path.join(grid, name), path.join(ARTIFACTS, `steam-${name.replace(/^\d+/, 'art')}`));
 
