@@ -7,8 +7,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto record =
-        steam::parse_art_record({reinterpret_cast<const char*>(data), size});
+    const auto record = steam::parse_art_record({reinterpret_cast<const char*>(data), size});
     if (!record)
         return 0;
     for (const auto& [name, digests] : *record) {

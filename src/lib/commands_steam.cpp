@@ -29,14 +29,15 @@ void add_steam_commands(CommandTable& table) {
                    const auto package = platform::app_bundle();
                    if (!package)
                        return fail(no_package_text());
-                   return to_json(TRY(steam::steam_add(app.places, *package, app_id(),
-                                                       load_settings_file(app.places.data),
-                                                       chosen)));
+                   return to_json(
+                       TRY(steam::steam_add(app.places, *package, app_id(),
+                                            load_settings_file(app.places.data), chosen)));
                }});
-    table.add({"steam_remove", Runs::Blocking, [](AppHandle& app, const Args& args) -> Result<Json> {
-                   const auto chosen = TRY(args.optional_text_list("accounts"));
-                   return TRY(steam::steam_remove(app.places, app_id(), chosen));
-               }});
+    table.add(
+        {"steam_remove", Runs::Blocking, [](AppHandle& app, const Args& args) -> Result<Json> {
+             const auto chosen = TRY(args.optional_text_list("accounts"));
+             return TRY(steam::steam_remove(app.places, app_id(), chosen));
+         }});
     table.add({"steam_quit", Runs::Worker, [](AppHandle&, const Args&) -> Result<Json> {
                    TRY(steam::quit());
                    return nullptr;

@@ -2,8 +2,8 @@
 
 #include "app/files.hpp"
 #include "app/parallel.hpp"
-#include "formats/compose.hpp"
 #include "desktop/art.hpp"
+#include "formats/compose.hpp"
 #include "settings/locations.hpp"
 #include "steam/logo.hpp"
 
@@ -221,8 +221,11 @@ std::optional<Images> images_of(std::array<Result<std::vector<uint8_t>>, N>& enc
         if (!png)
             return std::nullopt;
     }
-    Images images{std::move(*encoded[0]), std::move(*encoded[1]), std::move(*encoded[2]),
-                  std::move(*encoded[3]), {}};
+    Images images{std::move(*encoded[0]),
+                  std::move(*encoded[1]),
+                  std::move(*encoded[2]),
+                  std::move(*encoded[3]),
+                  {}};
     if constexpr (N == 5)
         images.logo = std::move(*encoded[4]);
     return images;

@@ -74,8 +74,8 @@ class Tokens {
 
     Token bare() {
         const size_t start = m_pos;
-        while (m_pos < m_text.size() && std::string_view(" \t\r\n{}\"").find(m_text[m_pos]) ==
-                                            std::string_view::npos)
+        while (m_pos < m_text.size() &&
+               std::string_view(" \t\r\n{}\"").find(m_text[m_pos]) == std::string_view::npos)
             ++m_pos;
         return {Token::Text, std::string(m_text.substr(start, m_pos - start))};
     }

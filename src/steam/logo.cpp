@@ -26,8 +26,7 @@ float coverage(const Placement& at, float radius, float x, float y) {
     const float qx = std::fabs(x - (at.left + at.width / 2)) - (at.width / 2 - radius);
     const float qy = std::fabs(y - (at.top + at.height / 2)) - (at.height / 2 - radius);
     const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-    const float distance =
-        std::min(std::max(qx, qy), 0.0f) + std::sqrt(ox * ox + oy * oy) - radius;
+    const float distance = std::min(std::max(qx, qy), 0.0f) + std::sqrt(ox * ox + oy * oy) - radius;
     return std::clamp(0.5f - distance, 0.0f, 1.0f);
 }
 
@@ -41,7 +40,8 @@ std::array<float, 4> averaged(const PremultipliedImage& picture, const Placement
         const float ly = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / n;
         for (int i = 0; i < n; ++i) {
             const float lx = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / n;
-            const auto s = sample(picture, (lx - at.left) * step - 0.5f, (ly - at.top) * step - 0.5f);
+            const auto s =
+                sample(picture, (lx - at.left) * step - 0.5f, (ly - at.top) * step - 0.5f);
             for (int c = 0; c < 4; ++c)
                 sum[c] += s[c];
         }
@@ -66,8 +66,8 @@ RgbaImage logo(const PremultipliedImage& picture) {
                   std::vector<uint8_t>(size_t{kLogoSize[0]} * kLogoSize[1] * 4, 0)};
     for (uint32_t y = 0; y < out.height; ++y) {
         for (uint32_t x = 0; x < out.width; ++x) {
-            const float cover = coverage(at, radius, static_cast<float>(x) + 0.5f,
-                                         static_cast<float>(y) + 0.5f);
+            const float cover =
+                coverage(at, radius, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             if (cover <= 0)
                 continue;
             const auto s = averaged(picture, at, n, x, y);

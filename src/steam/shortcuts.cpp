@@ -192,9 +192,8 @@ std::string_view bytes_of(const std::vector<uint8_t>& png) {
 // the player's own files stay. The record first takes the new digests beside
 // the old ones and then keeps only the new: wherever a write is cut short,
 // every file of ours is still proven ours. Gives the names of the files kept.
-Result<std::vector<std::string>> place_art(const fs::path& grid,
-                                           const std::array<std::string, 5>& names,
-                                           const Images& images) {
+Result<std::vector<std::string>>
+place_art(const fs::path& grid, const std::array<std::string, 5>& names, const Images& images) {
     std::error_code ec;
     fs::create_directories(grid, ec);
     if (ec)
@@ -397,8 +396,7 @@ Result<std::optional<std::string>> without_entry(std::string_view old, const Tar
     return encoded(root);
 }
 
-Result<std::vector<std::string>> add(const User& user, const Target& target,
-                                     const Images* images) {
+Result<std::vector<std::string>> add(const User& user, const Target& target, const Images* images) {
     const auto names = art_names(appid(target));
     fs::path grid = user.config / "grid";
     if (images)

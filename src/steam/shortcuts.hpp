@@ -69,8 +69,7 @@ Result<std::filesystem::path> art_folder(const User& user);
 /// first when there is some; gives the names of the artwork files kept
 /// because they are the player's own (see art_record.hpp). A list that does
 /// not read is refused naming the account and the file.
-Result<std::vector<std::string>> add(const User& user, const Target& target,
-                                     const Images* images);
+Result<std::vector<std::string>> add(const User& user, const Target& target, const Images* images);
 /// Drops the game's entries and deletes the artwork files that still hold
 /// what the launcher wrote; whether the list changed.
 Result<bool> remove(const User& user, const Target& target);

@@ -23,7 +23,7 @@ inline constexpr std::string_view kSteamRunning = "steam-running";
 /// One account as the page lists it.
 struct SteamAccount {
     std::string id;
-    std::string name; ///< the name Steam shows for it; empty when unknown
+    std::string name;   ///< the name Steam shows for it; empty when unknown
     bool added = false; ///< its list holds the game
 };
 struct SteamStatus {

@@ -41,7 +41,9 @@ struct Machine {
             write_text(config(id) / "shortcuts.vdf", list_file(foreign("0", "other")));
     }
     fs::path config(const std::string& id) const { return steam / "userdata" / id / "config"; }
-    std::string list(const std::string& id) const { return read_text(config(id) / "shortcuts.vdf"); }
+    std::string list(const std::string& id) const {
+        return read_text(config(id) / "shortcuts.vdf");
+    }
     bool holds_art(const std::string& id) const {
         return fs::exists(config(id) / "grid" / steam::kArtRecordName);
     }
@@ -66,13 +68,17 @@ TEST(SteamAccounts, names_come_from_the_login_list) {
         std::string text;
         Names expected;
     } cases[] = {
-        {"persona, else account name", kLoginUsers, {{"123", "Ana \"the\" Player"}, {"322", "bruno"}}},
+        {"persona, else account name",
+         kLoginUsers,
+         {{"123", "Ana \"the\" Player"}, {"322", "bruno"}}},
         {"keys in any case, bare words",
-         "users { 76561197960265851 { personaname Ana } }", {{"123", "Ana"}}},
+         "users { 76561197960265851 { personaname Ana } }",
+         {{"123", "Ana"}}},
         {"not an individual account's ID", R"("users" { "123" { "PersonaName" "x" } })", {}},
         {"ID past 64 bits", R"("users" { "765611979602658510000" { "PersonaName" "x" } })", {}},
         {"a value outside users", R"("other" { "76561197960265851" { "PersonaName" "x" } })", {}},
-        {"cut short keeps what came before", kLoginUsers.substr(0, kLoginUsers.find("bruno")),
+        {"cut short keeps what came before",
+         kLoginUsers.substr(0, kLoginUsers.find("bruno")),
          {{"123", "Ana \"the\" Player"}}},
         {"unbalanced braces", "}}}{{{\"", {}},
         {"empty", "", {}},

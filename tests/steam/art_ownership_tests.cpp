@@ -13,7 +13,8 @@ using namespace testing_support;
 
 namespace {
 
-const steam::Target kTarget = steam::make_target("/home/u/data/vesperun1-recomp/steam/play-vesperun");
+const steam::Target kTarget =
+    steam::make_target("/home/u/data/vesperun1-recomp/steam/play-vesperun");
 const auto kNames = steam::art_names(steam::appid(kTarget));
 const steam::Images kImages{{'p'}, {'w'}, {'h'}, {'i'}, {'l'}};
 const steam::Images kNewer{{'P'}, {'W'}, {'H'}, {'I'}, {'L'}};
@@ -34,8 +35,8 @@ std::vector<std::string> added(const Account& a, const steam::Images& images) {
 }
 
 int check_with_sha256sum(const fs::path& grid) {
-    platform::Command command("sha256sum", {"--check", "--strict", "--quiet",
-                                            std::string(steam::kArtRecordName)});
+    platform::Command command(
+        "sha256sum", {"--check", "--strict", "--quiet", std::string(steam::kArtRecordName)});
     command.cwd = grid;
     command.out = platform::Stdio::null();
     command.err = platform::Stdio::null();
@@ -52,8 +53,9 @@ TEST(SteamArtOwnership, the_record_is_what_sha256sum_checks) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->size(), kNames.size());
     // The digest of "p" as sha256sum prints it.
-    EXPECT_EQ(record->at(kNames[0]), std::vector<std::string>{
-                                         "148de9c5a7a44d19e56cd9ae1a554bf67847afb0c58f6e12fa29ac7ddfca9940"});
+    EXPECT_EQ(record->at(kNames[0]),
+              std::vector<std::string>{
+                  "148de9c5a7a44d19e56cd9ae1a554bf67847afb0c58f6e12fa29ac7ddfca9940"});
     write_text(a.art(0), "changed");
     EXPECT_NE(check_with_sha256sum(a.grid), 0); // the record tells a change, as we rely on
 
@@ -64,7 +66,8 @@ TEST(SteamArtOwnership, the_record_is_what_sha256sum_checks) {
     } cases[] = {
         {"empty", "", true},
         {"one line", std::string(64, 'a') + "  1p.png\n", true},
-        {"two digests of one file", std::string(64, 'a') + "  1p.png\n" + std::string(64, 'b') + "  1p.png\n", true},
+        {"two digests of one file",
+         std::string(64, 'a') + "  1p.png\n" + std::string(64, 'b') + "  1p.png\n", true},
         {"upper-case digest", std::string(64, 'A') + "  1p.png\n", false},
         {"short digest", std::string(63, 'a') + "  1p.png\n", false},
         {"one space", std::string(64, 'a') + " 1p.png\n", false},

@@ -255,7 +255,8 @@ TEST(SteamArt, the_logo_file_is_a_transparent_png_from_the_copys_overlay) {
     const RgbaImage pic0 = solid(1000, 560, {255, 255, 255, 0});
     const auto png = encode_png(pic0);
     ASSERT_TRUE(png);
-    write_text(copy / "PIC0.PNG", std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    write_text(copy / "PIC0.PNG",
+               std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     const auto from_overlay = steam::steam_art(settings);
     ASSERT_TRUE(from_overlay);
     const auto clear = outside_decode(from_overlay->logo, dir.path());

@@ -101,7 +101,8 @@ long every_kill_point(const fs::path& steam, const fs::path& from, const std::st
         // Every artwork file written on the way is still provably ours: a
         // whole Remove takes all of them away.
         EXPECT_EQ(run_child(-1, "remove", steam).code, 0) << operation << " after " << limit;
-        EXPECT_EQ(grid_files(steam), std::vector<fs::path>{}) << operation << " killed at " << limit;
+        EXPECT_EQ(grid_files(steam), std::vector<fs::path>{})
+            << operation << " killed at " << limit;
     }
     ADD_FAILURE() << operation << " never finished";
     return 0;
