@@ -28,7 +28,8 @@ CopyArt copy_art(const std::vector<std::string>& game_paths) {
         if (!game_dir)
             continue;
         if (const auto folder = icon_folder(*game_dir))
-            return {path_text(*folder / "ICON0.PNG"), path_text(*folder / "PIC1.PNG")};
+            return {path_text(*folder / "ICON0.PNG"), path_text(*folder / "PIC1.PNG"),
+                    path_text(*folder / "PIC0.PNG")};
     }
     return {};
 }

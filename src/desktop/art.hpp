@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-/// The copy's icon (ICON0.PNG) and background (PIC1.PNG, whether or not it
-/// exists) as texts; both empty when no game folder has an icon.
+/// The copy's icon (ICON0.PNG), background (PIC1.PNG) and transparent
+/// overlay (PIC0.PNG), the last two whether or not they exist, as texts; all
+/// empty when no game folder has an icon.
 struct CopyArt {
     std::string icon;
     std::string background;
+    std::string overlay;
 };
 
 /// Looks through the game paths in order for the first game folder with an

@@ -2,9 +2,10 @@
 
 #include "app/files.hpp"
 #include "app/parallel.hpp"
-#include "formats/compose.hpp"
 #include "desktop/art.hpp"
+#include "formats/compose.hpp"
 #include "settings/locations.hpp"
+#include "steam/logo.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -213,13 +214,21 @@ uint8_t channel(float v) {
 }
 
 // The encoded images when every one encoded, in the order of `Images`.
-std::optional<Images> images_of(std::array<Result<std::vector<uint8_t>>, 4>& encoded) {
+template <size_t N>
+std::optional<Images> images_of(std::array<Result<std::vector<uint8_t>>, N>& encoded) {
+    static_assert(N == 4 || N == 5);
     for (const auto& png : encoded) {
         if (!png)
             return std::nullopt;
     }
-    return Images{std::move(*encoded[0]), std::move(*encoded[1]), std::move(*encoded[2]),
-                  std::move(*encoded[3])};
+    Images images{std::move(*encoded[0]),
+                  std::move(*encoded[1]),
+                  std::move(*encoded[2]),
+                  std::move(*encoded[3]),
+                  {}};
+    if constexpr (N == 5)
+        images.logo = std::move(*encoded[4]);
+    return images;
 }
 
 } // namespace
@@ -349,14 +358,18 @@ struct Sources {
     const RgbaImage& icon;
     PremultipliedImage front;
     std::optional<PremultipliedImage> ground;
+    std::optional<PremultipliedImage> title;
     std::array<Card, 3> card;
 
-    Sources(const RgbaImage& picture, const std::optional<RgbaImage>& background)
+    Sources(const RgbaImage& picture, const std::optional<RgbaImage>& background,
+            const std::optional<RgbaImage>& overlay = std::nullopt)
         : icon(picture), front(premultiply(picture)),
           ground(background ? std::optional(premultiply(*background)) : std::nullopt),
+          title(overlay ? std::optional(premultiply(*overlay)) : std::nullopt),
           card(cards(picture.width, picture.height)) {}
 
     const PremultipliedImage& back() const { return ground ? *ground : front; }
+    const PremultipliedImage& logo_picture() const { return title ? *title : front; }
 };
 
 // Image `which` of portrait, wide, hero and icon.
@@ -370,19 +383,24 @@ RgbaImage draw_one(const Sources& from, size_t which) {
         return from.ground ? hero_with_background(*from.ground)
                            : capsule(from.front, from.front, kArtSizes[2][0], kArtSizes[2][1],
                                      from.card[2]);
-    default:
+    case 3:
         return compose(from.icon, kIconSide);
+    default:
+        return logo(from.logo_picture());
     }
 }
 
 // The images do not depend on each other: each core takes the next one, the
-// hero (the largest) first and the small icon last.
-void for_each_image(const std::function<void(size_t which)>& work) {
-    constexpr std::array<size_t, 4> kLargestFirst = {2, 0, 1, 3};
-    WorkQueue queue(kLargestFirst.size());
-    run_workers(worker_count(kLargestFirst.size()), [&] {
+// largest first and the small ones last.
+template <size_t N> void for_each_image(const std::function<void(size_t which)>& work) {
+    constexpr std::array<size_t, 5> kLargestFirst = {2, 0, 1, 4, 3};
+    std::array<size_t, N> order{};
+    std::copy_if(kLargestFirst.begin(), kLargestFirst.end(), order.begin(),
+                 [](size_t which) { return which < N; });
+    WorkQueue queue(order.size());
+    run_workers(worker_count(order.size()), [&] {
         while (const auto next = queue.take())
-            work(kLargestFirst[*next]);
+            work(order[*next]);
     });
 }
 
@@ -391,20 +409,21 @@ void for_each_image(const std::function<void(size_t which)>& work) {
 std::array<RgbaImage, 4> draw(const RgbaImage& icon, const std::optional<RgbaImage>& background) {
     const Sources from(icon, background);
     std::array<RgbaImage, 4> images;
-    for_each_image([&](size_t which) { images[which] = draw_one(from, which); });
+    for_each_image<4>([&](size_t which) { images[which] = draw_one(from, which); });
     return images;
 }
 
 std::optional<Images> encode(const std::array<RgbaImage, 4>& drawn) {
     std::array<Result<std::vector<uint8_t>>, 4> encoded;
-    for_each_image([&](size_t which) { encoded[which] = encode_png(drawn[which]); });
+    for_each_image<4>([&](size_t which) { encoded[which] = encode_png(drawn[which]); });
     return images_of(encoded);
 }
 
-std::optional<Images> render(const RgbaImage& icon, const std::optional<RgbaImage>& background) {
-    const Sources from(icon, background);
-    std::array<Result<std::vector<uint8_t>>, 4> encoded;
-    for_each_image([&](size_t which) { encoded[which] = encode_png(draw_one(from, which)); });
+std::optional<Images> render(const RgbaImage& icon, const std::optional<RgbaImage>& background,
+                             const std::optional<RgbaImage>& overlay) {
+    const Sources from(icon, background, overlay);
+    std::array<Result<std::vector<uint8_t>>, 5> encoded;
+    for_each_image<5>([&](size_t which) { encoded[which] = encode_png(draw_one(from, which)); });
     return images_of(encoded);
 }
 
@@ -415,7 +434,8 @@ std::optional<Images> steam_art(const Settings& settings) {
     const auto icon = picture_at(*source);
     if (!icon)
         return std::nullopt;
-    return render(*icon, picture_at(background_path(settings)));
+    return render(*icon, picture_at(background_path(settings)),
+                  picture_at(copy_art(settings.gamePaths).overlay));
 }
 
 } // namespace steam

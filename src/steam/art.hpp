@@ -29,12 +29,13 @@ struct Canvas {
     RgbaImage to_rgba() const;
 };
 
-/// The four PNG files, in the order of `art_names`.
+/// The PNG files, in the order of `art_names`.
 struct Images {
     std::vector<uint8_t> portrait; ///< 600 × 900
     std::vector<uint8_t> wide;     ///< 920 × 430
     std::vector<uint8_t> hero;     ///< 1920 × 620
     std::vector<uint8_t> icon;     ///< 256 × 256
+    std::vector<uint8_t> logo;     ///< kLogoSize, transparent (see logo.hpp)
 };
 
 /// Sizes of the four images.
@@ -67,10 +68,12 @@ std::array<Card, 3> cards(uint32_t icon_width, uint32_t icon_height);
 
 /// Portrait, wide, hero and icon, in that order.
 std::array<RgbaImage, 4> draw(const RgbaImage& icon, const std::optional<RgbaImage>& background);
-/// The four images as PNG files; none if one fails to encode.
+/// The four images as PNG files (the logo left empty); none if one fails to encode.
 std::optional<Images> encode(const std::array<RgbaImage, 4>& drawn);
-/// `draw` and `encode` together, each image encoded as soon as it is drawn.
-std::optional<Images> render(const RgbaImage& icon, const std::optional<RgbaImage>& background);
+/// `draw` and `encode` together, each image encoded as soon as it is drawn,
+/// and the logo from the overlay picture, else from the icon.
+std::optional<Images> render(const RgbaImage& icon, const std::optional<RgbaImage>& background,
+                             const std::optional<RgbaImage>& overlay = std::nullopt);
 
 /// The images for these settings; none without a readable icon picture.
 std::optional<Images> steam_art(const Settings& settings);

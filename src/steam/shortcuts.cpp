@@ -4,6 +4,7 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "steam/art.hpp"
+#include "steam/art_record.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +23,7 @@ constexpr std::string_view kListName = "shortcuts.vdf";
 constexpr std::string_view kBackupSuffix = ".vesperun1-backup";
 constexpr std::string_view kTempSuffix = ".vesperun1-tmp";
 constexpr std::string_view kShortcuts = "shortcuts";
-constexpr std::string_view kNotAList = "shortcuts.vdf: \"shortcuts\" is not a list";
+constexpr std::string_view kNotAList = "\"shortcuts\" is not a list";
 
 // Real lists hold a few kilobytes per game; the cap only keeps a hostile file
 // from taking the memory.
@@ -152,6 +153,18 @@ std::string encoded(const vdf::List& root) {
     return out;
 }
 
+// A list that cannot be read or parsed is refused with the account and the
+// file named, so the player knows which one to look at.
+template <class T> Result<T> in_list(const User& user, Result<T> result) {
+    if (result)
+        return result;
+    const std::string file = path_text(list_path(user.config));
+    std::string error = std::move(result).error();
+    if (!error.starts_with(file))
+        error = file + ": " + error;
+    return fail("Steam account " + user.id + ": " + error);
+}
+
 } // namespace
 
 // A link there would send the artwork to, and delete it from, wherever it
@@ -171,33 +184,69 @@ Result<fs::path> art_folder(const User& user) {
 
 namespace {
 
-Result<void> place_art(const fs::path& grid, const std::array<std::string, 4>& names,
-                       const Images& images) {
+std::string_view bytes_of(const std::vector<uint8_t>& png) {
+    return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+// Writes each image whose file is missing or still holds the bytes we wrote;
+// the player's own files stay. The record first takes the new digests beside
+// the old ones and then keeps only the new: wherever a write is cut short,
+// every file of ours is still proven ours. Gives the names of the files kept.
+Result<std::vector<std::string>>
+place_art(const fs::path& grid, const std::array<std::string, 5>& names, const Images& images) {
     std::error_code ec;
     fs::create_directories(grid, ec);
     if (ec)
         return fail(file_error(grid, ec));
-    const std::vector<uint8_t>* files[] = {&images.portrait, &images.wide, &images.hero,
-                                           &images.icon};
+    // An unreadable record proves nothing: every file there counts as the player's.
+    const ArtRecord before = read_art_record(grid).value_or(ArtRecord{});
+    ArtRecord during = before, after = before;
+    std::vector<std::string> kept;
+    const std::array<std::string_view, 5> files = {bytes_of(images.portrait), bytes_of(images.wide),
+                                                   bytes_of(images.hero), bytes_of(images.icon),
+                                                   bytes_of(images.logo)};
+    std::vector<size_t> ours;
     for (size_t i = 0; i < names.size(); ++i) {
-        const fs::path target = grid / names[i];
-        const std::string_view bytes(reinterpret_cast<const char*>(files[i]->data()),
-                                     files[i]->size());
-        TRY(write_file_atomic(target, grid / (names[i] + ".tmp"), bytes));
+        after.erase(names[i]);
+        if (owner(grid, names[i], before) == Owner::Player) {
+            during.erase(names[i]);
+            kept.push_back(names[i]);
+            continue;
+        }
+        const std::string digest = sha256_hex(files[i]);
+        auto& may_hold = during[names[i]];
+        if (std::find(may_hold.begin(), may_hold.end(), digest) == may_hold.end())
+            may_hold.push_back(digest);
+        after[names[i]] = {digest};
+        ours.push_back(i);
     }
-    return {};
+    if (during != before)
+        TRY(write_art_record(grid, during));
+    for (const size_t i : ours)
+        TRY(write_file_atomic(grid / names[i], grid / (names[i] + ".tmp"), files[i]));
+    if (after != during)
+        TRY(write_art_record(grid, after));
+    return kept;
 }
 
-Result<void> delete_art(const fs::path& grid, const std::array<std::string, 4>& names) {
+// Deletes the files that still hold the bytes we wrote; the player's stay.
+Result<void> delete_art(const fs::path& grid, const std::array<std::string, 5>& names) {
+    const auto before = read_art_record(grid);
+    if (!before)
+        return {};
+    ArtRecord record = *before;
     for (const auto& name : names) {
+        record.erase(name);
+        if (owner(grid, name, *before) != Owner::Us)
+            continue;
         const fs::path file = grid / name;
         std::error_code ec;
-        if (!fs::is_regular_file(fs::symlink_status(file, ec)))
-            continue;
         if (!fs::remove(file, ec) && ec)
             return fail(file_error(file, ec));
     }
-    return {};
+    if (record == *before)
+        return {};
+    return write_art_record(grid, record);
 }
 
 bool list_has(const User& user, const Target& target) {
@@ -227,9 +276,9 @@ uint32_t appid(const Target& target) {
     return libdeflate_crc32(0, bytes.data(), bytes.size()) | 0x80000000u;
 }
 
-std::array<std::string, 4> art_names(uint32_t id) {
+std::array<std::string, 5> art_names(uint32_t id) {
     const std::string n = std::to_string(id);
-    return {n + "p.png", n + ".png", n + "_hero.png", n + "_icon.png"};
+    return {n + "p.png", n + ".png", n + "_hero.png", n + "_icon.png", n + "_logo.png"};
 }
 
 std::vector<User> users(const fs::path& steam_folder) {
@@ -347,25 +396,26 @@ Result<std::optional<std::string>> without_entry(std::string_view old, const Tar
     return encoded(root);
 }
 
-Result<void> add(const User& user, const Target& target, const Images* images) {
+Result<std::vector<std::string>> add(const User& user, const Target& target, const Images* images) {
     const auto names = art_names(appid(target));
     fs::path grid = user.config / "grid";
     if (images)
         grid = TRY(art_folder(user));
     const std::string icon = images ? path_text(grid / names[3]) : std::string();
-    const std::string old = TRY(read(user.config));
-    const std::string fresh = TRY(with_entry(old, target, icon));
+    const std::string old = TRY(in_list(user, read(user.config)));
+    const std::string fresh = TRY(in_list(user, with_entry(old, target, icon)));
+    std::vector<std::string> kept;
     if (images)
-        TRY(place_art(grid, names, *images));
-    if (fresh == old)
-        return {};
-    return replace(user.config, fresh);
+        kept = TRY(place_art(grid, names, *images));
+    if (fresh != old)
+        TRY(replace(user.config, fresh));
+    return kept;
 }
 
 Result<bool> remove(const User& user, const Target& target) {
     const fs::path grid = TRY(art_folder(user));
-    const std::string old = TRY(read(user.config));
-    const auto fresh = TRY(without_entry(old, target));
+    const std::string old = TRY(in_list(user, read(user.config)));
+    const auto fresh = TRY(in_list(user, without_entry(old, target)));
     if (fresh)
         TRY(replace(user.config, *fresh));
     TRY(delete_art(grid, art_names(appid(target))));

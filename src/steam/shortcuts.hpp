@@ -34,8 +34,8 @@ struct Target {
 Target make_target(const std::filesystem::path& executable);
 /// The shortcut ID Steam derives: CRC-32 of the quoted exe and the game's name, bit 31 set.
 uint32_t appid(const Target& target);
-/// Artwork file names in the order of `Images`: portrait, wide, hero, icon.
-std::array<std::string, 4> art_names(uint32_t appid);
+/// Artwork file names in the order of `Images`: portrait, wide, hero, icon, logo.
+std::array<std::string, 5> art_names(uint32_t appid);
 
 /// The accounts under the Steam folder's userdata, sorted by id (byte order).
 std::vector<User> users(const std::filesystem::path& steam_folder);
@@ -66,9 +66,12 @@ Result<std::optional<std::string>> without_entry(std::string_view old, const Tar
 /// not there yet; a link or anything else there is refused, naming the account.
 Result<std::filesystem::path> art_folder(const User& user);
 /// Adds or updates the game's entry for the account, placing the artwork
-/// first when there is some.
-Result<void> add(const User& user, const Target& target, const Images* images);
-/// Drops the game's entries and deletes its artwork; whether the list changed.
+/// first when there is some; gives the names of the artwork files kept
+/// because they are the player's own (see art_record.hpp). A list that does
+/// not read is refused naming the account and the file.
+Result<std::vector<std::string>> add(const User& user, const Target& target, const Images* images);
+/// Drops the game's entries and deletes the artwork files that still hold
+/// what the launcher wrote; whether the list changed.
 Result<bool> remove(const User& user, const Target& target);
 /// Whether the account's list holds the game's entry (false for any unreadable list).
 bool user_has(const User& user, const Target& target);

@@ -135,7 +135,8 @@ TEST(SteamBridge, add_and_remove_in_every_account) {
     const auto names = steam::art_names(steam::appid(target));
     for (const char* id : {"111", "222"}) {
         EXPECT_EQ(grid_files(h.config(id)),
-                  (std::vector<fs::path>{names[1], names[2], names[3], names[0]}))
+                  (std::vector<fs::path>{".vesperun1-art.sha256", names[1], names[2], names[3],
+                                         names[4], names[0]}))
             << id;
         const std::string hero = read_text(h.config(id) / "grid" / names[2]);
         EXPECT_EQ(decode_png(byte_span(hero))->width, 1920u);

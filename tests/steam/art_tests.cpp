@@ -2,11 +2,14 @@
 // transparent picture parts, and the blur.
 #include "steam/art.hpp"
 
+#include "platform/process.hpp"
+#include "steam/logo.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace testing_support;
 
@@ -168,4 +171,96 @@ TEST(SteamArt, steam_art_needs_the_icon_but_not_the_background) {
         ASSERT_TRUE(decoded);
     }
     EXPECT_EQ(decode_png(without->icon)->width, 256u);
+}
+
+namespace {
+
+// The PNG as netpbm's pngtopam (libpng) decodes it, alpha kept: RGBA bytes,
+// or none when it does not read as a picture with an alpha channel.
+std::optional<RgbaImage> outside_decode(const std::vector<uint8_t>& png, const fs::path& dir) {
+    const fs::path file = dir / "logo.png", decoded = dir / "logo.pam";
+    write_text(file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    fs::remove(decoded);
+    platform::Command command("pngtopam", {"-alphapam", file.string()});
+    command.out = platform::Stdio::to_file(decoded);
+    command.err = platform::Stdio::null();
+    if (platform::run(command).value_or(-1) != 0)
+        return std::nullopt;
+    const std::optional<std::string> pam = read_text(decoded);
+    const size_t end = pam->find("ENDHDR\n");
+    if (end == std::string::npos || pam->find("TUPLTYPE RGB_ALPHA\n") > end)
+        return std::nullopt;
+    unsigned width = 0, height = 0;
+    if (std::sscanf(pam->c_str(), "P7\nWIDTH %u\nHEIGHT %u\n", &width, &height) != 2)
+        return std::nullopt;
+    const std::string body = pam->substr(end + 7);
+    if (body.size() != size_t{width} * height * 4)
+        return std::nullopt;
+    return RgbaImage{width, height, std::vector<uint8_t>(body.begin(), body.end())};
+}
+
+} // namespace
+
+TEST(SteamArt, the_logo_is_the_picture_on_a_transparent_ground) {
+    // An opaque icon becomes a card with rounded corners, fitted and centred:
+    // 320 × 176 fills 640 × 352, four clear rows above and below.
+    const RgbaImage card = steam::logo(premultiply(solid(320, 176, {255, 0, 0, 255})));
+    ASSERT_EQ(card.width, steam::kLogoSize[0]);
+    ASSERT_EQ(card.height, steam::kLogoSize[1]);
+    const struct {
+        uint32_t x, y;
+        std::array<int, 4> rgba;
+    } points[] = {
+        {320, 180, {255, 0, 0, 255}}, // the middle
+        {320, 2, {0, 0, 0, 0}},       // above the picture
+        {320, 357, {0, 0, 0, 0}},     // below it
+        {0, 4, {0, 0, 0, 0}},         // the rounded corner
+        {20, 4, {255, 0, 0, 255}},    // the top edge past the corner
+    };
+    for (const auto& p : points) {
+        const uint8_t* px = pixel(card, p.x, p.y);
+        EXPECT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}), p.rgba) << p.x << "," << p.y;
+    }
+
+    // A picture's own transparency stays: clear on its left half, half
+    // transparent white on its right.
+    RgbaImage overlay = solid(1000, 560, {0, 0, 0, 0});
+    for (uint32_t y = 0; y < 560; ++y)
+        for (uint32_t x = 500; x < 1000; ++x)
+            std::copy_n(std::array<uint8_t, 4>{255, 255, 255, 128}.begin(), 4,
+                        &overlay.pixels[(size_t{y} * 1000 + x) * 4]);
+    const RgbaImage title = steam::logo(premultiply(overlay));
+    EXPECT_EQ(pixel(title, 100, 180)[3], 0);
+    EXPECT_EQ((std::array<int, 4>{pixel(title, 500, 180)[0], pixel(title, 500, 180)[1],
+                                  pixel(title, 500, 180)[2], pixel(title, 500, 180)[3]}),
+              (std::array<int, 4>{255, 255, 255, 128}));
+}
+
+TEST(SteamArt, the_logo_file_is_a_transparent_png_from_the_copys_overlay) {
+    TempDir dir;
+    Settings settings;
+    settings.installDir = (dir / "no-install").string();
+    const fs::path copy = make_copy(dir.path());
+    settings.gamePaths = {copy.string()};
+    const auto from_icon = steam::steam_art(settings);
+    ASSERT_TRUE(from_icon);
+    const auto decoded = outside_decode(from_icon->logo, dir.path());
+    ASSERT_TRUE(decoded) << "pngtopam does not read the logo as RGBA";
+    EXPECT_EQ(decoded->width, steam::kLogoSize[0]);
+    EXPECT_EQ(decoded->height, steam::kLogoSize[1]);
+    EXPECT_EQ(pixel(*decoded, 0, 0)[3], 0);
+    EXPECT_EQ(pixel(*decoded, 320, 180)[3], 255);
+
+    // With a PIC0.PNG, the copy's own transparent title picture, the logo is made from it.
+    const RgbaImage pic0 = solid(1000, 560, {255, 255, 255, 0});
+    const auto png = encode_png(pic0);
+    ASSERT_TRUE(png);
+    write_text(copy / "PIC0.PNG",
+               std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    const auto from_overlay = steam::steam_art(settings);
+    ASSERT_TRUE(from_overlay);
+    const auto clear = outside_decode(from_overlay->logo, dir.path());
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(pixel(*clear, 320, 180)[3], 0);
+    EXPECT_EQ(from_overlay->hero, from_icon->hero);
 }

@@ -3,6 +3,7 @@
 // it completes. After each kill every account's list is the whole old file or
 // the whole new one, its backup is a whole earlier list, and running the work
 // again finishes the job.
+#include "steam/art_record.hpp"
 #include "steam/shortcuts.hpp"
 #include "steam_fixtures.hpp"
 #include "support/support.hpp"
@@ -44,6 +45,23 @@ std::map<std::string, Lists> lists_of(const fs::path& steam) {
     return out;
 }
 
+// The pictures and records left in the accounts' artwork folders (a
+// temporary file a kill left behind goes at a later write, once it is old).
+std::vector<fs::path> grid_files(const fs::path& steam) {
+    std::vector<fs::path> out;
+    for (const char* id : {"111", "222"}) {
+        const fs::path grid = steam / "userdata" / id / "config/grid";
+        if (!fs::exists(grid))
+            continue;
+        for (const auto& e : fs::directory_iterator(grid)) {
+            const fs::path name = e.path().filename();
+            if (name.extension() == ".png" || name == steam::kArtRecordName)
+                out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
 using Allowed = std::vector<std::optional<std::string>>;
 /// Per account: what its list may be (the finished one last) and what its backup may be.
 using MayBe = std::map<std::string, std::pair<Allowed, Allowed>>;
@@ -80,6 +98,11 @@ long every_kill_point(const fs::path& steam, const fs::path& from, const std::st
         EXPECT_EQ(run_child(-1, operation, steam).code, 0) << operation << " after " << limit;
         for (const auto& [id, files] : lists_of(steam))
             EXPECT_EQ(files.list, may_be.at(id).first.back()) << operation << " redone, " << id;
+        // Every artwork file written on the way is still provably ours: a
+        // whole Remove takes all of them away.
+        EXPECT_EQ(run_child(-1, "remove", steam).code, 0) << operation << " after " << limit;
+        EXPECT_EQ(grid_files(steam), std::vector<fs::path>{})
+            << operation << " killed at " << limit;
     }
     ADD_FAILURE() << operation << " never finished";
     return 0;

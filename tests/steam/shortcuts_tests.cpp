@@ -181,7 +181,7 @@ TEST(SteamShortcuts, lists_we_cannot_read_are_never_written) {
          "binary VDF: unknown type 0x09 at byte 17"},
         {"cut short", list_file(foreign("0", "a")).substr(0, 40), "binary VDF: "},
         {"shortcuts of another kind", str("shortcuts", "no") + '\x08',
-         "shortcuts.vdf: \"shortcuts\" is not a list"},
+         "\"shortcuts\" is not a list"},
     };
     for (const auto& c : cases) {
         Account a;
@@ -189,7 +189,9 @@ TEST(SteamShortcuts, lists_we_cannot_read_are_never_written) {
         const ino_t before = inode(a.list());
         const auto added = steam::add(a.user, kTarget, nullptr);
         ASSERT_FALSE(added) << c.name;
-        EXPECT_TRUE(added.error().starts_with(c.error)) << c.name << ": " << added.error();
+        // The refusal names the account and the file before the reason.
+        const std::string named = "Steam account 123: " + a.list().string() + ": " + c.error;
+        EXPECT_TRUE(added.error().starts_with(named)) << c.name << ": " << added.error();
         if (c.name != "shortcuts of another kind") {
             const auto removed = steam::remove(a.user, kTarget);
             ASSERT_FALSE(removed) << c.name;
@@ -216,7 +218,7 @@ TEST(SteamShortcuts, second_add_writes_nothing) {
 
 TEST(SteamShortcuts, artwork_is_placed_and_removed_with_the_entry) {
     Account a;
-    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}};
+    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}, {'l'}};
     ASSERT_TRUE(steam::add(a.user, kTarget, &images));
     const auto names = steam::art_names(steam::appid(kTarget));
     const fs::path grid = a.user.config / "grid";
@@ -224,6 +226,7 @@ TEST(SteamShortcuts, artwork_is_placed_and_removed_with_the_entry) {
     EXPECT_EQ(read_text(grid / names[1]), "w");
     EXPECT_EQ(read_text(grid / names[2]), "h");
     EXPECT_EQ(read_text(grid / names[3]), "i");
+    EXPECT_EQ(read_text(grid / names[4]), "l");
     EXPECT_EQ(read_text(a.list()),
               nested("shortcuts", our_entry("0", path_text(grid / names[3]))) + '\x08');
     write_text(grid / "other.png", "theirs");
@@ -234,8 +237,9 @@ TEST(SteamShortcuts, artwork_is_placed_and_removed_with_the_entry) {
         EXPECT_FALSE(fs::exists(grid / name)) << name;
     EXPECT_EQ(read_text(grid / "other.png"), "theirs");
 
-    // Not in the list any more: the art still goes, the list is not touched.
-    write_text(grid / names[1], "w");
+    // Not in the list any more: our art still goes, the list is not touched.
+    ASSERT_TRUE(steam::add(a.user, kTarget, &images));
+    write_text(a.list(), list_file(""));
     const ino_t before = inode(a.list());
     EXPECT_EQ(steam::remove(a.user, kTarget), false);
     EXPECT_FALSE(fs::exists(grid / names[1]));
@@ -274,7 +278,7 @@ TEST(SteamShortcuts, accounts_are_numbered_folders_with_a_config) {
 // A grid folder that is a link would have the artwork written to, and then
 // deleted from, wherever it points.
 TEST(SteamShortcuts, artwork_never_goes_through_a_linked_grid_folder) {
-    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}};
+    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}, {'l'}};
     const auto names = steam::art_names(steam::appid(kTarget));
     for (const bool dangling : {false, true}) {
         Account a;

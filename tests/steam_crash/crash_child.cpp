@@ -18,7 +18,7 @@ namespace {
 
 Result<void> run(const std::string& operation, const std::filesystem::path& steam_folder,
                  const steam::Target& target) {
-    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}};
+    const steam::Images images{{'p'}, {'w'}, {'h'}, {'i'}, {'l'}};
     for (const steam::User& user : steam::users(steam_folder)) {
         if (operation == "add")
             TRY(steam::add(user, target, &images));

@@ -25,8 +25,12 @@ const STEAM_SETTLE_MS = 1000;
 // Commands the core answered as unknown; their buttons stay hidden.
 const absent = new Set();
 
-// Steam: the last SteamStatus (null when unknown) and whether an Add or Remove runs.
+// Steam: the last SteamStatus (null when unknown), its accounts ({id, name, added}),
+// the ids the player unticked (every account is ticked at first), and whether an
+// Add or Remove runs.
 let steamStatus = null;
+let steamAccounts = [];
+const steamUnticked = new Set();
 let steamBusy = false;
 
 // ---- texts ---------------------------------------------------------------
@@ -138,15 +142,37 @@ export function statusRows(page) {
 // The systems whose Steam client the core knows how to find and change.
 const STEAM_HOSTS = new Set(['macos', 'linux']);
 
-/** Which Steam buttons show: Steam must be usable (installed, a known system, an install). */
-export function steamButtons(steam, status, busy) {
+/**
+ * Which Steam buttons show: Steam must be usable (installed, a known system, an install).
+ * They are disabled while one runs, or when the player ticked no account (`choice`, see steamChoice).
+ */
+export function steamButtons(steam, status, busy, choice = null) {
   const usable = steam?.available === true && steam?.installed === true &&
     STEAM_HOSTS.has(status?.os) && Boolean(status?.install);
   return {
     add: usable && steam.added < steam.users,
     remove: usable && steam.added > 0,
-    disabled: busy,
+    disabled: busy || choice?.length === 0,
   };
+}
+
+/** The accounts Add and Remove act on: null for every one (none unticked), else the ticked ids. */
+export function steamChoice(accounts, unticked) {
+  const ticked = accounts.filter((account) => !unticked.has(account.id)).map((account) => account.id);
+  return ticked.length === accounts.length ? null : ticked;
+}
+
+/** How an account is named on the page: the name Steam shows and its id, or the id alone. */
+export function steamAccountLabel(account) {
+  return account.name ? `${account.name} (${account.id})` : account.id;
+}
+
+/** The sentence about the player's own pictures Add left alone; empty when there were none. */
+export function steamKeptText(kept) {
+  if (!kept?.length)
+    return '';
+  const files = kept.map(({ account, file }) => t('steam.keptFile', { file, account })).join(', ');
+  return t('steam.kept', { files });
 }
 
 export { updateErrorText };
@@ -238,14 +264,34 @@ export function drawDebugState(page) {
   drawStatusList(page);
 }
 
-/** Draws the Steam buttons from the last Steam status. */
+/** Draws the Steam buttons from the last Steam status, and the accounts to tick when there is a choice. */
 export function drawSteam(page) {
-  const buttons = steamButtons(steamStatus, page.status, steamBusy);
+  const buttons = steamButtons(steamStatus, page.status, steamBusy, steamChoice(steamAccounts, steamUnticked));
   for (const [id, shown] of [['steam-add', buttons.add], ['steam-remove', buttons.remove]]) {
     const node = byId(id);
     show(node, shown);
     node.disabled = buttons.disabled;
   }
+  show(byId('steam-accounts'), steamAccounts.length > 1 && (buttons.add || buttons.remove));
+  for (const box of byId('steam-accounts').querySelectorAll('input'))
+    box.disabled = steamBusy;
+}
+
+// One tick box per account; a change redraws only the buttons, so the box keeps its focus.
+function drawSteamAccounts(page) {
+  const boxes = steamAccounts.map((account) => {
+    const box = el('input', { type: 'checkbox', checked: !steamUnticked.has(account.id), 'data-account': account.id });
+    box.addEventListener('change', () => {
+      if (box.checked)
+        steamUnticked.delete(account.id);
+      else
+        steamUnticked.add(account.id);
+      drawSteam(page);
+    });
+    return el('label', { class: 'steam-account' }, box, steamAccountLabel(account));
+  });
+  const title = el('span', { class: 'muted', 'data-i18n': 'steam.accounts', text: t('steam.accounts') });
+  byId('steam-accounts').replaceChildren(title, ...boxes);
 }
 
 /** Draws the update notice from the page's update state. */
@@ -431,16 +477,21 @@ async function steamClosed(tell) {
   return false;
 }
 
-/** Adds the game to Steam or removes it ("add" or "remove") once Steam is closed; outcomes go to `tell`. */
-export async function changeSteam(kind, tell) {
+/**
+ * Adds the game to Steam or removes it ("add" or "remove") once Steam is closed, in the
+ * `accounts` given (ids; null: every account); outcomes go to `tell`.
+ */
+export async function changeSteam(kind, tell, accounts = null) {
   if (!(await steamClosed(tell)))
     return;
+  const args = accounts ? { accounts } : {};
   try {
     if (kind === 'add') {
-      const added = await invoke('steam_add');
-      tell(t('steam.added', { n: added.users }) + (added.art === false ? ` ${t('steam.noArt')}` : ''));
+      const added = await invoke('steam_add', args);
+      const notes = [added.art === false ? t('steam.noArt') : '', steamKeptText(added.kept)];
+      tell([t('steam.added', { n: added.users }), ...notes.filter(Boolean)].join(' '));
     } else {
-      const changed = await invoke('steam_remove');
+      const changed = await invoke('steam_remove', args);
       tell(t(changed !== 0 ? 'steam.removed' : 'steam.notThere'));
     }
   } catch (error) {
@@ -451,16 +502,21 @@ export async function changeSteam(kind, tell) {
 
 async function refreshSteam(page) {
   steamStatus = await ask('steam_status');
+  steamAccounts = (await ask('steam_accounts')) ?? [];
+  drawSteamAccounts(page);
   drawSteam(page);
 }
 
 async function onSteam(page, kind) {
   if (steamBusy)
     return;
+  const choice = steamChoice(steamAccounts, steamUnticked);
   if (kind === 'add') {
-    // The question names the machine in the host's words.
-    const question = page.status?.os === 'linux' ? 'steam.confirmAddLinux' : 'steam.confirmAdd';
-    const yes = await confirmDialog(t(question), {
+    // The question names the machine in the host's words, or the accounts ticked.
+    const names = steamAccounts.filter((account) => choice?.includes(account.id)).map(steamAccountLabel);
+    const question = choice ? t('steam.confirmAddChosen', { names: names.join(', ') })
+      : t(page.status?.os === 'linux' ? 'steam.confirmAddLinux' : 'steam.confirmAdd');
+    const yes = await confirmDialog(question, {
       title: t('steam.add'),
       kind: 'info',
       okLabel: t('steam.add'),
@@ -472,7 +528,7 @@ async function onSteam(page, kind) {
   steamBusy = true;
   drawSteam(page);
   try {
-    await changeSteam(kind, say);
+    await changeSteam(kind, say, choice);
   } finally {
     steamBusy = false;
     await refreshSteam(page);

@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { access, copyFile, mkdir, readdir, writeFile } from 'node:fs/promises';
+import { access, copyFile, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { ARTIFACTS, buildStandIn, openStopping } from './harness.js';
@@ -41,10 +41,13 @@ test('Home shows Add to Steam, then Remove once the game is in Steam', async (t)
   await mkdir(ARTIFACTS, { recursive: true });
   await page.mouse.move(0, 0);
   await page.screenshot({ path: path.join(ARTIFACTS, 'home-steam-added.png'), animations: 'disabled' });
-  // The four images Steam shows, kept to be looked at.
+  // The five images Steam shows, kept to be looked at, and beside them the
+  // record of what the launcher wrote.
   const grid = path.join(path.dirname(listFile(bridge.home)), 'grid');
-  const images = (await readdir(grid)).sort();
-  assert.equal(images.length, 4);
+  const files = (await readdir(grid)).sort();
+  assert.equal(files[0], '.vesperun1-art.sha256');
+  const images = files.slice(1);
+  assert.equal(images.length, 5);
   for (const name of images)
     await copyFile(path.join(grid, name), path.join(ARTIFACTS, `steam-${name.replace(/^\d+/, 'art')}`));
 
@@ -90,5 +93,58 @@ test('with Steam open, Add offers to quit it and waits until it has closed', asy
   assert.equal((await calls('steam_quit')).length, 1);
   assert.equal(await exists(running(bridge.home)), false);
   assert.equal(await exists(listFile(bridge.home)), true);
+  assert.deepEqual(errors, []);
+});
+
+test('with two accounts, the player picks where the game goes, and their own picture stays', async (t) => {
+  const steamRoot = (home) => path.join(home, '.local/share/Steam');
+  const config = (home, id) => path.join(steamRoot(home), 'userdata', id, 'config');
+  const { page, bridge, calls, errors } = await openStopping(t, {
+    packaged: true,
+    prepare: async (home) => {
+      await mkdir(config(home, '222'), { recursive: true });
+      await mkdir(path.join(steamRoot(home), 'config'), { recursive: true });
+      // 76561197960265839 is account 111's 64-bit Steam ID.
+      await writeFile(path.join(steamRoot(home), 'config/loginusers.vdf'),
+        '"users"\n{\n\t"76561197960265839"\n\t{\n\t\t"PersonaName"\t\t"Ana"\n\t}\n}\n');
+      return steamHome(home);
+    },
+  });
+  await shown(page, true, false);
+  await page.waitForSelector('#steam-accounts:not(.hidden) input[data-account="222"]');
+  assert.deepEqual(await page.$$eval('#steam-accounts label', (labels) => labels.map((l) => l.textContent)),
+    ['Ana (111)', '222']);
+  await mkdir(ARTIFACTS, { recursive: true });
+  await page.mouse.move(0, 0);
+  await page.screenshot({ path: path.join(ARTIFACTS, 'home-steam-accounts.png'), animations: 'disabled' });
+
+  // Nothing ticked: nothing to do.
+  await page.uncheck('input[data-account="111"]');
+  await page.uncheck('input[data-account="222"]');
+  assert.equal(await page.$eval('#steam-add', (b) => b.disabled), true);
+  await page.check('input[data-account="222"]');
+
+  await bridge.queueDialog('Add to Steam');
+  await page.click('#steam-add');
+  await message(page, /^Added to Steam \(1 account\)/);
+  const [asked] = await calls('dialog_message');
+  assert.match(asked.args.message, /accounts you ticked \(222\)/);
+  assert.deepEqual((await calls('steam_add'))[0].args, { accounts: ['222'] });
+  assert.equal(await exists(listFile(bridge.home)), false);
+  assert.equal(await exists(path.join(config(bridge.home, '222'), 'shortcuts.vdf')), true);
+
+  // The player puts their own portrait in place of ours: Add leaves it and says so, Remove too.
+  const grid = path.join(config(bridge.home, '222'), 'grid');
+  const portrait = (await readdir(grid)).find((name) => /^\d+p\.png$/.test(name));
+  await writeFile(path.join(grid, portrait), 'my own picture');
+  await shown(page, true, true);
+  await bridge.queueDialog('Add to Steam');
+  await page.click('#steam-add');
+  await message(page, new RegExp(`Your own pictures were left as they are: ${portrait.replace('.', '\\.')} \\(account 222\\)\\.$`));
+  await shown(page, true, true);
+  await page.click('#steam-remove');
+  await message(page, /^Removed from Steam, with its art\.$/);
+  assert.deepEqual(await readdir(grid), [portrait]);
+  assert.equal(await readFile(path.join(grid, portrait), 'utf8'), 'my own picture');
   assert.deepEqual(errors, []);
 });

@@ -142,6 +142,30 @@ test.each([
   expect(home.steamButtons(steam, status, true)).toEqual({ ...want, disabled: true });
 });
 
+describe('choosing Steam accounts', () => {
+  const accounts = [{ id: '11', name: 'Ana', added: false }, { id: '22', name: '', added: true }];
+
+  test.each([
+    ['every account ticked: no list, so the core takes all', [], null],
+    ['one unticked', ['11'], ['22']],
+    ['an id no longer there', ['99'], null],
+    ['none ticked', ['11', '22'], []],
+  ])('%s', (_, unticked, want) => {
+    expect(home.steamChoice(accounts, new Set(unticked))).toEqual(want);
+  });
+
+  test('no account ticked disables both buttons', () => {
+    const steam = { available: true, installed: true, users: 2, added: 1 };
+    const status = { os: 'linux', install: {} };
+    expect(home.steamButtons(steam, status, false, []).disabled).toBe(true);
+    expect(home.steamButtons(steam, status, false, ['22']).disabled).toBe(false);
+  });
+
+  test('accounts are named by their Steam name, else their id', () => {
+    expect(accounts.map(home.steamAccountLabel)).toEqual(['Ana (11)', '22']);
+  });
+});
+
 describe('update notice', () => {
   const idle = { state: 'idle', version: '', error: '', progress: null };
   const info = {
@@ -271,6 +295,9 @@ describe('Steam add and remove', () => {
     ['add', { steam_add: new Error('steam-running') },
       'Steam is open: quit it first (it rewrites its list of games when it closes), then try again.'],
     ['remove', { steam_remove: new Error('no shortcuts.vdf') }, 'Steam: no shortcuts.vdf'],
+    ['add', { steam_add: { users: 1, art: true, kept: [{ account: '22', file: '9p.png' }, { account: '22', file: '9_logo.png' }] } },
+      'Added to Steam (1 account). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller. ' +
+      'Your own pictures were left as they are: 9p.png (account 22), 9_logo.png (account 22).'],
   ])('with Steam closed, %s %o says the outcome', async (kind, answers, want) => {
     steam = [{ running: false }];
     core(answers);
@@ -297,6 +324,17 @@ describe('Steam add and remove', () => {
     expect(commands()).toEqual(['steam_status', 'steam_quit', 'steam_status', 'steam_status', 'steam_status', 'steam_remove']);
     expect(said).toEqual(['Waiting for Steam to close…', 'Removed from Steam, with its art.']);
     expect(confirm.mock.calls[0][1]).toMatchObject({ title: 'Steam', kind: 'warning', okLabel: 'Quit Steam', cancelLabel: 'Cancel' });
+  });
+
+  test('the chosen accounts go to the core; without a choice no list goes', async () => {
+    steam = [{ running: false }];
+    core({ steam_add: { users: 1, art: true }, steam_remove: 1 });
+    const done = home.changeSteam('add', (text) => said.push(text), ['22']);
+    await vi.runAllTimersAsync();
+    await done;
+    await change('remove');
+    expect(invoke.mock.calls.filter(([cmd]) => cmd !== 'steam_status'))
+      .toEqual([['steam_add', { accounts: ['22'] }], ['steam_remove', {}]]);
   });
 
   test('declining to quit Steam changes nothing', async () => {

@@ -97,6 +97,14 @@ export const en = {
   'steam.removed': 'Removed from Steam, with its art.',
   'steam.notThere': 'Vesperun was not in Steam.',
   'steam.failed': 'Steam: {e}',
+  'steam.accounts': 'Steam accounts',
+  'steam.confirmAddChosen':
+    'Add Vesperun to Steam as a non-Steam game, for the accounts you ticked ({names})?\n\n' +
+    'It shows up in their library with cover art made from your own copy, and starts from Steam or Big Picture: ' +
+    'Steam opens this launcher, which starts the game with your settings and closes again when you quit the game.\n\n' +
+    'Remove from Steam takes the entry and its art out again and touches nothing else.',
+  'steam.kept': 'Your own pictures were left as they are: {files}.',
+  'steam.keptFile': '{file} (account {account})',
 
   'update.rebuildNeeded':
     'The game was built from other port sources ({built}) than the ones this app carries ({now}): rebuild it. ' +
@@ -230,6 +238,14 @@ export const ptBR = {
   'steam.removed': 'Removido da Steam, com a arte.',
   'steam.notThere': 'O Vesperun não estava na Steam.',
   'steam.failed': 'Steam: {e}',
+  'steam.accounts': 'Contas Steam',
+  'steam.confirmAddChosen':
+    'Adicionar o Vesperun à Steam como jogo não Steam, nas contas que você marcou ({names})?\n\n' +
+    'Ele aparece na biblioteca delas com capas feitas da sua própria cópia, e abre pela Steam ou pelo Big Picture: ' +
+    'a Steam abre este launcher, que começa o jogo com os seus ajustes e fecha de novo quando você sai do jogo.\n\n' +
+    'Remover da Steam tira a entrada e a arte de novo e não mexe em mais nada.',
+  'steam.kept': 'As suas próprias imagens ficaram como estavam: {files}.',
+  'steam.keptFile': '{file} (conta {account})',
 
   'update.rebuildNeeded':
     'O jogo foi compilado de outras fontes do port ({built}) que as que este app traz ({now}): recompile-o. ' +
