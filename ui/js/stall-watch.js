@@ -18,7 +18,9 @@ export function stallLimitMs(longest, id) {
   return Math.max(STALL_MIN_MS, Number.isFinite(seconds) ? seconds * 1000 : 0);
 }
 
-const timers = {
+// Looked up at each call, so a clock a test installs later is the one used.
+const defaults = {
+  now: () => Date.now(),
   every: (fn, ms) => setInterval(fn, ms),
   stop: (timer) => clearInterval(timer),
 };
@@ -30,7 +32,7 @@ export class StallWatch {
    * the build is quiet, and null once when it clears. `now` gives
    * milliseconds; `every`/`stop` start and end a repeating timer.
    */
-  constructor({ current, onChange, now = Date.now, every = timers.every, stop = timers.stop }) {
+  constructor({ current, onChange, now = defaults.now, every = defaults.every, stop = defaults.stop }) {
     this.current = current;
     this.onChange = onChange;
     this.now = now;

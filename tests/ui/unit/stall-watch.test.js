@@ -93,6 +93,20 @@ describe('a build that goes quiet', () => {
   });
 });
 
+test('the watch reads the clock and timers in place when it runs, not those of when it was made', () => {
+  // The page makes its watch when the module loads; a test clock comes later.
+  const { watch, shown } = watched(compiling(), {});
+  vi.useFakeTimers({ now: 0 });
+  try {
+    watch.alive();
+    vi.advanceTimersByTime(STALL_MIN_MS + 5 * SEC);
+    expect(shown.at(-1)).toMatch(/^Compile has printed nothing for 1 min\./);
+    watch.stop();
+  } finally {
+    vi.useRealTimers();
+  }
+});
+
 test('the limit is the longest time recorded for the step, at least a minute', () => {
   const longest = { ppu: 300, finish: 0.2, odd: 'x' };
   expect([['ppu', 300 * SEC], ['finish', STALL_MIN_MS], ['compile', STALL_MIN_MS], [null, STALL_MIN_MS],
