@@ -52,7 +52,8 @@ std::string output_form(std::string_view line) {
 
 } // namespace
 
-BuildOutcome follow_build(platform::Child& child, Reporter& reporter, std::ofstream* log) {
+BuildOutcome follow_build(platform::Child& child, Reporter& reporter, std::ofstream* log,
+                          StageWeights weights) {
     LineChannel channel;
     std::thread out_reader([&] {
         platform::read_lines(child.out, [&](std::string line) { channel.push(std::move(line)); });
@@ -67,7 +68,7 @@ BuildOutcome follow_build(platform::Child& child, Reporter& reporter, std::ofstr
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     reporter.say(stage_text(std::nullopt), 0.03);
-    BuildOutcome outcome;
+    BuildOutcome outcome(std::move(weights));
     for (;;) {
         std::string line;
         const auto got = channel.next(line, std::chrono::seconds(5));

@@ -7,7 +7,9 @@
 #include "platform/process.hpp"
 #include "platform/processes.hpp"
 #include "prepare/build_follow.hpp"
+#include "prepare/build_times.hpp"
 #include "prepare/copy_check.hpp"
+#include "prepare/learned_weights.hpp"
 #include "prepare/prereqs.hpp"
 #include "prepare/rebuild.hpp"
 #include "prepare/tracker.hpp"
@@ -160,19 +162,20 @@ std::optional<std::ofstream> open_install_log(const fs::path& path) {
 
 Step<BuildOutcome> run_build(Reporter& reporter, const BuildTools& tools, const GameCopy& copy,
                              const fs::path& out, const std::string& firmware,
-                             const fs::path& log_path) {
+                             const fs::path& data) {
     const RebuildRequest req{{path_text(copy.dir)}, path_text(out), false, false, firmware};
     auto command = rebuild_command(tools.python, tools.script, req);
     if (!command)
         return refuse(reporter, command.error(), Failure::LauncherProblem);
-    auto log = open_install_log(log_path);
+    auto log = open_install_log(install_log_path(data));
+    StageWeights weights = learned_weights(read_build_times(data));
     auto child = spawn_rebuild(std::move(*command));
     if (!child)
         return refuse(reporter,
                       "Couldn't start rebuild.py: " + path_text(tools.python) + ": " +
                           child.error(),
                       Failure::LauncherProblem);
-    return follow_build(*child, reporter, log ? &*log : nullptr);
+    return follow_build(*child, reporter, log ? &*log : nullptr, std::move(weights));
 }
 
 Step<void> record_install(Reporter& reporter, const fs::path& out, const fs::path& data) {
@@ -221,10 +224,15 @@ Step<void> prepare_steps(Reporter& reporter, const std::optional<std::string>& g
                       Failure::LauncherProblem);
     const BuildTools tools = TRY(build_tools(reporter));
     const fs::path out = install_out(settings->installDir, data);
-    const BuildOutcome build = TRY(
-        run_build(reporter, tools, copy, out, settings->firmwarePath, install_log_path(data)));
-    if (build.code == 0)
-        return record_install(reporter, out, data);
+    const BuildOutcome build =
+        TRY(run_build(reporter, tools, copy, out, settings->firmwarePath, data));
+    if (build.code == 0) {
+        TRY(record_install(reporter, out, data));
+        // The game is built whatever becomes of the record: one that can't be
+        // written only leaves the next build's progress on the older weights.
+        (void)record_build_times(data, build.tracker.durations());
+        return {};
+    }
     reporter.fail(build_failure_text(build));
     say("The setup's log: " + path_text(install_log_path(data)));
     return std::unexpected(classify(build.code, build.tracker.missing(), build.last_lines));

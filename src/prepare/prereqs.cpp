@@ -191,7 +191,8 @@ Result<void> install_brew(AppHandle& app, const std::vector<std::string>& packag
     for (const auto& p : packages)
         echo += " " + p;
     app.events.emit("setup-line", echo);
-    TRY(forward_child(app, *child, &AppState::setup_pid, {"setup-line", "", "setup-exit"}));
+    TRY(forward_child(app, *child, &AppState::setup_pid,
+                      {"setup-line", "", "setup-exit", nullptr}));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "prepare/rebuild.hpp"
 
+#include "prepare/build_timer.hpp"
 #include "prepare/child_events.hpp"
 
 #include "app/text.hpp"
@@ -90,13 +91,15 @@ Result<void> start_rebuild(AppHandle& app, const RebuildRequest& req) {
     const auto python = platform::find_python();
     if (!python)
         return fail("Python 3 not found (install the Xcode Command Line Tools)");
+    auto timer =
+        std::make_shared<BuildTimer>(app.places.data, req.dryRun ? BuildRun::Dry : BuildRun::Real);
     auto child = spawn_rebuild(TRY(rebuild_command(*python, *script, req)));
     if (!child)
         return fail(path_text(*python) + ": " + child.error());
     *pid = child->pid;
     pid.release();
     TRY(forward_child(app, *child, &AppState::rebuild_pid,
-                      {"rebuild-line", "LOG ", "rebuild-exit"}));
+                      {"rebuild-line", "LOG ", "rebuild-exit", std::move(timer)}));
     return {};
 }
 

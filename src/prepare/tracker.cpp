@@ -84,6 +84,21 @@ double weight(std::string_view id) {
     return s ? s->weight : 1.0;
 }
 
+double weight_in(const StageWeights& weights, std::string_view id) {
+    for (const auto& [each, w] : weights) {
+        if (each == id)
+            return w;
+    }
+    return 1.0;
+}
+
+StageWeights default_stage_weights() {
+    StageWeights out;
+    for (const auto& s : kStages)
+        out.emplace_back(s.id, s.weight);
+    return out;
+}
+
 std::vector<std::pair<std::string_view, double>> stage_weights() {
     std::vector<std::pair<std::string_view, double>> out;
     for (const auto& s : kStages)
@@ -114,7 +129,7 @@ void Tracker::feed(std::string_view raw, double elapsed) {
         if (args < 2 || arg(1).empty() || find(arg(1)))
             return;
         m_steps.push_back(
-            {std::string(arg(1)), elapsed, 0, arg(2) == "run" ? State::Planned : State::Done});
+            {std::string(arg(1)), elapsed, 0, arg(2) == "run" ? State::Planned : State::Done, {}});
     } else if (keyword == "PROGRESS") {
         Step* step = find(arg(0));
         if (step && step->state == State::Planned) {
@@ -133,6 +148,9 @@ void Tracker::feed(std::string_view raw, double elapsed) {
             step->sub = std::clamp(*done / *total, 0.0, 1.0);
     } else if (keyword == "STEP-DONE" || keyword == "STEP-SKIP") {
         if (Step* step = find(arg(0))) {
+            // Only a step seen running to its end says how long it takes.
+            if (keyword == "STEP-DONE" && step->state == State::Running)
+                step->took = std::max(elapsed - step->started, 0.0);
             step->state = State::Done;
             step->sub = 1;
         }
@@ -151,7 +169,7 @@ void Tracker::feed(std::string_view raw, double elapsed) {
 double Tracker::fraction(double elapsed) const {
     double total = 0, sum = 0;
     for (const auto& step : m_steps) {
-        const double w = weight(step.id);
+        const double w = weight_in(m_weights, step.id);
         total += w;
         if (step.state == State::Done) {
             sum += w;
@@ -171,4 +189,13 @@ const Tracker::Step* Tracker::current() const {
             return &step;
     }
     return nullptr;
+}
+
+StageSeconds Tracker::durations() const {
+    StageSeconds out;
+    for (const auto& step : m_steps) {
+        if (step.took)
+            out.emplace_back(step.id, *step.took);
+    }
+    return out;
 }

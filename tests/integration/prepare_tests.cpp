@@ -1,8 +1,10 @@
 // The headless preparation, end to end with the stand-in port.
+#include "prepare/build_times.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
@@ -64,6 +66,11 @@ TEST(Prepare, BuildsTheStandInAndTheBridgeCanPlayIt) {
     EXPECT_EQ(lines.back(), "progress 1.000 Ready to play");
     EXPECT_TRUE(fs::is_regular_file(data_root(home) / "install/install.json"));
     EXPECT_TRUE(fs::is_regular_file(data_root(home) / "logs/install.log"));
+    // The stages it timed are this machine's record for the next build's progress.
+    const BuildTimes times = read_build_times(data_root(home));
+    ASSERT_EQ(times.runs.size(), 1u);
+    EXPECT_TRUE(
+        std::ranges::any_of(times.runs[0], [](const auto& s) { return s.first == "compile"; }));
 
     Bridge bridge(home.path(), {}, {{"STANDIN_RUN_SECONDS", "30"}});
     const Json settings = bridge.value("get_settings");
@@ -119,6 +126,8 @@ TEST(Prepare, RefusalsAndFailuresEndWithTheirCodes) {
         EXPECT_EQ(lines[lines.size() - 2], "") << c.what;
         EXPECT_NE(run.out.find(c.closing_part), std::string::npos) << c.what << "\n" << run.out;
     }
+    // Stages timed in a failed build (the toolkit ran before compile failed) are not kept.
+    EXPECT_FALSE(fs::exists(build_times_path(data_root(home))));
     // A broken settings file is the launcher's own problem.
     write_text(data_root(home) / "launcher.json", "{\"aniso\": 2.5}");
     EXPECT_EQ(run_launcher(home.path(), {"--prepare", "--game", copy.string()}).code, 46);

@@ -3,6 +3,8 @@
 #include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 #include "platform/processes.hpp"
+#include "prepare/build_times.hpp"
+#include "prepare/tracker.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,13 @@ TEST(Rebuild, StreamsLinesThenOneExit) {
     EXPECT_TRUE(lines.back().starts_with("DONE")) << lines.back();
     EXPECT_TRUE(fs::is_regular_file(out / "install.json"));
     EXPECT_EQ(bridge.value("get_status")["rebuildRunning"], false);
+    // A build that ended well is timed, and the page's table (same shape)
+    // weighs the stages as the stand-in took them, no longer as the defaults.
+    ASSERT_TRUE(eventually([&] { return read_build_times(data_root_of(home)).runs.size() == 1; }));
+    const Json weights = bridge.value("stage_weights");
+    EXPECT_EQ(weights.size(), stage_weights().size());
+    EXPECT_NE(weights["compile"], Json(50.0));
+    EXPECT_TRUE(bridge.value("stage_longest").contains("compile"));
 }
 
 TEST(Rebuild, CancelEndsTheWholeTreeAndASecondStartIsRefused) {
@@ -98,6 +107,7 @@ TEST(Rebuild, CancelEndsTheWholeTreeAndASecondStartIsRefused) {
     EXPECT_EQ(bridge.value("cancel_rebuild"), Json());
     EXPECT_EQ(bridge.wait_event("rebuild-exit", std::chrono::seconds(30)), Json(-1));
     EXPECT_TRUE(eventually([&] { return processes_mentioning(home.path().string()) == 0; }));
+    EXPECT_FALSE(fs::exists(build_times_path(data_root_of(home)))) << "a cancelled build is timed";
     EXPECT_EQ(bridge.value("cancel_rebuild"), Json()); // nothing running: nothing happens
 }
 

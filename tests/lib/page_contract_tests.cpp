@@ -3,6 +3,8 @@
 // say.
 #include "content/languages.hpp"
 #include "lib/command_table.hpp"
+#include "prepare/build_times.hpp"
+#include "prepare/learned_weights.hpp"
 #include "prepare/tracker.hpp"
 #include "shell/shell_commands.hpp"
 #include "support/support.hpp"
@@ -119,6 +121,9 @@ TEST(PageContract, GameLanguagesAreTheCores) {
 }
 
 TEST(PageContract, StageWeightsAnswerAsTheTrackerWeighs) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().string());
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     const auto answer = run_table_command("stage_weights", Json::object());
     ASSERT_TRUE(answer) << answer.error();
     ASSERT_TRUE(answer->is_object());
@@ -128,4 +133,18 @@ TEST(PageContract, StageWeightsAnswerAsTheTrackerWeighs) {
         EXPECT_EQ(weight.get<double>(), ::weight(id)) << id;
     }
     EXPECT_EQ(answer->at("compile"), 50.0);
+    EXPECT_EQ(run_table_command("stage_longest", Json::object()).value(), Json::object());
+
+    // Once this machine has built, the same table in the same shape carries
+    // what its builds took, and the longest times come beside it.
+    ASSERT_TRUE(record_build_times(data_root_of(home), {{"ppu", 300}, {"compile", 100}}));
+    ASSERT_TRUE(record_build_times(data_root_of(home), {{"ppu", 500}, {"compile", 100}}));
+    const auto learned = run_table_command("stage_weights", Json::object());
+    ASSERT_TRUE(learned) << learned.error();
+    ASSERT_EQ(learned->size(), stage_weights().size());
+    for (const auto& [id, weight] : learned_weights(read_build_times(data_root_of(home))))
+        EXPECT_EQ(learned->at(id).get<double>(), weight) << id;
+    EXPECT_NEAR(learned->at("ppu").get<double>() / learned->at("compile").get<double>(), 4.0, 1e-9);
+    EXPECT_EQ(run_table_command("stage_longest", Json::object()).value(),
+              Json::parse(R"({"ppu": 500, "compile": 100})"));
 }

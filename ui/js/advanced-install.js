@@ -10,6 +10,7 @@ import { bindField, storeSetting } from './settings-bind.js';
 import {
   announceBuilt, ask, formatDate, goTo, page, refreshStatus, scheduleSave, setKeyedText, shortenPath, t,
 } from './shell.js';
+import { StallWatch } from './stall-watch.js';
 import { debounce, latestOnly } from './timing.js';
 
 const QUICKSTART_URL = 'https://rpcs3.net/quickstart';
@@ -29,6 +30,8 @@ const tab = {
   dryRun: false, // of the current or last run
   starting: false, // start_rebuild has not answered yet
   tracker: new BuildTracker(),
+  // Says so when the running build goes quiet for longer than its step ever took here.
+  stall: new StallWatch({ current: () => tab.tracker.running(), onChange: (notice) => drawStall(notice) }),
   frame: null, // the pending animation frame that draws build output
   ran: false, // a run was started on this page: its bar, lists and log show
 };
@@ -95,6 +98,17 @@ export function progressText(tracker, { running, dryRun }, t, now) {
   if (eta !== null)
     text += ` · ${t('install.eta', { min: Math.max(1, Math.round(eta)) })}`;
   return text;
+}
+
+/**
+ * The notice for a build that has gone quiet: the step it is in, how many
+ * whole minutes it has printed nothing, and whether that is longer than the
+ * step has ever taken here.
+ */
+export function stallText(notice, t) {
+  const step = notice.step ? stepTexts(notice.step, t).label : t('install.stallAnyStep');
+  const min = Math.max(1, Math.floor(notice.quietMs / 60000));
+  return t(notice.known ? 'install.stalled' : 'install.stalledNew', { step, min });
 }
 
 // The build script's progress messages, as dictionary keys with their counts.
@@ -500,6 +514,7 @@ export async function startRun({ dryRun }) {
   }
 
   tab.tracker.reset();
+  loadBuildHistory();
   tab.dryRun = dryRun;
   tab.ran = true;
   byId('log').textContent = '';
@@ -517,6 +532,7 @@ export async function startRun({ dryRun }) {
   try {
     await invoke('start_rebuild', { req });
     page.rebuildRunning = true;
+    tab.stall.alive();
   } catch (error) {
     fail('install-msg')(error);
   }
@@ -580,6 +596,18 @@ function drawRun() {
   byId('progress-text').textContent = progressText(tracker, { running, dryRun: tab.dryRun }, t, Date.now());
 }
 
+function drawStall(notice) {
+  show(byId('stall-notice'), notice !== null);
+  byId('stall-text').textContent = notice ? stallText(notice, t) : '';
+}
+
+// The build's log box, brought into view and to its end.
+function showLog() {
+  const box = byId('log');
+  box.scrollIntoView({ block: 'center', behavior: 'smooth' });
+  box.scrollTop = box.scrollHeight;
+}
+
 function drawLog() {
   const box = byId('log');
   followEnd(box, () => {
@@ -601,6 +629,9 @@ function rebuildLine(line) {
   // Output of a run this page did not start (one running when it opened) shows all the same.
   tab.ran = true;
   tab.tracker.feed(String(line));
+  // Lines that come after the end do not start the watch again.
+  if (page.rebuildRunning)
+    tab.stall.alive();
   tab.frame ??= requestAnimationFrame(() => {
     tab.frame = null;
     drawRun();
@@ -611,6 +642,7 @@ function rebuildLine(line) {
 async function rebuildExit(code) {
   // The shell has cleared page.rebuildRunning already.
   const tracker = tab.tracker;
+  tab.stall.stop();
   const built = code === 0 && !tab.dryRun;
   const message = exitMessage(code,
     { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks }, t);
@@ -630,6 +662,7 @@ function bindRunCard() {
   byId('dry-run').addEventListener('click', () => startRun({ dryRun: true }));
   byId('cancel').addEventListener('click', cancelRun);
   byId('copy-log').addEventListener('click', () => copyText(tab.tracker.log.join('\n')).catch(fail('install-msg')));
+  byId('stall-log').addEventListener('click', showLog);
 }
 
 // ---- the tab ------------------------------------------------------------------
@@ -658,11 +691,15 @@ function bind() {
   bindRunCard();
 }
 
-// The build card's fraction weighs the stages as the core does.
-async function loadStageWeights() {
-  const weights = await ask('stage_weights', {}, null);
+// What this computer's earlier builds taught the core: the stage weights the
+// build card's fraction and estimate use, as the core's own tracker does, and
+// how long each step has ever taken, for the stall notice.
+async function loadBuildHistory() {
+  const [weights, longest] = await Promise.all([ask('stage_weights', {}, null), ask('stage_longest', {}, null)]);
   if (weights)
     tab.tracker.weights = weights;
+  if (longest)
+    tab.stall.longest = longest;
 }
 
 async function prepare() {
@@ -678,7 +715,7 @@ export default {
   bind,
   setup() {
     bindInstallDir();
-    loadStageWeights();
+    loadBuildHistory();
   },
   fill(page) {
     if (page.settings)
@@ -688,8 +725,12 @@ export default {
     drawPrereqs();
     drawSummary();
     drawRun();
+    drawStall(tab.stall.notice);
   },
   status() {
+    // A build the status no longer knows of is not watched (its end may have been missed).
+    if (!page.rebuildRunning)
+      tab.stall.stop();
     drawUnsupported();
     drawRun();
   },

@@ -54,6 +54,11 @@ export class BuildTracker {
     return this.steps.find((step) => step.id === id);
   }
 
+  /** The first step that is running, or null. */
+  running() {
+    return this.steps.find((step) => step.state === 'running') ?? null;
+  }
+
   /** Takes one line of the script's output. */
   feed(line) {
     const space = line.indexOf(' ');

@@ -476,3 +476,49 @@ test('the log box shows the last 2000 lines and follows its end only from there;
   assert.equal(copied.length, 2520);
   assert.deepEqual([copied[0], copied[1], copied.at(-1)], ['line 1', 'line 2', 'line 2520']);
 });
+
+test('a build that goes quiet: a notice names its step and offers the log, and the next line clears it', async (t) => {
+  const { page, errors } = await open(t, {
+    env: { STANDIN_BUILD_SPEED: '0.2' },
+    settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
+  });
+  // Every state the notice is drawn in, so lines that come in between miss
+  // nothing; and the steps the build has started, as the lines arrive.
+  await page.evaluate(() => {
+    window.__stall = [];
+    new MutationObserver(() => {
+      const notice = document.getElementById('stall-notice');
+      window.__stall.push({ shown: !notice.classList.contains('hidden'), text: document.getElementById('stall-text').textContent });
+    }).observe(document.getElementById('stall-notice'), { attributes: true, subtree: true, childList: true, characterData: true });
+    window.__started = [];
+    for (const source of window.__eventSources) {
+      source.addEventListener('rebuild-line', (event) => {
+        const line = JSON.parse(event.data);
+        if (line.startsWith('PROGRESS '))
+          window.__started.push(line.split(' ')[1]);
+      });
+    }
+  });
+  assert.equal(await visible(page, '#stall-notice'), false);
+  await page.clock.install();
+  await page.click('#start');
+  await page.waitForFunction(() => window.__started.length > 0, null, { timeout: 60000 });
+  // A fresh home has no build times yet: any step gets a minute. The page's
+  // clock jumps past it at once, while the build goes on at its own pace.
+  await page.clock.runFor(65000);
+  await page.waitForFunction(() => window.__stall.some((state) => state.shown));
+  const raised = await page.evaluate(() => window.__stall.find((state) => state.shown));
+  const labels = await page.$$eval('#steps .step-label', (nodes) => nodes.map((node) => node.textContent));
+  const named = /^(.+) has printed nothing for 1 min\. It is still running; the log may say why\.$/.exec(raised.text);
+  assert.ok(named, raised.text);
+  assert.ok(labels.includes(named[1]), `${named[1]} is not one of ${labels.join(', ')}`);
+  assert.equal(await text(page, '#stall-log'), 'Show the log');
+  // The next line of the build takes it away; nothing was stopped.
+  await page.waitForFunction(() => window.__stall.at(-1)?.shown === false);
+  assert.equal(await visible(page, '#cancel'), true);
+
+  await page.click('#cancel');
+  await page.waitForFunction(() => document.getElementById('install-msg').textContent === 'Cancelled.', null, { timeout: 30000 });
+  assert.equal(await visible(page, '#stall-notice'), false);
+  assert.deepEqual(errors, []);
+});

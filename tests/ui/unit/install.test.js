@@ -135,7 +135,8 @@ test('every key the tab uses exists in English', () => {
   const keys = {
     install: ['lead', 'game', 'gameHint', 'pickFolder', 'pickPkg', 'detect', 'detected', 'notDetected', 'pick', 'out',
       'firmware', 'pickPup', 'firmwareHint', 'force', 'check', 'start', 'cancel', 'copyLog', 'checks', 'steps', 'log',
-      'eta', 'done', 'dryOk', 'failed', 'cancelled', 'missing', 'noScript', 'needInputs', 'askMissing'],
+      'eta', 'done', 'dryOk', 'failed', 'cancelled', 'missing', 'noScript', 'needInputs', 'askMissing', 'stalled',
+      'stalledNew', 'stallAnyStep', 'showLog'],
     state: ['run', 'up-to-date', 'skip', 'running', 'done', 'error'],
     step: ['toolkit', 'venv', 'game', 'pup', 'port', 'firmware', 'ppu', 'spu', 'jobs', 'compile', 'finish'],
     game: ['title', 'lead', 'pick', 'more', 'pkgs', 'notGame'],
@@ -156,5 +157,5 @@ test('every key the tab uses exists in English', () => {
   expect(missing).toEqual([]);
   // One warning and several are the two forms of one count text.
   expect(keys.prereq).toHaveLength(63);
-  expect(keys.install).toHaveLength(30);
+  expect(keys.install).toHaveLength(34);
 });

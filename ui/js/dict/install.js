@@ -27,6 +27,12 @@ export const en = {
   'install.steps': 'Steps',
   'install.log': 'Log',
   'install.eta': 'about {min} min left',
+  'install.stalled':
+    '{step} has printed nothing for {min} min, longer than this step has ever taken on this computer. ' +
+    'It is still running; the log may say why.',
+  'install.stalledNew': '{step} has printed nothing for {min} min. It is still running; the log may say why.',
+  'install.stallAnyStep': 'The build',
+  'install.showLog': 'Show the log',
   'install.done': 'Done. The game is ready to play.',
   'install.dryOk': 'Everything needed is in place. Nothing was changed.',
   'install.failed': 'Stopped with an error ({code}). See the log.',
@@ -194,6 +200,12 @@ export const ptBR = {
   'install.steps': 'Passos',
   'install.log': 'Log',
   'install.eta': 'faltam uns {min} min',
+  'install.stalled':
+    '{step}: nada escrito há {min} min, mais do que este passo já levou neste computador. ' +
+    'Continua rodando; o log pode dizer por quê.',
+  'install.stalledNew': '{step}: nada escrito há {min} min. Continua rodando; o log pode dizer por quê.',
+  'install.stallAnyStep': 'A compilação',
+  'install.showLog': 'Mostrar o log',
   'install.done': 'Pronto. O jogo já pode ser jogado.',
   'install.dryOk': 'Está tudo no lugar. Nada foi alterado.',
   'install.failed': 'Parou com um erro ({code}). Veja o log.',
