@@ -3,9 +3,8 @@
 #include "app/build_info.hpp"
 #include "app/files.hpp"
 #include "app/text.hpp"
+#include "platform/library_calls.hpp"
 #include "update/limits.hpp"
-
-#include <curl/curl.h>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,6 +19,11 @@ namespace {
 using update_limits::kMaxArchiveBytes;
 using update_limits::megabytes;
 
+// libcurl's calls; download_file has made sure they are there first.
+const platform::CurlCalls& lib() {
+    return **platform::curl_calls();
+}
+
 struct Transfer {
     CURL* curl = nullptr;
     int fd = -1;
@@ -33,7 +37,7 @@ struct Transfer {
 
 std::optional<uint64_t> announced_size(CURL* curl) {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+    if (lib().curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
         length < 0)
         return std::nullopt;
     return static_cast<uint64_t>(length);
@@ -88,7 +92,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 void global_init() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { lib().curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // Only https, also after a redirect. The text options came with libcurl
@@ -96,39 +100,39 @@ void global_init() {
 // CURLE_UNKNOWN_OPTION and would allow every protocol, so the older bit masks
 // stand in there.
 void https_only(CURL* curl) {
-    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK)
+    if (lib().curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+        lib().curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK)
         return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    lib().curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    lib().curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
 #pragma GCC diagnostic pop
 }
 
 void configure(CURL* curl, const std::string& url, Transfer& transfer, char* error_buffer) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib().curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     https_only(curl);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    lib().curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib().curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    lib().curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib().curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib().curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     // A transfer that crawls for a minute is given up, and any after its time.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, update_limits::kMinBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, update_limits::kMaxDownloadSeconds);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxArchiveBytes));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vesperun1-recomp-launcher");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib().curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, update_limits::kMinBytesPerSecond);
+    lib().curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    lib().curl_easy_setopt(curl, CURLOPT_TIMEOUT, update_limits::kMaxDownloadSeconds);
+    lib().curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxArchiveBytes));
+    lib().curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib().curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    lib().curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib().curl_easy_setopt(curl, CURLOPT_USERAGENT, "vesperun1-recomp-launcher");
+    lib().curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    lib().curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+    lib().curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     if (!release_build()) {
         if (const char* ca = std::getenv("VESPERUN1_TEST_CA"); ca != nullptr && *ca != '\0')
-            curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+            lib().curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
     }
 }
 
@@ -141,7 +145,7 @@ std::string transfer_error(CURLcode code, const char* detail) {
                megabytes(kMaxArchiveBytes) + "; nothing was installed)";
     if (code == CURLE_PARTIAL_FILE)
         return text + "the connection ended before the whole update arrived";
-    text += *detail != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+    text += *detail != '\0' ? std::string(detail) : std::string(lib().curl_easy_strerror(code));
     return text;
 }
 
@@ -149,6 +153,8 @@ std::string transfer_error(CURLcode code, const char* detail) {
 
 Result<uint64_t> download_file(const std::string& url, const fs::path& target,
                                const ChunkSeen& on_chunk, const std::atomic<bool>* cancelled) {
+    if (auto loaded = platform::curl_calls(); !loaded)
+        return fail("the download could not start: " + loaded.error());
     global_init();
     const uint64_t room = update_limits::writable_bytes(target.parent_path());
     if (room == 0)
@@ -156,7 +162,8 @@ Result<uint64_t> download_file(const std::string& url, const fs::path& target,
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(file_error(target, errno));
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURL, decltype(platform::CurlCalls::curl_easy_cleanup)> curl(
+        lib().curl_easy_init(), lib().curl_easy_cleanup);
     if (!curl) {
         ::close(fd);
         return fail("the download could not start");
@@ -164,7 +171,7 @@ Result<uint64_t> download_file(const std::string& url, const fs::path& target,
     Transfer transfer{curl.get(), fd, target, 0, std::nullopt, &on_chunk, room, cancelled};
     char error_buffer[CURL_ERROR_SIZE] = {};
     configure(curl.get(), url, transfer, error_buffer);
-    const CURLcode code = curl_easy_perform(curl.get());
+    const CURLcode code = lib().curl_easy_perform(curl.get());
     const bool flushed = ::fsync(fd) == 0;
     const int flush_errno = errno;
     ::close(fd);

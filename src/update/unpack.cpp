@@ -1,10 +1,8 @@
 #include "update/unpack.hpp"
 
 #include "app/text.hpp"
+#include "platform/library_calls.hpp"
 #include "update/limits.hpp"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,8 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
-using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+// libarchive's calls; the unpacking has made sure they are there first.
+const platform::ArchiveCalls& lib() {
+    return **platform::archive_calls();
+}
+
+using Reader = std::unique_ptr<archive, decltype(platform::ArchiveCalls::archive_read_free)>;
+using Writer = std::unique_ptr<archive, decltype(platform::ArchiveCalls::archive_write_free)>;
 
 std::string unsafe(std::string_view what, std::string_view name) {
     return "the update archive holds " + std::string(what) + ": " + lossy_utf8(name) +
@@ -50,7 +53,7 @@ bool has_dotdot(const fs::path& name) {
 // and the "__MACOSX" folder some zip tools make. They are not part of the
 // package and are never written.
 bool apple_metadata(archive_entry* entry) {
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = lib().archive_entry_pathname(entry);
     if (raw == nullptr)
         return false;
     const fs::path path(raw);
@@ -59,11 +62,11 @@ bool apple_metadata(archive_entry* entry) {
             return true;
     }
     const std::string name = path.has_filename() ? path.filename().string() : "";
-    return name.starts_with("._") && archive_entry_filetype(entry) == AE_IFREG;
+    return name.starts_with("._") && lib().archive_entry_filetype(entry) == AE_IFREG;
 }
 
 Result<void> check_entry(archive_entry* entry) {
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = lib().archive_entry_pathname(entry);
     const std::string name = raw != nullptr ? raw : "";
     const fs::path path(name);
     if (name.empty())
@@ -73,16 +76,16 @@ Result<void> check_entry(archive_entry* entry) {
     if (has_dotdot(path))
         return fail(unsafe("a name that climbs out of its folder", name));
 
-    if (const char* hard = archive_entry_hardlink(entry)) {
+    if (const char* hard = lib().archive_entry_hardlink(entry)) {
         const fs::path target(hard);
         if (target.is_absolute() || has_dotdot(target))
             return fail(unsafe("a link that points outside it", name));
         // A hard link names an earlier entry; tar gives it no type of its own.
         return {};
     }
-    const mode_t type = archive_entry_filetype(entry);
+    const mode_t type = lib().archive_entry_filetype(entry);
     if (type == AE_IFLNK) {
-        const char* link = archive_entry_symlink(entry);
+        const char* link = lib().archive_entry_symlink(entry);
         const fs::path target(link != nullptr ? link : "");
         if (target.empty() || target.is_absolute() || !stays_inside(path.parent_path() / target))
             return fail(unsafe("a link that points outside it", name));
@@ -94,7 +97,7 @@ Result<void> check_entry(archive_entry* entry) {
 }
 
 std::string archive_text(archive* a, std::string_view fallback) {
-    const char* text = archive_error_string(a);
+    const char* text = lib().archive_error_string(a);
     return text != nullptr ? std::string(text) : std::string(fallback);
 }
 
@@ -103,27 +106,27 @@ Result<void> copy_data(archive* in, archive* out, const fs::path& archive_path) 
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
-        const int status = archive_read_data_block(in, &block, &size, &offset);
+        const int status = lib().archive_read_data_block(in, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return {};
         if (status < ARCHIVE_OK)
             return fail(path_text(archive_path) + ": " + archive_text(in, "unreadable"));
-        if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
+        if (lib().archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
             return fail("the update could not be unpacked: " + archive_text(out, "write failed"));
     }
 }
 
 Result<void> write_entry(archive* in, archive* out, archive_entry* entry, const fs::path& target,
                          const fs::path& archive_path) {
-    const fs::path name(archive_entry_pathname(entry));
-    archive_entry_set_pathname(entry, (target / name).c_str());
-    if (const char* hard = archive_entry_hardlink(entry))
-        archive_entry_set_hardlink(entry, (target / fs::path(hard)).c_str());
-    if (archive_write_header(out, entry) < ARCHIVE_OK)
+    const fs::path name(lib().archive_entry_pathname(entry));
+    lib().archive_entry_set_pathname(entry, (target / name).c_str());
+    if (const char* hard = lib().archive_entry_hardlink(entry))
+        lib().archive_entry_set_hardlink(entry, (target / fs::path(hard)).c_str());
+    if (lib().archive_write_header(out, entry) < ARCHIVE_OK)
         return fail("the update could not be unpacked: " + archive_text(out, "write failed"));
-    if (archive_entry_size(entry) > 0)
+    if (lib().archive_entry_size(entry) > 0)
         TRY(copy_data(in, out, archive_path));
-    if (archive_write_finish_entry(out) < ARCHIVE_OK)
+    if (lib().archive_write_finish_entry(out) < ARCHIVE_OK)
         return fail("the update could not be unpacked: " + archive_text(out, "write failed"));
     return {};
 }
@@ -138,7 +141,7 @@ struct Budget {
 
     Result<void> take(archive_entry* entry) {
         using namespace update_limits;
-        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        const la_int64_t size = lib().archive_entry_size_is_set(entry) ? lib().archive_entry_size(entry) : 0;
         bytes += size > 0 ? static_cast<uint64_t>(size) : 0;
         if (++entries > kMaxEntries)
             return fail("the update archive holds more than " + std::to_string(kMaxEntries) +
@@ -157,17 +160,19 @@ struct Budget {
 } // namespace
 
 Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target) {
-    Reader in(archive_read_new(), archive_read_free);
-    archive_read_support_filter_gzip(in.get());
-    archive_read_support_format_tar(in.get());
-    if (archive_read_open_filename(in.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
+    if (auto loaded = platform::archive_calls(); !loaded)
+        return fail(path_text(archive_path) + ": can't be unpacked: " + loaded.error());
+    Reader in(lib().archive_read_new(), lib().archive_read_free);
+    lib().archive_read_support_filter_gzip(in.get());
+    lib().archive_read_support_format_tar(in.get());
+    if (lib().archive_read_open_filename(in.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
         return fail(path_text(archive_path) + ": " + archive_text(in.get(), "can't be opened"));
 
-    Writer out(archive_write_disk_new(), archive_write_free);
+    Writer out(lib().archive_write_disk_new(), lib().archive_write_free);
     // libarchive's own guards stay on behind ours: no "..", no writing
     // through a link made by an earlier entry. Names are made absolute below
     // the target, whose own path is resolved so it holds no link itself.
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+    lib().archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     std::error_code ec;
@@ -177,7 +182,7 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target
     Budget budget{update_limits::writable_bytes(root)};
     for (;;) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(in.get(), &entry);
+        const int status = lib().archive_read_next_header(in.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
@@ -188,7 +193,7 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& target
         TRY(budget.take(entry));
         TRY(write_entry(in.get(), out.get(), entry, root, archive_path));
     }
-    if (archive_write_close(out.get()) < ARCHIVE_OK)
+    if (lib().archive_write_close(out.get()) < ARCHIVE_OK)
         return fail("the update could not be unpacked: " + archive_text(out.get(), "write failed"));
     return links_stay_inside(root);
 }

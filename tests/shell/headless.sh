@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The modes without a window never load the window toolkit; window mode loads
+# The modes without a window never load the window toolkit, nor the libraries
+# of downloads and unpacking (with theirs, some forty); window mode loads
 # the window module from beside the program, and says clearly when it cannot.
 # What is loaded is read from the dynamic loader itself (LD_DEBUG=libs).
 set -euo pipefail
@@ -33,6 +34,10 @@ for mode in "--status" "--prepare" "RECOMPLAUNCHER=1 --play"; do
   [ "$code" -lt 128 ] || fail "$mode: ended by a signal ($code)"
   if inits | grep -Eiq 'libgtk|libgdk|libwebkit|libjavascriptcore|vesperun1-window'; then
     fail "$mode loaded the window toolkit: $(inits | grep -Ei 'gtk|gdk|webkit|javascriptcore|window' | head -5)"
+  fi
+  # Downloads and unpacking open their libraries when they first happen.
+  if inits | grep -Eq 'libcurl|libarchive'; then
+    fail "$mode loaded the download or unpack library: $(inits | grep -E 'curl|archive' | head -3)"
   fi
 done
 run "$launcher" --status
