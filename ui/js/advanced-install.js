@@ -76,10 +76,13 @@ export function failingNames(checks, t) {
  * The message for the end of a run: {text, style}. `checks` are the run's
  * requirement lines; missing ones are named.
  */
-export function exitMessage(code, { cancelled, dryRun, error, checks = [] }, t) {
+export function exitMessage(code, { cancelled, dryRun, error, checks = [], steps = [] }, t) {
   let text;
+  const would = steps.filter((step) => step.state === 'would-run').length;
   if (cancelled)
     text = t('install.cancelled');
+  else if (code === 0 && dryRun && would > 0)
+    text = t('install.dryWould', { would, count: steps.length });
   else if (code === 0)
     text = t(dryRun ? 'install.dryOk' : 'install.done');
   else if (code === 2)
@@ -645,7 +648,8 @@ async function rebuildExit(code) {
   tab.stall.stop();
   const built = code === 0 && !tab.dryRun;
   const message = exitMessage(code,
-    { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks }, t);
+    { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks, steps: tracker.steps },
+    t);
   setMsg('install-msg', message.text, message.style);
   if (built)
     tracker.finish();

@@ -15,6 +15,8 @@ export function stageWeight(weights, id) {
 
 // States whose step counts with its full weight.
 const COMPLETE = new Set(['done', 'up-to-date', 'skip']);
+/** A skipped step's state by the reason given; a dry run's step is not done, it only would run. */
+const SKIPPED = { 'not requested': 'skip', 'dry run': 'would-run' };
 
 const LEVEL_MARKS = { ok: '✓', warn: '!', fail: '✕', info: 'i', optional: '–' };
 
@@ -113,7 +115,7 @@ export class BuildTracker {
       case 'STEP-SKIP': {
         const step = this.step(args[0]);
         if (step)
-          step.state = from(2) === 'not requested' ? 'skip' : 'up-to-date';
+          step.state = SKIPPED[from(2)] ?? 'up-to-date';
         break;
       }
       case 'ERROR': {

@@ -95,9 +95,15 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
     const run = window.__calls.findLast((call) => call.cmd === 'start_rebuild');
     return window.__calls.some((call) => call.cmd === 'get_status' && call.seq > run.seq && call.answer);
   });
-  assert.equal(await text(page, '#install-msg'), 'Everything needed is in place. Nothing was changed.');
+  // Nothing was built: the steps a build would run say so, the message counts
+  // them, and the bar does not fill.
+  const rows = await page.$$eval('#steps li', (nodes) => nodes.map((node) => node.textContent));
+  const would = rows.filter((row) => row.includes('would run')).length;
+  assert.ok(would > 0);
+  assert.equal(await text(page, '#install-msg'),
+    `Everything needed is in place. A build would run ${would} of its ${rows.length} steps; nothing was changed.`);
   assert.deepEqual(dry.filter((sample) => sample.progress !== ''), []);
-  assert.equal(await page.$eval('#bar', (bar) => parseFloat(bar.style.width)), 100);
+  assert.ok(await page.$eval('#bar', (bar) => parseFloat(bar.style.width)) < 50);
 
   await recordRunCard(page);
   await page.click('#start');

@@ -83,7 +83,7 @@ describe('feed', () => {
   test.each([
     ['not requested', 'skip'],
     ['up to date', 'up-to-date'],
-    ['dry run', 'up-to-date'],
+    ['dry run', 'would-run'],
     ['not  requested', 'up-to-date'],
     ['', 'up-to-date'],
   ])('STEP-SKIP with the reason %o leaves the step %s', (reason, state) => {

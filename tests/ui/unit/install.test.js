@@ -43,6 +43,8 @@ describe('end of a run', () => {
   test.each([
     ['built', 0, {}, 'Done. The game is ready to play.', 'ok'],
     ['dry run fine', 0, { dryRun: true }, 'Everything needed is in place. Nothing was changed.', 'ok'],
+    ['dry run with steps to do', 0, { dryRun: true, steps: [{ state: 'would-run' }, { state: 'up-to-date' }, { state: 'would-run' }] },
+      'Everything needed is in place. A build would run 2 of its 3 steps; nothing was changed.', 'ok'],
     ['missing requirements, named as step 1 names them', 2, { checks }, 'Missing: CMake, Install folder. See step 1.', 'bad'],
     ['missing requirements after a dry run', 2, { dryRun: true, error: 'check: missing: cmake', checks: checks.slice(0, 2) },
       'Missing: CMake. See step 1.', 'bad'],

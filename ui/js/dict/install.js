@@ -35,6 +35,7 @@ export const en = {
   'install.showLog': 'Show the log',
   'install.done': 'Done. The game is ready to play.',
   'install.dryOk': 'Everything needed is in place. Nothing was changed.',
+  'install.dryWould': 'Everything needed is in place. A build would run {would} of its {count} steps; nothing was changed.',
   'install.failed': 'Stopped with an error ({code}). See the log.',
   'install.cancelled': 'Cancelled.',
   'install.missing': 'Missing: {items}. See step 1.',
@@ -137,6 +138,7 @@ export const en = {
 
   'state.run': 'pending',
   'state.up-to-date': 'up to date',
+  'state.would-run': 'would run',
   'state.skip': 'skipped',
   'state.running': 'running',
   'state.done': 'done',
@@ -208,6 +210,7 @@ export const ptBR = {
   'install.showLog': 'Mostrar o log',
   'install.done': 'Pronto. O jogo já pode ser jogado.',
   'install.dryOk': 'Está tudo no lugar. Nada foi alterado.',
+  'install.dryWould': 'Está tudo no lugar. Uma instalação executaria {would} das suas {count} etapas; nada foi alterado.',
   'install.failed': 'Parou com um erro ({code}). Veja o log.',
   'install.cancelled': 'Cancelado.',
   'install.missing': 'Falta: {items}. Veja o passo 1.',
@@ -304,6 +307,7 @@ export const ptBR = {
 
   'state.run': 'pendente',
   'state.up-to-date': 'atualizado',
+  'state.would-run': 'seria executado',
   'state.skip': 'pulado',
   'state.running': 'em andamento',
   'state.done': 'concluído',
