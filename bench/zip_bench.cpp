@@ -156,16 +156,18 @@ double deflate_one_core(const fs::path& data) {
     return bench::deflate_seconds(files);
 }
 
-// The most memory a verify of the archive holds at once, in a process of its
-// own so that nothing else the benchmark holds counts.
-double verify_peak_megabytes(const std::string& archive, const zipfile::ZipLimits& limits) {
+// The most memory a verify of the archive holds at once: the benchmark runs
+// itself again with only the verify to do, so nothing else it holds counts.
+double verify_peak_megabytes(const char* self, const std::string& archive) {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(zipfile::verify(archive, limits) ? 0 : 1);
+    if (child == 0) {
+        ::execl(self, self, "--verify", archive.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     int status = 0;
     struct rusage usage {};
     if (child < 0 || ::wait4(child, &status, 0, &usage) != child || status != 0) {
-        std::fprintf(stderr, "verify in a child failed\n");
+        std::fprintf(stderr, "verify in a process of its own failed\n");
         std::exit(1);
     }
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
@@ -174,6 +176,8 @@ double verify_peak_megabytes(const std::string& archive, const zipfile::ZipLimit
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--verify")
+        return zipfile::verify(argv[2], {65535, 1ull << 30, 4ull << 30}) ? 0 : 1;
     const int rounds = bench::rounds_from(argc, argv, 5);
     const bool own_folder = argc < 3;
     const fs::path work = own_folder ? fs::temp_directory_path() / "vesperun-zip-bench" : argv[2];
@@ -226,7 +230,7 @@ int main(int argc, char** argv) {
             },
             [&] { bench::run_tool(platform::Command("7zz", {"t", "-bd", archive})); });
     std::printf("verify's peak memory: %.1f MB for a %.1f MB archive\n\n",
-                verify_peak_megabytes(archive, limits), megabytes(fs::file_size(archive)));
+                verify_peak_megabytes("/proc/self/exe", archive), megabytes(fs::file_size(archive)));
     bench::compare(
         "read all: zipfile::read vs unzip -t", rounds,
         [&] {
