@@ -171,4 +171,11 @@ bool dispatch_shell_command(ShellCommands& host, std::string_view name, const Js
     return true;
 }
 
+size_t default_button(const MessageDialogArgs& args) {
+    if (args.kind != MessageKind::Warning)
+        return 0;
+    const auto no = std::ranges::find(args.buttons, "No");
+    return no != args.buttons.end() ? static_cast<size_t>(no - args.buttons.begin()) : 0;
+}
+
 } // namespace shell

@@ -65,6 +65,11 @@ struct MessageDialogArgs {
     std::string lang; ///< the page's language: the standard labels (Yes, No, OK) are shown in it
 };
 
+/// The button that Return presses and that has the focus: in a warning, the
+/// one that changes nothing ("No") when there is one, so a key pressed by
+/// habit never deletes or replaces anything; else the first.
+size_t default_button(const MessageDialogArgs& args);
+
 /// What a host does for the shell commands. Each function answers through
 /// `reply` exactly once, now or later.
 class ShellCommands {

@@ -184,8 +184,8 @@ function copyToPort(slot) {
 
 function deleteSlot(slot) {
   operate(async () => {
-    const side = t(slot.side === 'port' ? 'saves.port' : 'saves.rpcs3');
-    if (!(await confirmSaves(t('saves.askDelete', { slot: slot.subtitle || slot.name, side }))))
+    const question = slot.side === 'port' ? 'saves.askDeletePort' : 'saves.askDeleteRpcs3';
+    if (!(await confirmSaves(t(question, { slot: slot.subtitle || slot.name }))))
       return undefined;
     const result = await invoke('saves_delete_slot', { side: slot.side, user: slot.user, slot: slot.name });
     return t('saves.doneDeleted', { label: result ? backupLabel(result) : '' });

@@ -182,6 +182,10 @@ void GtkShellCommands::message_dialog(const MessageDialogArgs& args, Reply reply
     for (size_t i = 0; i < args.buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(dialog), shown_label(args.buttons[i], args.lang).c_str(),
                               static_cast<gint>(i));
+    const auto chosen = static_cast<gint>(default_button(args));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), chosen);
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), chosen))
+        gtk_widget_grab_focus(button);
     PendingAnswer* pending = attach_answer(dialog, std::move(reply), false, args.buttons);
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
     // Destroyed with its window, or by anyone else, before a button: no label.

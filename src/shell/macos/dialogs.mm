@@ -120,7 +120,8 @@ void MacShellCommands::save_dialog(const SaveDialogArgs& args, Reply reply) {
     });
 }
 
-// An alert with the page's own button labels, the first one the default;
+// An alert with the page's own button labels, the default one as
+// `default_button` chooses;
 // answers the label pressed, or null for any other end.
 void MacShellCommands::message_dialog(const MessageDialogArgs& args, Reply reply) {
     NSAlert* alert = [[[NSAlert alloc] init] autorelease];
@@ -134,6 +135,13 @@ void MacShellCommands::message_dialog(const MessageDialogArgs& args, Reply reply
     }
     for (const auto& label : args.buttons)
         [alert addButtonWithTitle:ns_text(label)];
+    // The first button answers Return unless the safe one is chosen instead.
+    const size_t chosen = default_button(args);
+    NSArray<NSButton*>* buttons = [alert buttons];
+    if (chosen != 0 && chosen < [buttons count]) {
+        [[buttons objectAtIndex:0] setKeyEquivalent:@""];
+        [[buttons objectAtIndex:chosen] setKeyEquivalent:@"\r"];
+    }
     const std::vector<std::string> labels = args.buttons;
     void (^done)(NSModalResponse) = ^(NSModalResponse response) {
       const NSInteger index = response - NSAlertFirstButtonReturn;

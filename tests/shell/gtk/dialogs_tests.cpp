@@ -156,6 +156,33 @@ TEST_F(GtkShell, MessageBoxShowsTheStandardLabelsInThePagesLanguage) {
     }
 }
 
+// A warning's Return and focus go to the button that changes nothing.
+TEST_F(GtkShell, AWarningDefaultsToNo) {
+    struct Case {
+        const char* kind;
+        std::vector<std::string> buttons;
+        int focused;
+    };
+    const std::vector<Case> cases = {
+        {"warning", {"Yes", "No"}, 1},
+        {"warning", {"No", "Yes"}, 0},
+        {"warning", {"OK"}, 0},
+        {"info", {"Yes", "No"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.buttons.front());
+        Answers answers;
+        call("dialog_message", {{"message", "Delete?"}, {"kind", c.kind}, {"buttons", c.buttons}},
+             answers);
+        GtkDialog* dialog = wait_for_dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(dialog)),
+                  gtk_dialog_get_widget_for_response(dialog, c.focused));
+        gtk_dialog_response(dialog, c.focused);
+        EXPECT_EQ(only_answer(answers), Json(c.buttons[static_cast<size_t>(c.focused)]));
+    }
+}
+
 TEST_F(GtkShell, MessageBoxClosedWithoutAButtonAnswersNull) {
     struct Way {
         const char* what;

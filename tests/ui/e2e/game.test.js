@@ -104,6 +104,9 @@ test('saves: a No skips the copy, a Yes deletes the slot behind a safety backup'
   await page.waitForFunction(() => /^Deleted; the backup \S.* · before a delete keeps a copy\.$/.test(document.getElementById('saves-msg').textContent));
   await page.waitForFunction(() => document.getElementById('saves-port').textContent === 'No save yet.');
   assert.deepEqual((await calls('saves_delete_slot'))[0].args, { side: 'port', user: '00000001', slot: 'NPQR47213-SLOT0' });
+  const question = (await calls('dialog_message')).at(-1).args;
+  assert.equal(question.message, 'Delete "NPQR47213-SLOT0" from this port? A backup is made first.');
+  assert.equal(question.kind, 'warning');
   assert.match(await text(page, '#saves-backups .backup-row b'), / · before a delete$/);
   assert.equal(await page.isDisabled('#saves-export-zip'), true);
 
