@@ -77,11 +77,12 @@ export function backupLabels(backup) {
 }
 
 /**
- * The message of a copy or restore Report: the slots written, then the safety
- * backup as the backups list names it (`label(backup)`) when there is one.
+ * The message of a copy or restore Report: the slots written, each as the
+ * player knows it (`nameOf(folder name)`), then the safety backup as the
+ * backups list names it (`label(backup)`) when there is one.
  */
-export function reportMessage(report, doneKey, translate, label) {
-  const parts = [translate(doneKey, { slots: (report?.slots ?? []).join(', ') })];
+export function reportMessage(report, doneKey, translate, label, nameOf = (slot) => slot) {
+  const parts = [translate(doneKey, { slots: (report?.slots ?? []).map(nameOf).join(', ') })];
   if (report?.backup)
     parts.push(translate('saves.doneSafety', { label: label(report.backup) }));
   return parts.join(' ');
@@ -170,7 +171,8 @@ function copyToRpcs3(slot) {
       question += `\n\n${t('saves.rpcs3Open')}`;
     if (!(await confirmSaves(question)))
       return undefined;
-    return reportMessage(await invoke('saves_export_rpcs3', { slot: slot.name, user }), 'saves.doneCopied', t, backupLabel);
+    return reportMessage(await invoke('saves_export_rpcs3', { slot: slot.name, user }), 'saves.doneCopied', t, backupLabel,
+      () => slot.subtitle || slot.name);
   });
 }
 
@@ -178,7 +180,8 @@ function copyToPort(slot) {
   operate(async () => {
     if (!(await confirmSaves(t('saves.askToPort', { slot: slot.subtitle || slot.name, user: slot.user }))))
       return undefined;
-    return reportMessage(await invoke('saves_import_rpcs3', { user: slot.user, slot: slot.name }), 'saves.doneCopied', t, backupLabel);
+    return reportMessage(await invoke('saves_import_rpcs3', { user: slot.user, slot: slot.name }), 'saves.doneCopied', t,
+      backupLabel, () => slot.subtitle || slot.name);
   });
 }
 
@@ -197,7 +200,8 @@ function restoreBackup(backup) {
     const question = t('saves.askRestore', { date: formatDate(backup.created), slots: backupLabels(backup).join(', ') });
     if (!(await confirmSaves(question)))
       return undefined;
-    return reportMessage(await invoke('saves_restore', { id: backup.id, slot: null }), 'saves.doneRestored', t, backupLabel);
+    return reportMessage(await invoke('saves_restore', { id: backup.id, slot: null }), 'saves.doneRestored', t, backupLabel,
+      (name) => backup.labels?.[name] || name);
   });
 }
 

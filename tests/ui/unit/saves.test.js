@@ -82,3 +82,9 @@ test('a copy report names the slots and the safety backup by its label', () => {
   expect(reportMessage({ backup: { id: 'b1' }, slots: ['A'] }, 'saves.doneCopied', en, label))
     .toBe('Copied: A. Safety backup: label of b1.');
 });
+
+test('a restore report names the slots by the labels the backup gave them', () => {
+  const labels = { A: 'Chapter 3', B: '' };
+  expect(reportMessage({ backup: null, slots: ['A', 'B'] }, 'saves.doneRestored', en, () => '', (slot) => labels[slot] || slot))
+    .toBe('Restored: Chapter 3, B.');
+});

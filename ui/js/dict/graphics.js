@@ -138,7 +138,7 @@ export const ptBR = {
   'settings.aaHint': 'Suaviza bordas serrilhadas. SMAA fica melhor, FXAA custa menos.',
   'settings.sharpen': 'Nitidez',
   'settings.sharpenHint': 'Recupera detalhes suavizados pela escala ou pelo anti-aliasing.',
-  'settings.vibrance': 'Vibração',
+  'settings.vibrance': 'Vivacidade das cores',
   'settings.vibranceHint': 'Reforça ou atenua as cores mais fracas.',
   'settings.contrast': 'Contraste',
   'settings.contrastHint': 'Diferença entre as áreas escuras e claras.',

@@ -27,7 +27,7 @@ export const en = {
   'report.sessions': 'Debug sessions',
   'report.refresh': 'Refresh',
   'report.sessionsLead':
-    'Every debug session keeps its own folder. Analyse reads its log (vesperun1-lle/tools/log_triage.py) and lists what went wrong, grouped and counted, with when it first and last happened and what was in the log at each capture; the full analysis is triage.md in the folder.',
+    'Every debug session keeps its own folder. Analyse reads its log and lists what went wrong, grouped and counted, with when it first and last happened and what was in the log at each capture; the full analysis is triage.md in the folder.',
   'report.notes': 'What went wrong (optional, goes into the next .zip)',
   'report.noSessions': 'No debug session yet.',
   'report.privacy':
@@ -117,7 +117,7 @@ export const ptBR = {
   'report.sessions': 'Sessões de depuração',
   'report.refresh': 'Atualizar',
   'report.sessionsLead':
-    'Cada sessão de depuração tem sua própria pasta. Analisar lê o log (vesperun1-lle/tools/log_triage.py) e lista o que deu errado, agrupado e contado, com quando aconteceu pela primeira e pela última vez e o que havia no log em cada captura; a análise completa é o triage.md da pasta.',
+    'Cada sessão de depuração tem sua própria pasta. Analisar lê o log e lista o que deu errado, agrupado e contado, com quando aconteceu pela primeira e pela última vez e o que havia no log em cada captura; a análise completa é o triage.md da pasta.',
   'report.notes': 'O que deu errado (opcional, vai no próximo .zip)',
   'report.noSessions': 'Ainda não há sessão de depuração.',
   'report.privacy':

@@ -10,7 +10,7 @@ export const en = {
   'update.checking': 'Checking for updates…',
   'update.unknown': 'Not checked yet.',
   'update.hint':
-    "The app reads the project's release manifest on GitHub (latest.json) when it opens, if the switch above is on, and on Check again. A new version is downloaded only when you press Download and install: it is checked against the project's signing key and replaces this app in place; your settings, saves and the built game stay. VESPERUN1_NO_UPDATE_CHECK=1 turns all of it off. After an update, Rebuild the game reruns only the steps whose inputs changed.",
+    "The app asks the project's releases on GitHub for a new version when it opens, if the switch above is on, and on Check again. A new version is downloaded only when you press Download and install: it is checked against the project's signing key and replaces this app in place; your settings, saves and the built game stay. After an update, Rebuild the game reruns only the steps whose inputs changed.",
   'update.appVersion': 'App',
   'update.disabled': 'App version {cur}. This local build has no automatic updates.',
   'update.auto': 'Check for updates automatically',
@@ -33,7 +33,7 @@ export const ptBR = {
   'update.checking': 'Procurando atualizações…',
   'update.unknown': 'Ainda não verificado.',
   'update.hint':
-    'O app lê o manifesto de versões do projeto no GitHub (latest.json) quando abre, se o botão acima estiver ligado, e em Procurar de novo. Uma versão nova só é baixada quando você aperta Baixar e instalar: ela é conferida com a chave de assinatura do projeto e substitui este app no mesmo lugar; suas configurações, saves e o jogo compilado ficam. VESPERUN1_NO_UPDATE_CHECK=1 desliga tudo isso. Depois de uma atualização, Recompilar o jogo refaz só as etapas cujas entradas mudaram.',
+    'O app pergunta às versões do projeto no GitHub se há uma nova quando abre, se o botão acima estiver ligado, e em Procurar de novo. Uma versão nova só é baixada quando você aperta Baixar e instalar: ela é conferida com a chave de assinatura do projeto e substitui este app no mesmo lugar; suas configurações, saves e o jogo compilado ficam. Depois de uma atualização, Recompilar o jogo refaz só as etapas cujas entradas mudaram.',
   'update.appVersion': 'App',
   'update.disabled': 'Versão do app {cur}. Este build local não tem atualizações automáticas.',
   'update.auto': 'Procurar atualizações automaticamente',
