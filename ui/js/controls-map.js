@@ -170,7 +170,9 @@ export function inputLabel(device, name, t) {
     const text = t(key);
     return text === key ? name : text;
   }
-  return KEY_ARROWS[name] ?? name;
+  const key = `controls.key.${name}`;
+  const text = t(key);
+  return text !== key ? text : (KEY_ARROWS[name] ?? name);
 }
 
 /** The row label of a control ("✕", "L1", "D-pad ↑"). */

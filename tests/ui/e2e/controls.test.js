@@ -53,7 +53,7 @@ test('Controls: the file over the defaults, a move with its message, and the who
   assert.equal(await page.locator('#controls-body tr').count(), 24);
   assert.equal(await cellText(page, 'keyboard', 'cross'), 'Space / K');
   assert.equal(await page.getAttribute(cell('keyboard', 'cross'), 'title'), 'Space, K');
-  assert.equal(await cellText(page, 'keyboard', 'start'), 'Return / KeypadEnter');
+  assert.equal(await cellText(page, 'keyboard', 'start'), 'Enter / Keypad Enter');
   assert.equal(await cellText(page, 'keyboard', 'up'), '↑');
   assert.equal(await cellText(page, 'mouseButtons', 'r1'), 'Left');
   assert.equal(await cellText(page, 'mouseButtons', 'cross'), '—');

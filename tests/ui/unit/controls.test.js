@@ -46,6 +46,10 @@ describe('input names', () => {
     expect(inputLabel('mouseButtons', 'Odd', t)).toBe('Odd');
     expect(inputLabel('keyboard', 'Up', t)).toBe('↑');
     expect(inputLabel('keyboard', 'Space', t)).toBe('Space');
+    // Named keys in the page's language, never the input map's own names.
+    const pt = (key, params) => translate('pt-BR', key, params);
+    expect(['Space', 'Return', 'KeypadEnter', 'Q'].map((name) => inputLabel('keyboard', name, pt)))
+      .toEqual(['Espaço', 'Enter', 'Enter do teclado numérico', 'Q']);
     expect(['cross', 'l2', 'select', 'up', 'ls_left', 'rs_right', 'guide'].map((name) => rowLabel(name, t)))
       .toEqual(['✕', 'L2', 'SELECT', 'D-pad ↑', 'Left stick ←', 'Right stick →', 'guide']);
   });
