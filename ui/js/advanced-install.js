@@ -8,7 +8,7 @@ import { byId, el, followEnd, show } from './dom.js';
 import { fixButton, itemTitle, mapItem, needsBrew, orderItems, summaryPill } from './prereqs.js';
 import { bindField, storeSetting } from './settings-bind.js';
 import {
-  announceBuilt, ask, formatDate, goTo, page, refreshStatus, scheduleSave, setKeyedText, shortenPath, t,
+  announceBuildProgress, announceBuilt, ask, formatDate, goTo, page, refreshStatus, scheduleSave, setKeyedText, shortenPath, t,
 } from './shell.js';
 import { StallWatch } from './stall-watch.js';
 import { debounce, latestOnly } from './timing.js';
@@ -597,6 +597,15 @@ function drawRun() {
   byId('steps').replaceChildren(...tracker.steps.map(stepEntry));
   byId('bar').style.width = `${(tracker.fraction() * 100).toFixed(1)}%`;
   byId('progress-text').textContent = progressText(tracker, { running, dryRun: tab.dryRun }, t, Date.now());
+  announceBuildProgress(buildProgress(tracker, { running, dryRun: tab.dryRun }, t));
+}
+
+/** What the other views show of a running build: {percent, step}, or null when none runs (or a dry one). */
+export function buildProgress(tracker, { running, dryRun }, t) {
+  if (!running || dryRun)
+    return null;
+  const step = tracker.steps.find((each) => each.state === 'running');
+  return { percent: Math.floor(tracker.fraction() * 100), step: step ? stepTexts(step, t).label : '' };
 }
 
 function drawStall(notice) {
@@ -651,6 +660,7 @@ async function rebuildExit(code) {
     { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks, steps: tracker.steps },
     t);
   setMsg('install-msg', message.text, message.style);
+  show(byId('run-go-home'), built);
   if (built)
     tracker.finish();
   drawOutputNow();

@@ -308,6 +308,41 @@ export function drawUpdateNotice(page) {
     notice.progress, byId('home-update-cancel'));
 }
 
+/**
+ * The not-installed block's texts while a build runs: what it is doing and
+ * how far, and a way to its progress; null when none runs.
+ */
+export function buildTexts(progress, translate) {
+  if (!progress)
+    return null;
+  const where = progress.step ? ` · ${progress.step}` : '';
+  return {
+    title: translate('home.installing'),
+    line: `${progress.percent}%${where}`,
+    button: translate('home.showProgress'),
+  };
+}
+
+function drawBuildProgress(page) {
+  const texts = page.status?.install ? null : buildTexts(page.buildProgress ?? null, t);
+  show(byId('home-build'), texts !== null);
+  setKeyedOrText(byId('not-installed-title'), 'home.notInstalled', texts?.title);
+  show(byId('not-installed-hint'), texts === null);
+  setKeyedOrText(byId('go-install'), 'home.goInstall', texts?.button);
+  byId('home-build-bar').style.width = `${texts ? page.buildProgress.percent : 0}%`;
+  byId('home-build-text').textContent = texts?.line ?? '';
+}
+
+// A dictionary text that follows the language, or a text drawn here instead.
+function setKeyedOrText(node, key, text) {
+  if (text === undefined) {
+    setKeyedText(node, key);
+    return;
+  }
+  delete node.dataset.i18n;
+  node.textContent = text;
+}
+
 /** Draws Home from the page's status; nothing before the first status. */
 export function drawHome(page) {
   const status = page.status;
@@ -327,6 +362,7 @@ export function drawHome(page) {
   drawDebugState(page);
   show(byId('home-unsupported'), status.hostSupported === false);
   show(byId('go-install'), status.hostSupported === true);
+  drawBuildProgress(page);
   drawUpdateNotice(page);
   drawLastSave(status.lastSave);
   // Without a save there is no folder worth opening yet.
@@ -578,6 +614,7 @@ export default {
     refreshSteam(page);
   },
   update: drawUpdateNotice,
+  buildProgress: drawBuildProgress,
   play: startGame,
   captured(page, text) {
     say(text);

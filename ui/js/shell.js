@@ -364,6 +364,15 @@ export function announceBuilt() {
   runHooks('built');
 }
 
+/**
+ * Tells the views how far the running build is ({percent, step}: the bar's
+ * percentage and the running step's name), or that none is running (null).
+ */
+export function announceBuildProgress(progress) {
+  page.buildProgress = progress;
+  runHooks('buildProgress');
+}
+
 function canPlayNow() {
   return Boolean(page.status?.install) && page.status?.hostSupported === true &&
     !page.gameRunning && !page.rebuildRunning;

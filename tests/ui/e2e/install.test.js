@@ -112,6 +112,10 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   assert.equal(await page.isDisabled('#dry-run'), true);
   await page.waitForFunction(() => document.getElementById('progress-text').textContent.includes('left'), null,
     { timeout: 60000 });
+  // Home follows the build instead of offering to start one.
+  assert.equal(await text(page, '#not-installed-title'), 'Installing the game…');
+  assert.match(await text(page, '#home-build-text'), /^\d+% · \S/);
+  assert.equal(await text(page, '#go-install'), 'Show the progress');
   await mkdir(ARTIFACTS, { recursive: true });
   await page.mouse.move(0, 0);
   await page.locator('#tab-install').screenshot({ path: path.join(ARTIFACTS, 'install-midbuild.png') });
@@ -120,6 +124,7 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
 
   assert.equal(await text(page, '#install-msg'), 'Done. The game is ready to play.');
   assert.equal(await page.getAttribute('#install-msg', 'class'), 'msg ok');
+  assert.equal(await visible(page, '#run-go-home'), true);
   const stepStates = await page.$$eval('#steps .step-state', (nodes) => nodes.map((node) => node.textContent));
   assert.ok(stepStates.every((state) => state === 'done' || state === 'skipped'), stepStates.join());
   assert.equal(await visible(page, '#cancel'), false);
@@ -146,7 +151,7 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   const status = (await calls('get_status')).at(-1).answer.value;
   assert.equal(status.install?.layout, 'install');
   assert.equal(status.install?.appVer, APP_VER);
-  await page.click('.nav-btn[data-view="home"]');
+  await page.click('#run-go-home');
   await page.waitForSelector('#installed-actions:not(.hidden)');
   assert.equal(await visible(page, '#not-installed'), false);
 

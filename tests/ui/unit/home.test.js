@@ -346,3 +346,12 @@ describe('Steam add and remove', () => {
     expect(said).toEqual(['Steam is open: quit it first (it rewrites its list of games when it closes), then try again.']);
   });
 });
+
+test('while a build runs, Home says so with how far it is', async () => {
+  const { translate } = await import('../../../ui/js/i18n.js');
+  const en = (key, params) => translate('en', key, params);
+  expect(home.buildTexts(null, en)).toBeNull();
+  expect(home.buildTexts({ percent: 42, step: 'Compile' }, en))
+    .toEqual({ title: 'Installing the game…', line: '42% · Compile', button: 'Show the progress' });
+  expect(home.buildTexts({ percent: 0, step: '' }, en).line).toBe('0%');
+});

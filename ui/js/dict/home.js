@@ -6,6 +6,8 @@ export const en = {
   'home.notInstalledHint':
     'The launcher builds it for this computer from your own copy of the game. It takes a while once; your copy is not changed.',
   'home.goInstall': 'Install the game',
+  'home.installing': 'Installing the game…',
+  'home.showProgress': 'Show the progress',
   'home.play': 'Play',
   'home.stop': 'Stop',
   'home.running': 'Running',
@@ -146,6 +148,8 @@ export const ptBR = {
   'home.notInstalledHint':
     'O launcher monta o jogo para este computador a partir da sua própria cópia. Leva um tempo, uma vez só; a sua cópia não é alterada.',
   'home.goInstall': 'Instalar o jogo',
+  'home.installing': 'Instalando o jogo…',
+  'home.showProgress': 'Ver o andamento',
   'home.play': 'Jogar',
   'home.stop': 'Parar',
   'home.running': 'Em execução',
