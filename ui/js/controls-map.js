@@ -180,7 +180,8 @@ export function rowLabel(name, t) {
   const control = CONTROLS.find((each) => each.name === name);
   if (!control)
     return name;
-  return control.group ? `${t(control.group)} ${control.arrow}` : control.label;
+  // The arrow is what tells the four rows of a stick apart: it never wraps away from the name.
+  return control.group ? `${t(control.group)}\u00a0${control.arrow}` : control.label;
 }
 
 // ---- bindings ---------------------------------------------------------------

@@ -58,7 +58,7 @@ test('Controls: the file over the defaults, a move with its message, and the who
   assert.equal(await cellText(page, 'mouseButtons', 'r1'), 'Left');
   assert.equal(await cellText(page, 'mouseButtons', 'cross'), '—');
   assert.equal(await cellText(page, 'controller', 'cross'), '✕ / A');
-  assert.equal(await page.textContent('#controls-body tr[data-control="ls_up"] th'), 'Left stick ↑');
+  assert.equal(await page.textContent('#controls-body tr[data-control="ls_up"] th'), 'Left stick\u00a0↑');
   assert.equal(await page.textContent('#controls-path'), path.join(bridge.dataRoot, 'input.toml'));
 
   // Space moves from cross to circle; cross keeps K.

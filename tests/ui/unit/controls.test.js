@@ -51,7 +51,7 @@ describe('input names', () => {
     expect(['Space', 'Return', 'KeypadEnter', 'Q'].map((name) => inputLabel('keyboard', name, pt)))
       .toEqual(['Espaço', 'Enter', 'Enter do teclado numérico', 'Q']);
     expect(['cross', 'l2', 'select', 'up', 'ls_left', 'rs_right', 'guide'].map((name) => rowLabel(name, t)))
-      .toEqual(['✕', 'L2', 'SELECT', 'D-pad ↑', 'Left stick ←', 'Right stick →', 'guide']);
+      .toEqual(['✕', 'L2', 'SELECT', 'D-pad\u00a0↑', 'Left stick\u00a0←', 'Right stick\u00a0→', 'guide']);
   });
 });
 
