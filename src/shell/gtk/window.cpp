@@ -9,9 +9,11 @@
 #include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
 #include "shell/window_module.hpp"
+#include "shell/zoom.hpp"
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace shell {
 namespace {
@@ -49,6 +51,36 @@ void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, 
 void keep_to_the_page(WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
+}
+
+// Ctrl with +, − or 0 (the main keys or the keypad's) zooms the page.
+std::optional<ZoomKey> zoom_key(const GdkEventKey* event) {
+    if ((event->state & GDK_CONTROL_MASK) == 0 || (event->state & GDK_MOD1_MASK) != 0)
+        return std::nullopt;
+    switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+        return ZoomKey::In;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+        return ZoomKey::Out;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+        return ZoomKey::Reset;
+    default:
+        return std::nullopt;
+    }
+}
+
+gboolean zoom_on_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    const auto key = zoom_key(event);
+    if (!key)
+        return FALSE;
+    WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+    webkit_web_view_set_zoom_level(view, zoom_after(webkit_web_view_get_zoom_level(view), *key));
+    return TRUE;
 }
 
 class Shell final : public Toolkit {
@@ -148,6 +180,7 @@ class Shell final : public Toolkit {
         m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
         g_object_unref(content);
         keep_to_the_page(m_view);
+        g_signal_connect(m_view, "key-press-event", G_CALLBACK(zoom_on_key), nullptr);
 
         m_window = GTK_WINDOW(gtk_application_window_new(m_app));
         gtk_widget_set_name(GTK_WIDGET(m_window), "main");

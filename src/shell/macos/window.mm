@@ -9,10 +9,12 @@
 #include "shell/macos/shell.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_call.hpp"
+#include "shell/zoom.hpp"
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace shell {
@@ -208,6 +210,7 @@ class Shell final : public Toolkit {
         [m_view setNavigationDelegate:m_keeper];
         [m_view setUIDelegate:m_keeper];
         [m_window setContentView:m_view];
+        watch_zoom_keys();
         [m_view loadRequest:[NSURLRequest requestWithURL:[NSURL URLWithString:@(kPageUrl)]]];
         [m_window center];
         [m_window makeKeyAndOrderFront:nil];
@@ -243,11 +246,42 @@ class Shell final : public Toolkit {
         [NSApp terminate:nil];
     }
 
+    // ⌘ with +, − or 0 zooms the page (WKWebView's page zoom, macOS 11).
+    void watch_zoom_keys() {
+        m_zoom_monitor = [NSEvent
+            addLocalMonitorForEventsMatchingMask:NSEventMaskKeyDown
+                                         handler:^NSEvent*(NSEvent* event) {
+                                           const auto key = zoom_key(event);
+                                           if (!key || m_view == nil || [event window] != m_window)
+                                               return event;
+                                           [m_view setPageZoom:zoom_after([m_view pageZoom], *key)];
+                                           return nil;
+                                         }];
+    }
+
+    static std::optional<ZoomKey> zoom_key(NSEvent* event) {
+        const NSUInteger flags = [event modifierFlags];
+        if ((flags & NSEventModifierFlagCommand) == 0 || (flags & NSEventModifierFlagOption) != 0)
+            return std::nullopt;
+        NSString* text = [event charactersIgnoringModifiers];
+        if ([text isEqualToString:@"+"] || [text isEqualToString:@"="])
+            return ZoomKey::In;
+        if ([text isEqualToString:@"-"] || [text isEqualToString:@"_"])
+            return ZoomKey::Out;
+        if ([text isEqualToString:@"0"])
+            return ZoomKey::Reset;
+        return std::nullopt;
+    }
+
     // The application is ending: nothing of the window is reached from now
     // on, and work for the main thread is dropped, so whoever waits for it
     // goes on.
     void teardown() {
         [m_window orderOut:nil];
+        if (m_zoom_monitor != nil) {
+            [NSEvent removeMonitor:m_zoom_monitor];
+            m_zoom_monitor = nil;
+        }
         m_host.detach();
         m_queue->close();
         [m_handler detach];
@@ -301,6 +335,7 @@ class Shell final : public Toolkit {
     VesperunPageKeeper* m_keeper = nil;
     NSWindow* m_window = nil;
     WKWebView* m_view = nil;
+    id m_zoom_monitor = nil;
     std::string m_smoke_screenshot;
     bool m_smoke_quit = false;
     bool m_terminating = false;

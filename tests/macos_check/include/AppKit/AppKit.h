@@ -43,11 +43,22 @@
 - (void)redo:(id)sender;
 @end
 
+// NSEvent (macOS 10.6):
+//   + (id)addLocalMonitorForEventsMatchingMask:(NSEventMask)mask
+//                                      handler:(NSEvent * (^)(NSEvent *event))block;
+//   + (void)removeMonitor:(id)eventMonitor;
+@interface NSEvent (CheckMonitors)
++ (id)addLocalMonitorForEventsMatchingMask:(unsigned long long)mask
+                                   handler:(NSEvent* (^)(NSEvent* event))block;
++ (void)removeMonitor:(id)eventMonitor;
+@end
+
 // The constants' current names (macOS 10.12 and later); GNUstep has only the
 // older ones, which name the same values.
 static const NSBitmapImageFileType NSBitmapImageFileTypePNG = NSPNGFileType;
 static const NSEventType NSEventTypeApplicationDefined = NSApplicationDefined;
 static const NSUInteger NSEventModifierFlagOption = NSAlternateKeyMask;
 static const NSUInteger NSEventModifierFlagCommand = NSCommandKeyMask;
+static const unsigned long long NSEventMaskKeyDown = NSKeyDownMask;
 static const NSAlertStyle NSAlertStyleWarning = NSWarningAlertStyle;
 static const NSAlertStyle NSAlertStyleInformational = NSInformationalAlertStyle;

@@ -138,6 +138,7 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
 //            completionHandler:(void (^)(id, NSError *error))completionHandler;
 //   - (void)takeSnapshotWithConfiguration:(WKSnapshotConfiguration *)snapshotConfiguration
 //                       completionHandler:(void (^)(NSImage *snapshotImage, NSError *error))completionHandler;
+//   @property(nonatomic) CGFloat pageZoom;   (macOS 11.0)
 // (CGRect and NSRect are one type on macOS.)
 @interface WKWebView : NSView
 - (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
@@ -150,4 +151,5 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
 - (void)takeSnapshotWithConfiguration:(WKSnapshotConfiguration*)snapshotConfiguration
                     completionHandler:(void (^)(NSImage* snapshotImage,
                                                 NSError* error))completionHandler;
+@property(nonatomic) CGFloat pageZoom;
 @end
