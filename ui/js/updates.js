@@ -40,6 +40,16 @@ export function updateErrorText(text) {
   return match && BLOCKED.has(match[1]) ? t(`update.blocked.${match[1]}`) : text;
 }
 
+// curl's exit codes a player may meet, by what they mean for a check.
+const NET_ERRORS = { 6: 'offline', 7: 'offline', 28: 'slow', 35: 'secure', 60: 'secure', 22: 'server', 56: 'offline' };
+
+/** Why a check failed, in the page's language when curl's own words say a known cause; else as given. */
+export function checkErrorText(text) {
+  const match = /curl: \((\d+)\)/.exec(String(text ?? ''));
+  const cause = match ? NET_ERRORS[match[1]] : undefined;
+  return cause ? t(`update.net.${cause}`) : text;
+}
+
 /** The record to keep after a check: an offline answer keeps the last online findings. */
 export function mergeCheck(previous, next, online) {
   if (online || !previous?.checkedOnline)
@@ -136,7 +146,7 @@ export function updateView(update, flags, underWay = false) {
       line += ` ${blockedText(busy)}`;
     both(line);
   } else if (info.checkError) {
-    card.push(t('update.checkFailed', { e: info.checkError }));
+    card.push(t('update.checkFailed', { e: checkErrorText(info.checkError) }));
   } else if (info.checkedOnline) {
     card.push(t('update.upToDate', { cur: info.appVersion }));
   }

@@ -72,7 +72,7 @@ test('the update card through the real check: not checked, checking, up to date,
 
   await answer(bridge.home, '\n000', 'curl: (6) Could not resolve host: github.com\n');
   await page.click('#update-check');
-  await waitForText(page, '#update-info', 'Could not check for a new version: curl: (6) Could not resolve host: github.com');
+  await waitForText(page, '#update-info', 'Could not check for a new version: there is no connection to the internet, or GitHub cannot be reached from here.');
 
   // A newer release: the bridge runs from the build folder, a development run.
   await answer(bridge.home, `${manifest('v99.0.0')}\n200`);

@@ -84,6 +84,17 @@ describe('cancelling a download', () => {
     expect(updates.progressBlock(running(progress), null).cancellable).toBe(cancellable);
   });
 
+  test('a failed check says why in the page language when curl names a known cause', () => {
+    page.lang = 'pt-BR';
+    expect(updates.checkErrorText('curl: (6) Could not resolve host: github.com'))
+      .toBe('não há conexão com a internet, ou o GitHub não pode ser alcançado daqui.');
+    page.lang = 'en';
+    expect(updates.checkErrorText('curl: (28) Operation timed out after 8001 milliseconds'))
+      .toBe('GitHub took too long to answer. Try again later.');
+    expect(updates.checkErrorText('the release manifest is not what was expected'))
+      .toBe('the release manifest is not what was expected');
+  });
+
   test('a cancelled download says so in the page language, and Cancel asks the core', () => {
     expect(updates.updateErrorText(updates.CANCELLED)).toBe('Update cancelled: nothing was installed.');
     page.lang = 'pt-BR';
