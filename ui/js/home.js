@@ -11,7 +11,7 @@ import {
   cancelUpdate, drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
 } from './updates.js';
 import {
-  announceStarted, ask, backupLabel, captureFrame, flushSave, formatBytes, formatDate, goTo, rebuild, refreshStatus,
+  announceStarted, ask, backupLabel, captureFrame, flushSave, formatDate, goTo, refreshStatus,
   reveal, setKeyedText, shortenPath, t,
 } from './shell.js';
 

@@ -41,7 +41,8 @@ async function waitForText(page, selector, wanted) {
     await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [selector, wanted]);
   } catch (error) {
     const actual = await page.evaluate((sel) => document.querySelector(sel)?.textContent, selector);
-    throw new Error(`${selector} shows ${JSON.stringify(actual)}, not ${JSON.stringify(wanted)}: ${error.message}`);
+    throw new Error(`${selector} shows ${JSON.stringify(actual)}, not ${JSON.stringify(wanted)}: ${error.message}`,
+      { cause: error });
   }
 }
 
