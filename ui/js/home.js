@@ -214,15 +214,26 @@ function say(text, link = null) {
   drawMessage();
 }
 
+// The pictures last drawn: a status brings them again every time (megabytes
+// of data URL), and handing the same ones to the page again costs it a
+// parse and a decode each time.
+const drawnArt = { icon: undefined, background: undefined };
+
 function drawArt(status) {
   const cover = byId('cover');
-  if (status.icon)
-    cover.src = status.icon;
-  else
-    cover.removeAttribute('src');
+  if (status.icon !== drawnArt.icon) {
+    if (status.icon)
+      cover.src = status.icon;
+    else
+      cover.removeAttribute('src');
+    drawnArt.icon = status.icon;
+  }
   show(cover, Boolean(status.icon));
 
-  byId('hero-art').style.backgroundImage = status.background ? `url("${status.background}")` : '';
+  if (status.background !== drawnArt.background) {
+    byId('hero-art').style.backgroundImage = status.background ? `url("${status.background}")` : '';
+    drawnArt.background = status.background;
+  }
   byId('hero').classList.toggle('no-art', !status.background);
 }
 
