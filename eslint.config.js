@@ -10,7 +10,7 @@ export default [
     languageOptions: { ecmaVersion: 2024, sourceType: 'module', globals: globals.browser },
   },
   {
-    files: ['tests/ui/**/*.js', 'eslint.config.js'],
+    files: ['tests/ui/**/*.js', 'bench/**/*.mjs', 'eslint.config.js'],
     languageOptions: { ecmaVersion: 2024, sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
   },
   { ignores: ['tests/ui/unit/node_modules/**', 'node_modules/**', 'build/**'] },
