@@ -163,7 +163,11 @@ class Shell final : public Toolkit {
         m_host.setup();
         if (m_lag_probe)
             m_probe.start();
-        register_page_scheme(webkit_web_context_get_default());
+        WebKitWebContext* context = webkit_web_context_get_default();
+        register_page_scheme(context);
+        // One page served from memory, never a browser: no caches kept for
+        // pages visited before or resources fetched again.
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     }
 
     void activate() {
