@@ -5,6 +5,7 @@
 #include "report/capture.hpp"
 #include "report/listing.hpp"
 #include "report/report.hpp"
+#include "report/session_end.hpp"
 
 #include <sys/stat.h>
 #include <vector>
@@ -116,6 +117,8 @@ Info info(const fs::path& folder, bool live) {
     out.logBytes = length(folder / "game.log").value_or(0);
     out.crashReport = ::stat((folder / "crash.ips").c_str(), &st) == 0 && S_ISREG(st.st_mode);
     out.triage = read_triage(folder);
+    if (out.triage)
+        settle_session_end(*out.triage, out.stopped ? StoppedByPlayer::Yes : StoppedByPlayer::No);
     out.live = live;
     return out;
 }

@@ -3,6 +3,7 @@
 // Hooks: see shell.js.
 import { copyText, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, followEnd, show } from './dom.js';
+import { findingText } from './game-end.js';
 import { captureFrame, formatBytes, formatDate, page, play, reveal, scheduleSave, t } from './shell.js';
 
 export const LOG_MAX_BYTES = 524288;
@@ -290,6 +291,21 @@ function pill(text, tone) {
   return el('span', { class: `pill pill-${tone}`, text });
 }
 
+// One finding of the analysis. The session's end (a crash, an exit code, the
+// player's Stop) is worded here by its kind; a finding in the log keeps its title.
+function findingItem(entry) {
+  const when = t('report.at', { first: formatDuration(entry.first), last: formatDuration(entry.last) });
+  if (entry.kind === 'stopped')
+    return el('li', { class: 'severity-info' }, findingText(t, entry), ' · ', when);
+  return el(
+    'li',
+    { class: `severity-${entry.severity}` },
+    pill(t(`cat.${entry.category}`), 'muted'),
+    ` ${findingText(t, entry)} ×${entry.count} · `,
+    when,
+  );
+}
+
 function drawTriage(triage) {
   if (!triage)
     return [el('p', { class: 'muted', text: t('report.triageNone') })];
@@ -306,13 +322,7 @@ function drawTriage(triage) {
   const top = triage.top ?? [];
   if (top.length === 0)
     return [row, el('p', { class: 'muted', text: t('report.clean') })];
-  const list = el('ol', { class: 'triage-top' }, ...top.slice(0, TOP_ENTRIES).map((entry) => el(
-    'li',
-    { class: `severity-${entry.severity}` },
-    pill(t(`cat.${entry.category}`), 'muted'),
-    ` ${entry.title} ×${entry.count} · `,
-    t('report.at', { first: formatDuration(entry.first), last: formatDuration(entry.last) }),
-  )));
+  const list = el('ol', { class: 'triage-top' }, ...top.slice(0, TOP_ENTRIES).map(findingItem));
   return [row, list];
 }
 
