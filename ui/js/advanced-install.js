@@ -193,7 +193,8 @@ function answerPaths(answer) {
 export async function checkPrereqs({ quiet = false } = {}) {
   if (!quiet)
     setMsg('prereq-msg', t('prereq.checking'));
-  const answer = await askPrereqs(page.settings?.firmwarePath ?? '');
+  // The disk and folder checks are for the install folder the player chose.
+  const answer = await askPrereqs(page.settings?.firmwarePath ?? '', page.settings?.installDir ?? '');
   if (answer.stale)
     return;
   if (answer.error) {
@@ -213,7 +214,7 @@ export async function checkPrereqs({ quiet = false } = {}) {
 }
 
 // An answer counts only when no later check was asked meanwhile.
-const askPrereqs = latestOnly((firmware) => invoke('check_prereqs', { firmware }));
+const askPrereqs = latestOnly((firmware, installDir) => invoke('check_prereqs', { firmware, installDir }));
 
 function stopCltPoll() {
   clearInterval(tab.cltTimer);
@@ -429,12 +430,13 @@ async function detectInRpcs3({ silent }) {
     setMsg('install-msg-top', t('install.notDetected'));
 }
 
-// Typing in the firmware field checks again once the typing has paused.
-const firmwareCheck = debounce(() => checkPrereqs(), FIRMWARE_DELAY_MS);
+// Changing the firmware or the install folder checks again once the typing
+// has paused.
+const pathsCheck = debounce(() => checkPrereqs(), FIRMWARE_DELAY_MS);
 
 function firmwareChanged() {
   takeFields();
-  firmwareCheck.schedule();
+  pathsCheck.schedule();
 }
 
 async function pick(options, apply) {
@@ -458,6 +460,7 @@ function bindCopyCard() {
   byId('out-dir').addEventListener('change', () => {
     takeFields();
     drawSummary();
+    pathsCheck.schedule();
   });
   byId('firmware-path').addEventListener('input', firmwareChanged);
 
@@ -479,6 +482,7 @@ function bindCopyCard() {
     pick({ directory: true, defaultPath: current || undefined }, ([path]) => {
       storeSetting('installDir', path);
       takeFields();
+      pathsCheck.schedule();
     });
   });
   byId('pick-fw-dir').addEventListener('click', () =>

@@ -244,6 +244,28 @@ test('Cancel stops the build and says so', async (t) => {
   assert.deepEqual(errors, []);
 });
 
+test('the prerequisites check the install folder the player chose, and again when it changes', async (t) => {
+  const { page, bridge, calls } = await open(t, { settings: (home) => ({ installDir: path.join(home, 'first') }) });
+  // The path shown on the Install folder line.
+  const outPath = () => page.$eval('#prereqs', (list) =>
+    [...list.querySelectorAll('li')].find((row) => row.querySelector('strong')?.textContent === 'Install folder')
+      ?.querySelector('code.path')?.title ?? '');
+  assert.deepEqual((await calls('check_prereqs')).map((call) => call.args.installDir), [path.join(bridge.home, 'first')]);
+  assert.equal(await outPath(), path.join(bridge.home, 'first'));
+
+  // A folder typed in is checked there: its disk, and whether it can be written.
+  const chosen = path.join(bridge.home, 'games', 'vesperun');
+  await page.click('#more-options summary');
+  await page.fill('#out-dir', chosen);
+  await page.dispatchEvent('#out-dir', 'change');
+  await page.waitForFunction((dir) => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.installDir === dir && call.answer), chosen);
+  await page.waitForFunction((dir) => [...document.querySelectorAll('#prereqs code.path')].some((node) => node.title === dir), chosen);
+  const answer = (await calls('check_prereqs')).find((call) => call.args.installDir === chosen).answer.value;
+  assert.equal(answer.checks.find((item) => item.name === 'out').message, `${chosen} (will be created)`);
+  assert.ok(answer.checks.some((item) => item.name === 'disk'), JSON.stringify(answer.checks));
+  assert.equal((await bridge.readSettings()).installDir, chosen);
+});
+
 test('firmware changes are checked once, after the last; a stale report is dropped', async (t) => {
   const { page, bridge, calls } = await open(t);
   const before = (await calls('check_prereqs')).length;
@@ -260,7 +282,8 @@ test('firmware changes are checked once, after the last; a stale report is dropp
     }
   });
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.firmware === '/fw/ab' && call.answer));
-  assert.deepEqual((await calls('check_prereqs')).slice(before).map((call) => call.args), [{ firmware: '/fw/ab' }]);
+  const { installDir } = await bridge.readSettings();
+  assert.deepEqual((await calls('check_prereqs')).slice(before).map((call) => call.args), [{ firmware: '/fw/ab', installDir }]);
   await savedAfter(page, sent);
   assert.equal((await bridge.readSettings()).firmwarePath, '/fw/ab');
 
