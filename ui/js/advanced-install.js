@@ -27,6 +27,7 @@ const tab = {
   cltTimer: null, // re-checks every 15 s while Apple's installer runs
   setupRunning: false, // a Homebrew install started here is running
   copy: NO_COPY, // the copy record shown in the summary
+  lookupMissed: false, // the message line says the RPCS3 look-up found nothing
   dryRun: false, // of the current or last run
   starting: false, // start_rebuild has not answered yet
   tracker: new BuildTracker(),
@@ -128,6 +129,14 @@ export function stepMessage(message, t) {
       return t(key, { done: m[1], total: m[2] });
   }
   return message;
+}
+
+/** After a cancelled build: the step that was running and those still pending say they were cancelled. */
+export function markCancelled(steps) {
+  for (const step of steps) {
+    if (step.state === 'running' || step.state === 'run')
+      step.state = 'cancelled';
+  }
 }
 
 /** A step's label (its dictionary text, else the script's title) and state text. */
@@ -378,6 +387,11 @@ function drawSummary() {
   const box = byId('game-summary');
   const summary = copySummary(gameLines(byId('game-paths').value), tab.copy, t);
   show(box, summary !== null);
+  // A copy is in hand now: "not found in RPCS3" no longer holds.
+  if (summary?.valid && tab.lookupMissed) {
+    tab.lookupMissed = false;
+    setMsg('install-msg-top', '');
+  }
   // Install follows the copy: a copy that is not the game keeps it off.
   drawRun();
   if (!summary)
@@ -413,8 +427,10 @@ async function detectInRpcs3({ silent }) {
   try {
     record = await invoke('detect_rpcs3');
   } catch (error) {
-    if (!silent)
+    if (!silent) {
       fail('install-msg-top')(error);
+      tab.lookupMissed = true;
+    }
     return;
   }
   const found = Boolean(record?.gameDir);
@@ -424,6 +440,7 @@ async function detectInRpcs3({ silent }) {
     tab.copy = { gameDir: record.gameDir, title: record.title ?? null, appVer: record.appVer ?? null };
     drawSummary();
   }
+  tab.lookupMissed = !found && !silent;
   if (found)
     setMsg('install-msg-top', t('install.detected'), 'ok');
   else if (!silent)
@@ -653,6 +670,8 @@ async function rebuildExit(code) {
   setMsg('install-msg', message.text, message.style);
   if (built)
     tracker.finish();
+  else if (tracker.cancelled && code !== 0)
+    markCancelled(tracker.steps);
   drawOutputNow();
   // The first missing item comes into view beside the message that names it.
   byId('checks').querySelector('.level-fail')?.scrollIntoView({ block: 'nearest' });

@@ -238,6 +238,9 @@ test('Cancel stops the build and says so', async (t) => {
   await page.click('#cancel');
   await waitForMessage(page);
   assert.equal(await text(page, '#install-msg'), 'Cancelled.');
+  // No step is left saying it runs: the one that ran is cancelled.
+  assert.equal(await page.$$eval('#steps .state-running', (rows) => rows.length), 0);
+  assert.ok(await page.$$eval('#steps .state-cancelled .step-state', (rows) => rows.length > 0 && rows.every((row) => row.textContent === 'cancelled')));
   assert.equal(await visible(page, '#cancel'), false);
   assert.equal(await page.isDisabled('#start'), false);
   assert.equal((await calls('cancel_rebuild')).length, 1);
@@ -337,6 +340,8 @@ test('the copy summary for PKG files and for a folder without the game; finding 
   await page.waitForFunction(() => document.getElementById('game-paths').value !== '');
   assert.equal(await page.inputValue('#game-paths'), '/pkgs/Base.PKG\n/pkgs/Patch.PKG');
   assert.equal(await text(page, '#game-summary'), '✓2 PKG files/pkgs/Base.PKG, /pkgs/Patch.PKG');
+  // A copy is in hand: the look-up's "not found" is gone from under it.
+  assert.equal(await text(page, '#install-msg-top'), '');
 
   await bridge.queueDialog(bridge.home);
   await page.click('#pick-game-dir');
