@@ -239,3 +239,18 @@ test('the links of Home open their views and folders', async (t) => {
   assert.equal(await text(page, '#home-msg'), '');
   assert.deepEqual(errors, []);
 });
+
+test('on Linux the page speaks of Linux keys and names no Mac-only mode', async (t) => {
+  const { page, errors } = await open(t, { settings: { uiLang: 'en' } });
+  // The first status names the host; its words replace the general ones.
+  await page.waitForFunction(() => document.querySelector('#q-display option[value="fullscreen"]').textContent === 'Fullscreen');
+  assert.equal(await text(page, '#q-upscale option[value="metalfx"]'), 'MetalFX');
+  assert.equal(await text(page, '#view-advanced .lead'),
+    "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. " +
+    'In the game, F1, Ctrl+, or L3+R3 on a controller opens the in-game menu.');
+  const hint = await page.$eval('[data-i18n="settings.mouseCaptureHint"]', (node) => node.textContent);
+  assert.equal(hint, 'The cursor stays in the game window while you play; Alt+Tab or Escape frees it.');
+  const pageText = await page.evaluate(() => document.body.textContent);
+  assert.doesNotMatch(pageText, /\(macOS\)|Cmd\+|fn\+F1/);
+  assert.deepEqual(errors, []);
+});

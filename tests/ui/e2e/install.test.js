@@ -165,7 +165,8 @@ test('missing requirements: listed first with the Homebrew notice; Install waits
   assert.equal(await text(page, '#prereq-summary'), '2 missing');
   assert.equal(await page.getAttribute('#prereq-summary', 'class'), 'pill bad');
   assert.deepEqual((await prereqRows(page)).slice(0, 3), [['✕', 'CMake'], ['✕', 'SDL2'], ['!', 'PS3 firmware']]);
-  assert.equal(await text(page, '#prereqs > li:first-child .detail'), 'cmake not found; in Terminal: brew install cmake');
+  // This host is Linux: the hint is its package manager, not a Homebrew line for Terminal.
+  assert.equal(await text(page, '#prereqs > li:first-child .detail'), "cmake not found: install it with the system's package manager");
   assert.equal(await visible(page, '#prereq-brew-missing'), true);
   assert.equal(await visible(page, '#prereq-fix'), false);
   // The copy from the settings was identified at start.
@@ -395,7 +396,9 @@ test('Command Line Tools: asked, started, and checked every 15 s until they are 
   await page.click('#prereq-recheck');
   await page.waitForSelector('#prereq-fix:not(.hidden)');
   assert.equal(await text(page, '#prereq-fix'), 'Install the Command Line Tools');
-  assert.equal(await text(page, '#prereqs .hint'), "Apple's free compiler package.");
+  // The page words the hint for the host the status names: this one is Linux.
+  assert.equal(await text(page, '#prereqs .hint'),
+    "The C compiler and git come from the system's package manager (for example: sudo apt-get install build-essential git).");
 
   // This host has no Apple installer: the core's refusal shows as it is.
   await bridge.queueDialog('Yes');

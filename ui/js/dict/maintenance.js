@@ -18,6 +18,8 @@ export const en = {
   'report.play': 'Play in debug mode',
   'report.hintLive':
     'Go to the spot that looks wrong and press F12 in the game, or click Capture this frame here (Cmd+Tab back to this window). Each press captures the next frame the game draws; capture as many as you like, then close the game.',
+  'report.hintLive@linux':
+    'Go to the spot that looks wrong and press F12 in the game, or click Capture this frame here (Alt+Tab back to this window). Each press captures the next frame the game draws; capture as many as you like, then close the game.',
   'report.hintNotDiag':
     'The game was started with the normal Play, so it is not logging problems or capturing frames. Stop it and start it again with Play in debug mode.',
   'report.hintIdle':
@@ -112,6 +114,8 @@ export const ptBR = {
   'report.play': 'Jogar no modo de depuração',
   'report.hintLive':
     'Vá até o ponto que parece errado e aperte F12 no jogo, ou clique em Capturar este quadro aqui (Cmd+Tab volta para esta janela). Cada toque captura o próximo quadro que o jogo desenha; capture quantos quiser e depois feche o jogo.',
+  'report.hintLive@linux':
+    'Vá até o ponto que parece errado e aperte F12 no jogo, ou clique em Capturar este quadro aqui (Alt+Tab volta para esta janela). Cada toque captura o próximo quadro que o jogo desenha; capture quantos quiser e depois feche o jogo.',
   'report.hintNotDiag':
     'O jogo foi aberto com o Jogar normal, então não está registrando problemas nem capturando quadros. Feche-o e abra de novo com Jogar no modo de depuração.',
   'report.hintIdle':
