@@ -86,6 +86,7 @@ Json to_json(const Info& info) {
                 {"logBytes", info.logBytes},
                 {"duration", info.duration ? Json(*info.duration) : Json()},
                 {"exit", text_or_null(info.exit)},
+                {"signalName", text_or_null(info.signalName)},
                 {"stopped", info.stopped},
                 {"crashReport", info.crashReport},
                 {"zip", text_or_null(info.zip)},
@@ -106,6 +107,8 @@ Info info(const fs::path& folder, bool live) {
         RunEvents run = read_events(*events);
         out.duration = run.duration;
         out.exit = std::move(run.exit);
+        if (out.exit)
+            out.signalName = exit_signal_name(*out.exit);
         out.stopped = run.stopped;
     }
     out.dir = path_text(folder);

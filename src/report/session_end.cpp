@@ -38,13 +38,19 @@ bool is_exit(const Issue& issue) {
 
 } // namespace
 
+std::optional<std::string> exit_signal_name(std::string_view detail) {
+    const auto signal = number_after(detail, "signal=");
+    if (!signal || *signal > 1024)
+        return std::nullopt;
+    const auto name = platform::signal_name(static_cast<int>(*signal));
+    return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
 void mark_end_finding(Issue& issue, std::string_view example) {
     if (auto signal = number_after(example, "exit signal=")) {
         issue.kind = "exit-signal";
         issue.value = *signal;
-        if (auto name =
-                *signal <= 1024 ? platform::signal_name(static_cast<int>(*signal)) : std::nullopt)
-            issue.signalName = std::string(*name);
+        issue.signalName = exit_signal_name(example.substr(5));
     } else if (auto code = number_after(example, "exit code=")) {
         issue.kind = "exit-code";
         issue.value = *code;

@@ -6,9 +6,15 @@
 // session the player ended with Stop loses the crash the script saw in it.
 #include "report/triage.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace report {
+
+/// The POSIX name ("SIGSEGV") of the signal an "exit" event's detail names
+/// ("signal=11"); nothing for other details or a signal without a name.
+std::optional<std::string> exit_signal_name(std::string_view detail);
 
 /// Gives the finding its kind and number when `example` quotes an "exit" or
 /// "crash-report" event; other findings are left as they are.

@@ -55,6 +55,22 @@ TEST(SessionEnd, TheQuotedEventGivesTheFindingItsKind) {
     }
 }
 
+TEST(SessionEnd, TheSignalAnExitDetailNames) {
+    const struct {
+        std::string detail;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"signal=" + std::to_string(SIGSEGV), "SIGSEGV"},
+        {"signal=" + std::to_string(SIGBUS), "SIGBUS"},
+        {"signal=99", std::nullopt},
+        {"signal=4294967307", std::nullopt}, // 11 past 32 bits: no wrap to SIGSEGV
+        {"code=11", std::nullopt},
+        {"unknown", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::exit_signal_name(c.detail), c.name) << c.detail;
+}
+
 TEST(SessionEnd, AStopTakesTheEndOutOfTheErrorsAndNothingElse) {
     report::Triage found;
     found.errors = 3;

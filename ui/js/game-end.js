@@ -34,6 +34,21 @@ export function gameEnd(t, payload, stopAsked) {
 }
 
 /**
+ * How a debug session ended, from its report's `exit` detail ("signal=11",
+ * "code=3") and `signalName`: the signal in words, or the exit code.
+ */
+export function sessionExitWords(t, exit, signalName) {
+  const detail = String(exit ?? '');
+  if (detail.startsWith('signal=')) {
+    const number = Number(detail.slice('signal='.length));
+    return signalWords(t, signalName, Number.isInteger(number) ? number : undefined);
+  }
+  if (detail.startsWith('code='))
+    return t('report.exitCode', { code: detail.slice('code='.length) });
+  return detail;
+}
+
+/**
  * The line of an analysis finding: a finding about the session's end is
  * worded by its kind; a finding in the log keeps the title the analysis gave.
  */

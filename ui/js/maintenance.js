@@ -3,7 +3,7 @@
 // Hooks: see shell.js.
 import { copyText, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, followEnd, show } from './dom.js';
-import { findingText } from './game-end.js';
+import { findingText, sessionExitWords } from './game-end.js';
 import { captureFrame, formatBytes, formatDate, page, play, reveal, scheduleSave, t } from './shell.js';
 
 export const LOG_MAX_BYTES = 524288;
@@ -82,7 +82,7 @@ export function sessionTitle(id, lang) {
 }
 
 /** The status pills of a session: [{key, params, tone}]. */
-export function sessionPills(info, live) {
+export function sessionPills(info, live, t) {
   const pills = [];
   if (live)
     pills.push({ key: 'report.live', tone: 'accent' });
@@ -91,7 +91,7 @@ export function sessionPills(info, live) {
   else if (info.stopped)
     pills.push({ key: 'report.stopped', tone: 'muted' });
   else if (info.exit && info.exit !== 'code=0')
-    pills.push({ key: 'report.crashed', params: { exit: info.exit }, tone: 'bad' });
+    pills.push({ key: 'report.crashed', params: { exit: sessionExitWords(t, info.exit, info.signalName) }, tone: 'bad' });
   else
     pills.push({ key: 'report.ended', tone: 'muted' });
   if (info.crashReport)
@@ -333,7 +333,7 @@ function sessionRow(info) {
   const head = el('div', { class: 'session-head' }, el('strong', { text: sessionTitle(info.id, page.lang) }));
   if (info.duration !== undefined && info.duration !== null)
     head.append(el('span', { class: 'muted', text: formatDuration(info.duration) }));
-  for (const each of sessionPills(info, live))
+  for (const each of sessionPills(info, live, t))
     head.append(pill(t(each.key, each.params), each.tone));
 
   const meta = t('report.rowMeta', {
