@@ -69,12 +69,14 @@ std::optional<GameLife::StopTarget> GameLife::begin_stop() {
     return target;
 }
 
-void GameLife::ended() {
+bool GameLife::ended() {
     std::scoped_lock lock(m_report_mutex, m_mutex);
+    const bool asked = m_phase == GamePhase::Stopping;
     m_phase = GamePhase::Idle;
     m_pid.reset();
     if (m_report)
         m_report->live = false;
+    return asked;
 }
 
 std::optional<GameLife::IdleHold> GameLife::hold_idle() {

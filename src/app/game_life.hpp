@@ -66,8 +66,8 @@ class GameLife {
     };
     std::optional<StopTarget> begin_stop();
     /// Running or Stopping -> Idle once the process has ended; its report is
-    /// no longer live.
-    void ended();
+    /// no longer live. True when the end was asked for (it was Stopping).
+    bool ended();
 
     /// Keeps the life idle while the hold lives; none when the game is
     /// starting or running.

@@ -20,7 +20,9 @@ Json stage_table(const std::vector<std::pair<std::string, double>>& stages) {
 
 void add_prepare_commands(CommandTable& table) {
     table.add({"check_prereqs", Runs::Worker, [](AppHandle&, const Args& args) -> Result<Json> {
-                   return to_json(check_prereqs(TRY(args.text("firmware"))));
+                   const auto install_dir = TRY(args.optional_text("installDir"));
+                   return to_json(
+                       check_prereqs(TRY(args.text("firmware")), install_dir.value_or("")));
                }});
     table.add({"install_clt", Runs::Ordered, [](AppHandle&, const Args&) -> Result<Json> {
                    TRY(install_clt());

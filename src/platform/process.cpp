@@ -209,6 +209,22 @@ Result<Child> spawn(const Command& command) {
     return child;
 }
 
+std::optional<std::string_view> signal_name(int signal) {
+    // The signals a program can end by, whether it raised them or was sent them.
+    static constexpr std::pair<int, std::string_view> kNames[] = {
+        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGSYS, "SIGSYS"},
+        {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
+    };
+    for (const auto& [number, name] : kNames) {
+        if (number == signal)
+            return name;
+    }
+    return std::nullopt;
+}
+
 ExitStatus wait_status(int32_t pid) {
     int status = 0;
     for (;;) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct ExitStatus {
     /// The exit code, or -1 for a signal or an unknown end.
     int code() const { return kind == Kind::Exited ? value : -1; }
 };
+
+/// The POSIX name of a signal ("SIGSEGV"), the same on every host although
+/// the numbers differ; nothing for a signal without a common name.
+std::optional<std::string_view> signal_name(int signal);
 
 Result<Child> spawn(const Command& command);
 /// Waits for the child to end. Never holds a lock of ours.

@@ -112,7 +112,7 @@ void merge_check_report(Prereqs& p, std::vector<CheckItem> own, std::string_view
     p.checks.insert(p.checks.end(), report->begin(), report->end());
 }
 
-Prereqs check_prereqs(std::string_view firmware) {
+Prereqs check_prereqs(std::string_view firmware, std::string_view install_dir) {
     Prereqs p;
     p.os = platform::host_os();
     p.arch = platform::host_arch();
@@ -139,6 +139,12 @@ Prereqs check_prereqs(std::string_view firmware) {
     if (!fw.empty()) {
         command.args.push_back("--firmware");
         command.args.emplace_back(fw);
+    }
+    // The folder and disk to check are those the build will write to.
+    const std::string_view out = trim(install_dir);
+    if (!out.empty()) {
+        command.args.push_back("--out");
+        command.args.emplace_back(out);
     }
     command.env = platform::script_env();
     command.out = platform::Stdio::pipe();

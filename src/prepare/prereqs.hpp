@@ -34,8 +34,10 @@ Json to_json(const Prereqs& p);
 /// The Homebrew formula that provides a checked tool, if this app installs it.
 std::optional<std::string> brew_formula(std::string_view check_name);
 
-/// Runs the build script's check mode and merges it with the launcher's own checks.
-Prereqs check_prereqs(std::string_view firmware);
+/// Runs the build script's check mode for the firmware and the install folder
+/// the player chose (either may be empty: the script's own default) and
+/// merges it with the launcher's own checks.
+Prereqs check_prereqs(std::string_view firmware, std::string_view install_dir);
 /// Merges the launcher's items with a check report's output (also used by tests).
 void merge_check_report(Prereqs& p, std::vector<CheckItem> own, std::string_view stdout_text,
                         std::string_view stderr_text);

@@ -5,6 +5,7 @@
 #include "report/capture.hpp"
 #include "report/listing.hpp"
 #include "report/report.hpp"
+#include "report/session_end.hpp"
 
 #include <sys/stat.h>
 #include <vector>
@@ -85,6 +86,7 @@ Json to_json(const Info& info) {
                 {"logBytes", info.logBytes},
                 {"duration", info.duration ? Json(*info.duration) : Json()},
                 {"exit", text_or_null(info.exit)},
+                {"signalName", text_or_null(info.signalName)},
                 {"stopped", info.stopped},
                 {"crashReport", info.crashReport},
                 {"zip", text_or_null(info.zip)},
@@ -105,6 +107,8 @@ Info info(const fs::path& folder, bool live) {
         RunEvents run = read_events(*events);
         out.duration = run.duration;
         out.exit = std::move(run.exit);
+        if (out.exit)
+            out.signalName = exit_signal_name(*out.exit);
         out.stopped = run.stopped;
     }
     out.dir = path_text(folder);
@@ -116,6 +120,8 @@ Info info(const fs::path& folder, bool live) {
     out.logBytes = length(folder / "game.log").value_or(0);
     out.crashReport = ::stat((folder / "crash.ips").c_str(), &st) == 0 && S_ISREG(st.st_mode);
     out.triage = read_triage(folder);
+    if (out.triage)
+        settle_session_end(*out.triage, out.stopped ? StoppedByPlayer::Yes : StoppedByPlayer::No);
     out.live = live;
     return out;
 }

@@ -23,6 +23,7 @@ struct Info {
     uint64_t logBytes = 0;
     std::optional<double> duration; ///< seconds from the last "start" to the last event
     std::optional<std::string> exit;
+    std::optional<std::string> signalName; ///< "SIGSEGV" when `exit` is "signal=11"
     bool stopped = false;
     bool crashReport = false;
     std::optional<std::string> zip;

@@ -22,6 +22,12 @@ struct Issue {
     uint64_t count = 0;
     std::optional<double> first; ///< seconds into the run, as the script counts them
     std::optional<double> last;
+    /// What the finding is about when it is the session's end, so the page
+    /// can word it: "exit-code", "exit-signal", "crash-report" or "stopped";
+    /// empty for a finding in the log, whose title the page shows as it is.
+    std::string kind;
+    std::optional<uint64_t> value;         ///< the exit code or the signal's number
+    std::optional<std::string> signalName; ///< "SIGSEGV", for "exit-signal" and "stopped"
     bool operator==(const Issue&) const = default;
 };
 

@@ -2,6 +2,7 @@
 #include "app/files.hpp"
 #include "app/text.hpp"
 #include "platform/file_time.hpp"
+#include "report/session_end.hpp"
 #include "report/triage.hpp"
 
 #include <algorithm>
@@ -44,8 +45,15 @@ std::optional<double> number_of(const Json& object, const char* name) {
 Issue issue_of(const Json& element) {
     if (!element.is_object())
         return {};
-    return {text_of(element, "category"), text_of(element, "severity"), text_of(element, "title"),
-            count_of(element, "count"),   number_of(element, "first"),  number_of(element, "last")};
+    Issue issue;
+    issue.category = text_of(element, "category");
+    issue.severity = text_of(element, "severity");
+    issue.title = text_of(element, "title");
+    issue.count = count_of(element, "count");
+    issue.first = number_of(element, "first");
+    issue.last = number_of(element, "last");
+    mark_end_finding(issue, text_of(element, "example"));
+    return issue;
 }
 
 std::vector<std::pair<std::string, uint64_t>> categories_of(const Json& summary) {
@@ -92,7 +100,10 @@ Json to_json(const Issue& issue) {
                 {"title", issue.title},
                 {"count", issue.count},
                 {"first", number_or_null(issue.first)},
-                {"last", number_or_null(issue.last)}};
+                {"last", number_or_null(issue.last)},
+                {"kind", issue.kind},
+                {"value", issue.value ? Json(*issue.value) : Json()},
+                {"signalName", text_or_null(issue.signalName)}};
 }
 
 Json to_json(const Triage& triage) {

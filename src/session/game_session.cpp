@@ -9,6 +9,7 @@
 #include "report/debug_run.hpp"
 #include "report/report.hpp"
 #include "saves/guard.hpp"
+#include "session/game_exit.hpp"
 #include "session/launch_env.hpp"
 #include "session/system_info.hpp"
 #include "settings/locations.hpp"
@@ -31,8 +32,8 @@ void run_waiter(const AppPtr& app, int32_t pid, const std::optional<fs::path>& f
                 uint64_t start) {
     const platform::ExitStatus status = platform::wait_status(pid);
     const int code = status.code();
-    app->state.game.ended();
-    app->events.emit("game-exit", code);
+    const bool asked = app->state.game.ended();
+    app->events.emit("game-exit", game_exit_event(status, asked ? EndAsked::Yes : EndAsked::No));
     if (!folder) {
         if (code == 0 && app->state.exit_with_game.get())
             app->lifecycle.exit_app(0);
@@ -95,7 +96,7 @@ Result<PlayStarted> start_game(AppHandle& app, const Settings& settings, PlayMod
         // Without a waiter nobody would notice the end: the game stops again.
         platform::kill_tree(game_pid);
         platform::wait(game_pid);
-        app.state.game.ended();
+        (void)app.state.game.ended();
         return fail(waiter.error());
     }
     if (launch->report) {

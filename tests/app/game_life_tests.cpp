@@ -28,7 +28,7 @@ TEST(GameLife, walks_its_phases_and_refuses_what_does_not_fit) {
     EXPECT_EQ(stop->report, fs::path("/reports/r1"));
     EXPECT_EQ(life.view().phase, GamePhase::Stopping);
 
-    life.ended();
+    EXPECT_TRUE(life.ended()); // the end was asked for
     const GameView after = life.view();
     EXPECT_EQ(after.phase, GamePhase::Idle);
     EXPECT_EQ(after.pid, std::nullopt);
@@ -49,11 +49,12 @@ TEST(GameLife, a_stop_asked_while_starting_is_carried_out_once_started) {
     EXPECT_FALSE(life.begin_stop()); // no process yet: the request is kept
     EXPECT_TRUE(life.started(7, "/log", std::nullopt));
     EXPECT_EQ(life.view().phase, GamePhase::Stopping);
-    life.ended();
+    EXPECT_TRUE(life.ended());
     // The request does not outlive that start.
     ASSERT_TRUE(life.begin_start());
     EXPECT_FALSE(life.started(8, "/log", std::nullopt));
     EXPECT_EQ(life.view().phase, GamePhase::Running);
+    EXPECT_FALSE(life.ended()); // the game ended by itself
 }
 
 TEST(GameLife, a_start_waits_for_the_work_that_holds_the_game_idle) {

@@ -79,7 +79,7 @@ TEST_F(GameTest, DebugRunRecordsItsExitAndTwoPlaysStartOneGame) {
     EXPECT_EQ(failed["error"], "the game is already running");
     const fs::path report = started["value"]["report"].get<std::string>();
     EXPECT_EQ(started["value"]["log"], (report / "game.log").string());
-    EXPECT_EQ(bridge.wait_event("game-exit"), Json(3));
+    EXPECT_EQ(bridge.wait_event("game-exit"), exited_event(3));
     EXPECT_EQ(bridge.wait_event("report-changed"), Json(3));
     const std::string events = read_text(report / "events.tsv");
     EXPECT_NE(events.find("\tstart\tpid="), std::string::npos) << events;
@@ -97,6 +97,19 @@ TEST_F(GameTest, DebugRunRecordsItsExitAndTwoPlaysStartOneGame) {
         std::string::npos);
     // The session's log is the one read back.
     EXPECT_EQ(bridge.value("read_game_log")["path"], (report / "game.log").string());
+}
+
+// A game that dies by a signal the player didn't send says which one, in a
+// normal run and in a debug run alike; its code stays -1 as before.
+TEST_F(GameTest, GameExitNamesTheSignalOfACrash) {
+    Bridge bridge(s_home->path(), {},
+                  {{"STANDIN_RUN_SECONDS", "0.3"}, {"STANDIN_CRASH_SIGNAL", "SEGV"}});
+    for (const bool diagnostic : {false, true}) {
+        bridge.value("play", {{"diagnostic", diagnostic}});
+        EXPECT_EQ(bridge.wait_event("game-exit"), signal_event(SIGSEGV, "SIGSEGV", false))
+            << "diagnostic " << diagnostic;
+    }
+    EXPECT_EQ(bridge.wait_event("report-changed", std::chrono::seconds(40)), Json(-1));
 }
 
 TEST_F(GameTest, DirectPlayBecomesTheGame) {
@@ -153,7 +166,7 @@ TEST_F(GameTest, PlayBacksUpTheSavesTheGameWrote) {
     Bridge bridge(s_home->path(), {}, {{"STANDIN_RUN_SECONDS", "0.3"}});
     // The first run writes the save; the next start backs it up first.
     bridge.value("play", {{"diagnostic", false}});
-    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    ASSERT_EQ(bridge.wait_event("game-exit"), exited_event(0));
     const Json last = bridge.value("get_status")["lastSave"];
     ASSERT_TRUE(last.is_object()) << last.dump();
     EXPECT_TRUE(last["folder"].get<std::string>().starts_with(
@@ -162,7 +175,7 @@ TEST_F(GameTest, PlayBacksUpTheSavesTheGameWrote) {
     const Json started = bridge.value("play", {{"diagnostic", false}});
     ASSERT_TRUE(started["backup"].is_string()) << started.dump();
     EXPECT_EQ(started["backupError"], Json());
-    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    ASSERT_EQ(bridge.wait_event("game-exit"), exited_event(0));
     const Json overview = bridge.value("saves_overview");
     bool listed = false;
     for (const auto& backup : overview["backups"])
@@ -182,7 +195,7 @@ TEST_F(GameTest, RelativeGameDataRootIsFoundWhereTheGameWritesIt) {
     const fs::path root = port / "relative-saves";
 
     bridge.value("play", {{"diagnostic", false}});
-    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    ASSERT_EQ(bridge.wait_event("game-exit"), exited_event(0));
     const fs::path slot = root / "dev_hdd0/home/00000001/savedata/NPQR47213-SLOT00";
     EXPECT_TRUE(fs::exists(slot / "PARAM.SFO")) << "the game wrote no save in " << root;
     const Json overview = bridge.value("saves_overview");
@@ -199,7 +212,7 @@ TEST_F(GameTest, ExitWithGameQuitsOnlyAfterACleanExit) {
                       {{"STANDIN_RUN_SECONDS", "0.3"}, {"STANDIN_EXIT_CODE", "1"}});
         EXPECT_EQ(bridge.value("take_play_request"), true);
         bridge.value("play", {{"diagnostic", false}});
-        ASSERT_EQ(bridge.wait_event("game-exit"), Json(1));
+        ASSERT_EQ(bridge.wait_event("game-exit"), exited_event(1));
         EXPECT_EQ(bridge.wait_exit(std::chrono::milliseconds(500)), std::nullopt);
     }
     Bridge bridge(s_home->path(), {"--play", "--exit-with-game"}, {{"STANDIN_RUN_SECONDS", "0.3"}});

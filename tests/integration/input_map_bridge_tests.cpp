@@ -51,7 +51,7 @@ TEST(InputMapBridge, SavedMapReachesTheGameWithItsMouseRule) {
 
     // Without a [mouse] section only the mouse options off their defaults are given.
     bridge.value("play", {{"diagnostic", false}});
-    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    ASSERT_EQ(bridge.wait_event("game-exit"), exited_event(0));
     std::string text = read_text(log);
     auto env = env_lines(text);
     EXPECT_TRUE(has(env, "PS3_INPUT_MAP=" + map.string())) << text;
@@ -67,7 +67,7 @@ TEST(InputMapBridge, SavedMapReachesTheGameWithItsMouseRule) {
     bridge.value("save_input_map", {{"bindings", bindings}});
     EXPECT_NE(read_text(map).find("[Mouse]\nsensitivity = 2 # fast\n"), std::string::npos);
     bridge.value("play", {{"diagnostic", false}});
-    ASSERT_EQ(bridge.wait_event("game-exit"), Json(0));
+    ASSERT_EQ(bridge.wait_event("game-exit"), exited_event(0));
     text = read_text(log);
     env = env_lines(text);
     for (const char* line :

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
@@ -85,7 +86,8 @@ TEST(Prepare, BuildsTheStandInAndTheBridgeCanPlayIt) {
     EXPECT_EQ(started["log"], (data_root(home) / "logs/game.log").string());
     EXPECT_EQ(bridge.value("get_status")["gameRunning"], true);
     bridge.value("stop_game");
-    EXPECT_EQ(bridge.wait_event("game-exit"), Json(-1));
+    // The player's Stop ended it: no crash.
+    EXPECT_EQ(bridge.wait_event("game-exit"), signal_event(SIGTERM, "SIGTERM", true));
     EXPECT_EQ(bridge.value("get_status")["gameRunning"], false);
 }
 

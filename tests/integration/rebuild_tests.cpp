@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <sys/wait.h>
 #include <thread>
 
@@ -131,6 +132,31 @@ TEST(Rebuild, CheckPrereqsMergesTheScriptsReport) {
         std::find(missing["brewMissing"].begin(), missing["brewMissing"].end(), Json("cmake")),
         missing["brewMissing"].end())
         << missing.dump();
+}
+
+// The folder and disk checked are the install folder the player chose, not
+// the development port's own.
+TEST(Rebuild, CheckPrereqsLooksAtTheChosenInstallFolder) {
+    TempDir home;
+    Bridge bridge(home.path());
+    const fs::path chosen = home / "games/vesperun";
+    const Json p =
+        bridge.value("check_prereqs", {{"firmware", ""}, {"installDir", chosen.string()}});
+    std::map<std::string, std::string> messages;
+    for (const auto& item : p["checks"])
+        messages[item["name"].get<std::string>()] = item["message"].get<std::string>();
+    // The script measures free space for the same folder it reports here.
+    EXPECT_EQ(messages["out"], chosen.string() + " (will be created)") << p.dump();
+    EXPECT_TRUE(messages.contains("disk")) << p.dump();
+
+    // Without a chosen folder the script checks its own default, the port.
+    const Json fallback = bridge.value("check_prereqs", {{"firmware", ""}});
+    for (const auto& item : fallback["checks"]) {
+        if (item["name"] != "out")
+            continue;
+        EXPECT_EQ(item["message"].get<std::string>().find(home.path().string()), std::string::npos)
+            << item.dump();
+    }
 }
 
 TEST(Rebuild, InstallBrewRefusals) {

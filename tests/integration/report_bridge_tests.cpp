@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <thread>
 
 using namespace testing_support;
@@ -123,7 +125,7 @@ TEST(ReportBridge, DebugRunCapturesZipsAndTriages) {
         // log holds two captured frames.
         ASSERT_TRUE(eventually([&] { return !fs::exists(report / ".dump-now"); }));
         bridge.value("stop_game");
-        ASSERT_EQ(bridge.wait_event("game-exit"), Json(-1));
+        ASSERT_EQ(bridge.wait_event("game-exit"), signal_event(SIGTERM, "SIGTERM", true));
         ASSERT_TRUE(bridge.wait_event("report-changed"));
         EXPECT_EQ(bridge.error("report_capture"), "the game was not started in debug mode");
 

@@ -61,10 +61,10 @@ TEST(ReportInfo, SummarisesTheFolder) {
     std::vector<std::string> members;
     for (const auto& [name, value] : json.items())
         members.push_back(name);
-    EXPECT_EQ(members, (std::vector<std::string>{"dir", "id", "live", "debug", "captures",
-                                                 "pending", "surfaces", "shaders", "bytes",
-                                                 "logBytes", "duration", "exit", "stopped",
-                                                 "crashReport", "zip", "zipBytes", "triage"}));
+    EXPECT_EQ(members, (std::vector<std::string>{
+                           "dir", "id", "live", "debug", "captures", "pending", "surfaces",
+                           "shaders", "bytes", "logBytes", "duration", "exit", "signalName",
+                           "stopped", "crashReport", "zip", "zipBytes", "triage"}));
     EXPECT_EQ(json["dir"], folder.string());
     EXPECT_EQ(json["id"], "20240101-000000");
     EXPECT_EQ(json["live"], true);

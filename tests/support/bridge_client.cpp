@@ -207,3 +207,15 @@ std::optional<int> Bridge::wait_exit(std::chrono::milliseconds timeout) {
 }
 
 } // namespace testing_support
+
+namespace testing_support {
+
+Json exited_event(int code) {
+    return Json{{"code", code}, {"signal", nullptr}, {"signalName", nullptr}, {"stopped", false}};
+}
+
+Json signal_event(int signal, const std::string& name, bool stopped) {
+    return Json{{"code", -1}, {"signal", signal}, {"signalName", name}, {"stopped", stopped}};
+}
+
+} // namespace testing_support

@@ -193,4 +193,9 @@ class Bridge {
     std::thread m_listener;
 };
 
+/// The "game-exit" event of a game that exited by itself with this code.
+Json exited_event(int code);
+/// The "game-exit" event of a game ended by the signal of that number and name.
+Json signal_event(int signal, const std::string& name, bool stopped);
+
 } // namespace testing_support

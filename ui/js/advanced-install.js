@@ -27,6 +27,7 @@ const tab = {
   cltTimer: null, // re-checks every 15 s while Apple's installer runs
   setupRunning: false, // a Homebrew install started here is running
   copy: NO_COPY, // the copy record shown in the summary
+  lookupMissed: false, // the message line says the RPCS3 look-up found nothing
   dryRun: false, // of the current or last run
   starting: false, // start_rebuild has not answered yet
   tracker: new BuildTracker(),
@@ -133,6 +134,14 @@ export function stepMessage(message, t) {
   return message;
 }
 
+/** After a cancelled build: the step that was running and those still pending say they were cancelled. */
+export function markCancelled(steps) {
+  for (const step of steps) {
+    if (step.state === 'running' || step.state === 'run')
+      step.state = 'cancelled';
+  }
+}
+
 /** A step's label (its dictionary text, else the script's title) and state text. */
 export function stepTexts(step, t) {
   const key = `step.${step.id}`;
@@ -196,7 +205,8 @@ function answerPaths(answer) {
 export async function checkPrereqs({ quiet = false } = {}) {
   if (!quiet)
     setMsg('prereq-msg', t('prereq.checking'));
-  const answer = await askPrereqs(page.settings?.firmwarePath ?? '');
+  // The disk and folder checks are for the install folder the player chose.
+  const answer = await askPrereqs(page.settings?.firmwarePath ?? '', page.settings?.installDir ?? '');
   if (answer.stale)
     return;
   if (answer.error) {
@@ -216,7 +226,7 @@ export async function checkPrereqs({ quiet = false } = {}) {
 }
 
 // An answer counts only when no later check was asked meanwhile.
-const askPrereqs = latestOnly((firmware) => invoke('check_prereqs', { firmware }));
+const askPrereqs = latestOnly((firmware, installDir) => invoke('check_prereqs', { firmware, installDir }));
 
 function stopCltPoll() {
   clearInterval(tab.cltTimer);
@@ -380,6 +390,11 @@ function drawSummary() {
   const box = byId('game-summary');
   const summary = copySummary(gameLines(byId('game-paths').value), tab.copy, t);
   show(box, summary !== null);
+  // A copy is in hand now: "not found in RPCS3" no longer holds.
+  if (summary?.valid && tab.lookupMissed) {
+    tab.lookupMissed = false;
+    setMsg('install-msg-top', '');
+  }
   // Install follows the copy: a copy that is not the game keeps it off.
   drawRun();
   if (!summary)
@@ -415,8 +430,10 @@ async function detectInRpcs3({ silent }) {
   try {
     record = await invoke('detect_rpcs3');
   } catch (error) {
-    if (!silent)
+    if (!silent) {
       fail('install-msg-top')(error);
+      tab.lookupMissed = true;
+    }
     return;
   }
   const found = Boolean(record?.gameDir);
@@ -426,18 +443,20 @@ async function detectInRpcs3({ silent }) {
     tab.copy = { gameDir: record.gameDir, title: record.title ?? null, appVer: record.appVer ?? null };
     drawSummary();
   }
+  tab.lookupMissed = !found && !silent;
   if (found)
     setMsg('install-msg-top', t('install.detected'), 'ok');
   else if (!silent)
     setMsg('install-msg-top', t('install.notDetected'));
 }
 
-// Typing in the firmware field checks again once the typing has paused.
-const firmwareCheck = debounce(() => checkPrereqs(), FIRMWARE_DELAY_MS);
+// Changing the firmware or the install folder checks again once the typing
+// has paused.
+const pathsCheck = debounce(() => checkPrereqs(), FIRMWARE_DELAY_MS);
 
 function firmwareChanged() {
   takeFields();
-  firmwareCheck.schedule();
+  pathsCheck.schedule();
 }
 
 async function pick(options, apply) {
@@ -461,6 +480,7 @@ function bindCopyCard() {
   byId('out-dir').addEventListener('change', () => {
     takeFields();
     drawSummary();
+    pathsCheck.schedule();
   });
   byId('firmware-path').addEventListener('input', firmwareChanged);
 
@@ -482,6 +502,7 @@ function bindCopyCard() {
     pick({ directory: true, defaultPath: current || undefined }, ([path]) => {
       storeSetting('installDir', path);
       takeFields();
+      pathsCheck.schedule();
     });
   });
   byId('pick-fw-dir').addEventListener('click', () =>
@@ -663,6 +684,8 @@ async function rebuildExit(code) {
   show(byId('run-go-home'), built);
   if (built)
     tracker.finish();
+  else if (tracker.cancelled && code !== 0)
+    markCancelled(tracker.steps);
   drawOutputNow();
   // The first missing item comes into view beside the message that names it.
   byId('checks').querySelector('.level-fail')?.scrollIntoView({ block: 'nearest' });

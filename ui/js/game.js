@@ -7,6 +7,7 @@ import { errorText, invoke, listen, openDialog } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { bindField, bindSelect, refreshControls, storeSetting } from './settings-bind.js';
 import { flushSave, page as pageState, play, reveal, scheduleSave, t } from './shell.js';
+import { latestOnly } from './timing.js';
 
 // The languages the game knows: code in the settings, the game's file name,
 // and the name shown on a Portuguese and on an English page.
@@ -287,13 +288,24 @@ function drawTrophies() {
   list.replaceChildren(...sortTrophies(content.trophies.list).map(trophyRow));
 }
 
+/** What the trophy list depends on in a status: the install folder and the install found there. */
+export function trophiesSource(status) {
+  return JSON.stringify([status?.installDir ?? null, status?.install ?? null]);
+}
+
+// The source the shown list was asked for; a status naming another asks again.
+let trophiesAskedFor = null;
+// Only the answer to the latest ask is shown.
+const askTrophies = latestOnly(() => invoke('list_trophies'));
+
 async function loadTrophies() {
-  try {
-    const answer = await invoke('list_trophies');
-    content.trophies = { list: answer?.trophies ?? [] };
-  } catch (error) {
-    content.trophies = { error: errorText(error) };
-  }
+  trophiesAskedFor = trophiesSource(pageState.status);
+  const answer = await askTrophies();
+  if (answer.stale)
+    return;
+  content.trophies = answer.error === undefined
+    ? { list: answer.value?.trophies ?? [] }
+    : { error: errorText(answer.error) };
   drawTrophies();
 }
 
@@ -323,6 +335,8 @@ function bindContent(page) {
   listen('game-exit', () => {
     gameExited?.();
     drawRestartRow(page);
+    // The game records the trophies it unlocked.
+    loadTrophies();
   });
   byId('lang-restart').addEventListener('click', () => {
     restartGame(page).catch((error) => console.error('restart failed:', error));
@@ -398,9 +412,13 @@ export default {
   },
   status(page) {
     drawRestartRow(page);
+    // An install that appeared, moved or was rebuilt has its own trophies.
+    if (trophiesSource(page.status) !== trophiesAskedFor)
+      loadTrophies();
   },
   built(page) {
     loadLanguages(page);
+    loadTrophies();
   },
   enterView(page, name) {
     if (name !== 'game')

@@ -6,6 +6,7 @@
 // free of the DOM; the draw* functions put their results into the page.
 import { confirmDialog, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, show } from './dom.js';
+import { gameEnd } from './game-end.js';
 import { bindSelect, bindSwitch } from './settings-bind.js';
 import {
   cancelUpdate, drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
@@ -84,9 +85,24 @@ export function startedMessage(started) {
     : { text, link: { go: 'advanced:log', key: 'home.viewLog' } };
 }
 
-/** The message of a game exit: a stop we asked for says so; any other exit names its code. */
-export function exitMessage(code, stopAsked) {
-  return stopAsked ? t('home.stopped') : t('home.exited', { code });
+/**
+ * The message of a game exit ({text, link, tone}): a Stop says so; a game
+ * ended by a signal crashed, which is said in the error tone with its log one
+ * click away and a word on debug mode (or on its report, after a debug run);
+ * any other exit names its code.
+ */
+export function exitMessage(payload, stopAsked, { debugRun = false } = {}) {
+  const end = gameEnd(t, payload, stopAsked);
+  if (end.how === 'stopped')
+    return { text: t('home.stopped'), link: null, tone: '' };
+  if (end.how === 'exited')
+    return { text: t('home.exited', { code: end.code }), link: null, tone: '' };
+  const hint = t(debugRun ? 'home.crashHintDebug' : 'home.crashHint');
+  return {
+    text: `${t('home.crashed', { signal: end.signal })} ${hint}`,
+    link: { go: 'advanced:log', key: 'home.showLog' },
+    tone: 'bad',
+  };
 }
 
 /** A SaveInfo as {heading, detail, when}; null without a save. */
@@ -198,19 +214,21 @@ export function updateNotice(update, page) {
 
 // ---- drawing ---------------------------------------------------------------
 
-// The message line's content: a text and, optionally, a link {go, key} beside it.
-let message = { text: '', link: null };
+// The message line's content: a text, optionally a link {go, key} beside it,
+// and its tone ("bad" for a failure, else empty).
+let message = { text: '', link: null, tone: '' };
 
 function drawMessage() {
   const line = byId('home-msg');
+  line.classList.toggle('bad', message.tone === 'bad');
   line.replaceChildren(message.text);
   if (message.link) {
     line.append(' ', el('button', { type: 'button', class: 'link', 'data-go': message.link.go, text: t(message.link.key) }));
   }
 }
 
-function say(text, link = null) {
-  message = { text, link };
+function say(text, link = null, tone = '') {
+  message = { text, link, tone };
   drawMessage();
 }
 
@@ -391,6 +409,8 @@ async function refreshReportInfo(page) {
 let starting = false;
 // The player asked for a Stop since the last start: the coming exit is ours.
 let stopAsked = false;
+// The last start was a debug run: a crash of it already has its report.
+let lastStartDebug = false;
 
 export async function startGame(page, { diagnostic = false } = {}) {
   // A second click while the first start is on its way does nothing.
@@ -403,6 +423,7 @@ export async function startGame(page, { diagnostic = false } = {}) {
     const started = await invoke('play', { diagnostic });
     page.gameRunning = true;
     stopAsked = false;
+    lastStartDebug = Boolean(started.report);
     const { gameLang, voiceLang, textLang } = page.settings ?? {};
     page.playLanguages = { gameLang, voiceLang, textLang };
     const shown = startedMessage(started);
@@ -428,9 +449,10 @@ async function stopGame() {
   }
 }
 
-function onGameExit(page, code) {
+function onGameExit(page, payload) {
   page.gameRunning = false;
-  say(exitMessage(code, stopAsked));
+  const shown = exitMessage(payload, stopAsked, { debugRun: lastStartDebug });
+  say(shown.text, shown.link, shown.tone);
   stopAsked = false;
   drawHome(page);
   refreshReportInfo(page);
@@ -585,7 +607,7 @@ async function onSteam(page, kind) {
 // ---- hooks -------------------------------------------------------------------
 
 function bindView(page) {
-  listen('game-exit', (code) => onGameExit(page, code));
+  listen('game-exit', (payload) => onGameExit(page, payload));
 
   byId('play').addEventListener('click', () => {
     if (page.gameRunning)

@@ -3,6 +3,7 @@
 // Hooks: see shell.js.
 import { copyText, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, followEnd, show } from './dom.js';
+import { findingText, sessionExitWords } from './game-end.js';
 import { captureFrame, formatBytes, formatDate, page, play, reveal, scheduleSave, t } from './shell.js';
 
 export const LOG_MAX_BYTES = 524288;
@@ -81,7 +82,7 @@ export function sessionTitle(id, lang) {
 }
 
 /** The status pills of a session: [{key, params, tone}]. */
-export function sessionPills(info, live) {
+export function sessionPills(info, live, t) {
   const pills = [];
   if (live)
     pills.push({ key: 'report.live', tone: 'accent' });
@@ -90,7 +91,7 @@ export function sessionPills(info, live) {
   else if (info.stopped)
     pills.push({ key: 'report.stopped', tone: 'muted' });
   else if (info.exit && info.exit !== 'code=0')
-    pills.push({ key: 'report.crashed', params: { exit: info.exit }, tone: 'bad' });
+    pills.push({ key: 'report.crashed', params: { exit: sessionExitWords(t, info.exit, info.signalName) }, tone: 'bad' });
   else
     pills.push({ key: 'report.ended', tone: 'muted' });
   if (info.crashReport)
@@ -290,6 +291,21 @@ function pill(text, tone) {
   return el('span', { class: `pill pill-${tone}`, text });
 }
 
+// One finding of the analysis. The session's end (a crash, an exit code, the
+// player's Stop) is worded here by its kind; a finding in the log keeps its title.
+function findingItem(entry) {
+  const when = t('report.at', { first: formatDuration(entry.first), last: formatDuration(entry.last) });
+  if (entry.kind === 'stopped')
+    return el('li', { class: 'severity-info' }, findingText(t, entry), ' · ', when);
+  return el(
+    'li',
+    { class: `severity-${entry.severity}` },
+    pill(t(`cat.${entry.category}`), 'muted'),
+    ` ${findingText(t, entry)} ×${entry.count} · `,
+    when,
+  );
+}
+
 function drawTriage(triage) {
   if (!triage)
     return [el('p', { class: 'muted', text: t('report.triageNone') })];
@@ -306,13 +322,7 @@ function drawTriage(triage) {
   const top = triage.top ?? [];
   if (top.length === 0)
     return [row, el('p', { class: 'muted', text: t('report.clean') })];
-  const list = el('ol', { class: 'triage-top' }, ...top.slice(0, TOP_ENTRIES).map((entry) => el(
-    'li',
-    { class: `severity-${entry.severity}` },
-    pill(t(`cat.${entry.category}`), 'muted'),
-    ` ${entry.title} ×${entry.count} · `,
-    t('report.at', { first: formatDuration(entry.first), last: formatDuration(entry.last) }),
-  )));
+  const list = el('ol', { class: 'triage-top' }, ...top.slice(0, TOP_ENTRIES).map(findingItem));
   return [row, list];
 }
 
@@ -323,7 +333,7 @@ function sessionRow(info) {
   const head = el('div', { class: 'session-head' }, el('strong', { text: sessionTitle(info.id, page.lang) }));
   if (info.duration !== undefined && info.duration !== null)
     head.append(el('span', { class: 'muted', text: formatDuration(info.duration) }));
-  for (const each of sessionPills(info, live))
+  for (const each of sessionPills(info, live, t))
     head.append(pill(t(each.key, each.params), each.tone));
 
   const meta = t('report.rowMeta', {

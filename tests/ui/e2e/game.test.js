@@ -1,8 +1,10 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { mkdir, rm, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { buildStandIn, openStopping } from './harness.js';
+import { promisify } from 'node:util';
+import { ROOT, buildStandIn, openStopping } from './harness.js';
 
 /** Opens the launcher in English unless told otherwise. */
 function open(t, options = {}) {
@@ -211,4 +213,40 @@ test('a language changed while the game runs offers a restart, which starts it w
   assert.equal(plays[1].answer.error, undefined, JSON.stringify(plays[1].answer));
   assert.ok((await calls('stop_game'))[0].seq < plays[1].seq);
   assert.deepEqual(errors, []);
+});
+
+test('the trophy list follows the install and the game without a Refresh', async (t) => {
+  const { page, calls } = await open(t, {
+    env: { STANDIN_BUILD_SPEED: '1000', STANDIN_RUN_SECONDS: '0.3', STANDIN_TROPHIES: '' },
+    prepare: async (home) => {
+      const copy = path.join(home, 'copy');
+      await promisify(execFile)('python3', [path.join(ROOT, 'port/make-copy'), copy]);
+      return { uiLang: 'en', gamePaths: [copy], installDir: path.join(home, 'install') };
+    },
+  });
+  const summary = () => text(page, '#trophy-summary');
+  await page.click('[data-view="game"]');
+  await page.waitForFunction(() => document.getElementById('trophy-summary').textContent !== '');
+  assert.equal(await summary(), 'No trophy list yet: install the game first.');
+
+  // A build ends: the new install's trophies show.
+  await page.click('[data-view="advanced"]');
+  await page.click('[data-tab="install"]');
+  await page.click('#start');
+  await page.waitForFunction(() => /^Done\./.test(document.getElementById('install-msg').textContent), null, { timeout: 90000 });
+  await page.click('[data-view="game"]');
+  await page.waitForFunction(() => /^0 of \d+ trophies$/.test(document.getElementById('trophy-summary').textContent));
+
+  // The game unlocks one and ends: the list is asked again and shows it.
+  await page.click('[data-view="advanced"]');
+  await page.click('[data-tab="env"]');
+  await page.fill('#extra-env', 'STANDIN_TROPHIES=3');
+  await page.click('[data-view="home"]');
+  const before = (await calls('list_trophies')).length;
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('play-label').textContent === 'Play' &&
+    document.getElementById('home-msg').textContent === 'The game closed (code 0).');
+  await page.waitForFunction((n) => window.__calls.filter((call) => call.cmd === 'list_trophies' && call.answer).length > n, before);
+  await page.click('[data-view="game"]');
+  assert.match(await summary(), /^1 of \d+ trophies$/);
 });

@@ -138,6 +138,36 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
   assert.deepEqual(errors, []);
 });
 
+test('a game that crashes is announced as a crash, with its log one click away; a clean exit keeps its code', async (t) => {
+  const { page, errors } = await open(t, {
+    prepare: async (home) => ({ uiLang: 'pt-BR', extraEnv: 'STANDIN_CRASH_SIGNAL=SEGV', ...(await buildStandIn(home)) }),
+    env: { STANDIN_RUN_SECONDS: '0.3' },
+  });
+  const crashedPt = 'O jogo teve uma falha e fechou (falha de segmentação). O modo de depuração (Avançado) grava um ' +
+    'relatório da próxima partida: jogue por lá para ver o que deu errado. Mostrar o log do jogo';
+  await page.click('#play');
+  await page.waitForSelector('#home-msg.bad');
+  assert.equal(await text(page, '#home-msg'), crashedPt);
+  assert.equal(await page.$eval('#home-msg', (node) => getComputedStyle(node).color), 'rgb(255, 93, 93)');
+  assert.equal(await text(page, '#play-label'), 'Jogar');
+  // The button beside it opens the game log, which holds the crash's last words.
+  await page.click('#home-msg button.link[data-go="advanced:log"]');
+  await page.waitForFunction(() => /\[crash\] fatal: signal/.test(document.getElementById('glog').textContent));
+  assert.deepEqual((await activeState(page)).tabs, ['log']);
+  await page.selectOption('#ui-lang', 'en');
+  await page.click('.nav-btn[data-view="home"]');
+
+  // The next run exits by itself: a plain line in the plain tone again.
+  await page.click('[data-view="advanced"]');
+  await page.click('[data-tab="env"]');
+  await page.fill('#extra-env', '');
+  await page.click('.nav-btn[data-view="home"]');
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('home-msg').textContent === 'The game closed (code 0).');
+  assert.equal(await page.getAttribute('#home-msg', 'class'), 'home-msg');
+  assert.deepEqual(errors, []);
+});
+
 test('a Play request from the command line starts the game at start-up', async (t) => {
   const { page, calls } = await open(t, { args: ['--play'], prepare: (home) => buildStandIn(home) });
 
@@ -207,5 +237,20 @@ test('the links of Home open their views and folders', async (t) => {
   const opened = () => readFile(path.join(bridge.home, 'opened.txt'), 'utf8').catch(() => '');
   await untilInFolder(bridge.home, async () => (await opened()).trim() !== '', 'the log folder opened');
   assert.equal(await text(page, '#home-msg'), '');
+  assert.deepEqual(errors, []);
+});
+
+test('on Linux the page speaks of Linux keys and names no Mac-only mode', async (t) => {
+  const { page, errors } = await open(t, { settings: { uiLang: 'en' } });
+  // The first status names the host; its words replace the general ones.
+  await page.waitForFunction(() => document.querySelector('#q-display option[value="fullscreen"]').textContent === 'Fullscreen');
+  assert.equal(await text(page, '#q-upscale option[value="metalfx"]'), 'MetalFX');
+  assert.equal(await text(page, '#view-advanced .lead'),
+    "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. " +
+    'In the game, F1, Ctrl+, or L3+R3 on a controller opens the in-game menu.');
+  const hint = await page.$eval('[data-i18n="settings.mouseCaptureHint"]', (node) => node.textContent);
+  assert.equal(hint, 'The cursor stays in the game window while you play; Alt+Tab or Escape frees it.');
+  const pageText = await page.evaluate(() => document.body.textContent);
+  assert.doesNotMatch(pageText, /\(macOS\)|Cmd\+|fn\+F1/);
   assert.deepEqual(errors, []);
 });

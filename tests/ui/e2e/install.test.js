@@ -176,7 +176,8 @@ test('missing requirements: listed first with the Homebrew notice; Install waits
   assert.equal(await text(page, '#prereq-summary'), '2 missing');
   assert.equal(await page.getAttribute('#prereq-summary', 'class'), 'pill bad');
   assert.deepEqual((await prereqRows(page)).slice(0, 3), [['✕', 'CMake'], ['✕', 'SDL2'], ['!', 'PS3 firmware']]);
-  assert.equal(await text(page, '#prereqs > li:first-child .detail'), 'cmake not found; in Terminal: brew install cmake');
+  // This host is Linux: the hint is its package manager, not a Homebrew line for Terminal.
+  assert.equal(await text(page, '#prereqs > li:first-child .detail'), "cmake not found: install it with the system's package manager");
   assert.equal(await visible(page, '#prereq-brew-missing'), true);
   assert.equal(await visible(page, '#prereq-fix'), false);
   // The copy from the settings was identified at start.
@@ -249,10 +250,35 @@ test('Cancel stops the build and says so', async (t) => {
   await page.click('#cancel');
   await waitForMessage(page);
   assert.equal(await text(page, '#install-msg'), 'Cancelled.');
+  // No step is left saying it runs: the one that ran is cancelled.
+  assert.equal(await page.$$eval('#steps .state-running', (rows) => rows.length), 0);
+  assert.ok(await page.$$eval('#steps .state-cancelled .step-state', (rows) => rows.length > 0 && rows.every((row) => row.textContent === 'cancelled')));
   assert.equal(await visible(page, '#cancel'), false);
   assert.equal(await page.isDisabled('#start'), false);
   assert.equal((await calls('cancel_rebuild')).length, 1);
   assert.deepEqual(errors, []);
+});
+
+test('the prerequisites check the install folder the player chose, and again when it changes', async (t) => {
+  const { page, bridge, calls } = await open(t, { settings: (home) => ({ installDir: path.join(home, 'first') }) });
+  // The path shown on the Install folder line.
+  const outPath = () => page.$eval('#prereqs', (list) =>
+    [...list.querySelectorAll('li')].find((row) => row.querySelector('strong')?.textContent === 'Install folder')
+      ?.querySelector('code.path')?.title ?? '');
+  assert.deepEqual((await calls('check_prereqs')).map((call) => call.args.installDir), [path.join(bridge.home, 'first')]);
+  assert.equal(await outPath(), path.join(bridge.home, 'first'));
+
+  // A folder typed in is checked there: its disk, and whether it can be written.
+  const chosen = path.join(bridge.home, 'games', 'vesperun');
+  await page.click('#more-options summary');
+  await page.fill('#out-dir', chosen);
+  await page.dispatchEvent('#out-dir', 'change');
+  await page.waitForFunction((dir) => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.installDir === dir && call.answer), chosen);
+  await page.waitForFunction((dir) => [...document.querySelectorAll('#prereqs code.path')].some((node) => node.title === dir), chosen);
+  const answer = (await calls('check_prereqs')).find((call) => call.args.installDir === chosen).answer.value;
+  assert.equal(answer.checks.find((item) => item.name === 'out').message, `${chosen} (will be created)`);
+  assert.ok(answer.checks.some((item) => item.name === 'disk'), JSON.stringify(answer.checks));
+  assert.equal((await bridge.readSettings()).installDir, chosen);
 });
 
 test('firmware changes are checked once, after the last; a stale report is dropped', async (t) => {
@@ -271,7 +297,8 @@ test('firmware changes are checked once, after the last; a stale report is dropp
     }
   });
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.args.firmware === '/fw/ab' && call.answer));
-  assert.deepEqual((await calls('check_prereqs')).slice(before).map((call) => call.args), [{ firmware: '/fw/ab' }]);
+  const { installDir } = await bridge.readSettings();
+  assert.deepEqual((await calls('check_prereqs')).slice(before).map((call) => call.args), [{ firmware: '/fw/ab', installDir }]);
   await savedAfter(page, sent);
   assert.equal((await bridge.readSettings()).firmwarePath, '/fw/ab');
 
@@ -325,6 +352,8 @@ test('the copy summary for PKG files and for a folder without the game; finding 
   await page.waitForFunction(() => document.getElementById('game-paths').value !== '');
   assert.equal(await page.inputValue('#game-paths'), '/pkgs/Base.PKG\n/pkgs/Patch.PKG');
   assert.equal(await text(page, '#game-summary'), '✓2 PKG files/pkgs/Base.PKG, /pkgs/Patch.PKG');
+  // A copy is in hand: the look-up's "not found" is gone from under it.
+  assert.equal(await text(page, '#install-msg-top'), '');
 
   await bridge.queueDialog(bridge.home);
   await page.click('#pick-game-dir');
@@ -378,7 +407,9 @@ test('Command Line Tools: asked, started, and checked every 15 s until they are 
   await page.click('#prereq-recheck');
   await page.waitForSelector('#prereq-fix:not(.hidden)');
   assert.equal(await text(page, '#prereq-fix'), 'Install the Command Line Tools');
-  assert.equal(await text(page, '#prereqs .hint'), "Apple's free compiler package.");
+  // The page words the hint for the host the status names: this one is Linux.
+  assert.equal(await text(page, '#prereqs .hint'),
+    "The C compiler and git come from the system's package manager (for example: sudo apt-get install build-essential git).");
 
   // This host has no Apple installer: the core's refusal shows as it is.
   await bridge.queueDialog('Yes');

@@ -120,6 +120,16 @@ test('debug mode: a live session captures, then is analysed and zipped once the 
   await page.waitForSelector(`${row} .session-triage`);
   assert.equal(await page.textContent('#report-msg'), '');
   assert.match(await page.textContent(`${row} .session-triage .pill`), /^\d+ errors? · \d+ warnings? · \d+ expected$/);
+  // The player's Stop is no crash: said as a stop, not in the error tone, and
+  // in the page's language.
+  const ending = `${row} .triage-top li.severity-info`;
+  assert.match(await page.textContent(ending), /^the session was ended with Stop, not by a crash · first /);
+  const categories = await page.$$eval(`${row} .session-triage .pill-warn`, (pills) => pills.map((pill) => pill.textContent));
+  assert.ok(!categories.some((text) => text.startsWith('crash')), JSON.stringify(categories));
+  await page.selectOption('#ui-lang', 'pt-BR');
+  await page.waitForFunction((selector) => document.querySelector(selector)?.textContent.startsWith('a sessão foi encerrada com Parar'), ending);
+  await page.selectOption('#ui-lang', 'en');
+  await page.waitForFunction((selector) => document.querySelector(selector)?.textContent.startsWith('the session was ended'), ending);
 
   await page.fill('#report-notes', 'the sky is green');
   await page.click(`${row} .session-zip`);

@@ -66,15 +66,33 @@ describe('messages after Play and at the exit', () => {
     expect(home.startedMessage(started)).toEqual({ text, link });
   });
 
-  // A Stop the player asked for is not a crash; any other exit keeps its code.
+  // A Stop is not a crash, whether the page asked for it or the core says so;
+  // a signal nobody asked for is a crash, in words and in the error tone, with
+  // the log one click away; an exit by itself keeps its code.
+  const exit = (code, more = {}) => ({ code, signal: null, signalName: null, stopped: false, ...more });
+  const segv = exit(-1, { signal: 11, signalName: 'SIGSEGV' });
+  const logLink = { go: 'advanced:log', key: 'home.showLog' };
   test.each([
-    ['en', -1, true, 'The game was stopped.'],
-    ['pt-BR', -1, true, 'O jogo foi encerrado.'],
-    ['en', -1, false, 'The game closed (code -1).'],
-    ['pt-BR', 3, false, 'O jogo fechou (código 3).'],
-  ])('%s exit %i, stop asked %s: %s', (lang, code, stopAsked, want) => {
+    ['en', exit(-1, { signal: 15, signalName: 'SIGTERM' }), true, {}, 'The game was stopped.', null, ''],
+    ['pt-BR', exit(-1, { signal: 15, signalName: 'SIGTERM', stopped: true }), false, {}, 'O jogo foi encerrado.', null, ''],
+    ['en', exit(0), false, {}, 'The game closed (code 0).', null, ''],
+    ['pt-BR', exit(3), false, {}, 'O jogo fechou (código 3).', null, ''],
+    // An older core's bare code.
+    ['en', -1, false, {}, 'The game closed (code -1).', null, ''],
+    ['en', segv, false, {},
+      'The game crashed (segmentation fault). Debug mode (Advanced) records a report of the next run: play there to see what went wrong.',
+      logLink, 'bad'],
+    ['pt-BR', segv, false, {},
+      'O jogo teve uma falha e fechou (falha de segmentação). O modo de depuração (Avançado) grava um relatório da próxima partida: jogue por lá para ver o que deu errado.',
+      logLink, 'bad'],
+    ['en', exit(-1, { signal: 10, signalName: 'SIGBUS' }), false, { debugRun: true },
+      'The game crashed (bus error). Its debug report is under Debug mode (Advanced).', logLink, 'bad'],
+    ['pt-BR', exit(-1, { signal: 40, signalName: null }), false, {},
+      'O jogo teve uma falha e fechou (sinal 40). O modo de depuração (Avançado) grava um relatório da próxima partida: jogue por lá para ver o que deu errado.',
+      logLink, 'bad'],
+  ])('%s exit %o, stop asked %s %o', (lang, payload, stopAsked, options, text, link, tone) => {
     page.lang = lang;
-    expect(home.exitMessage(code, stopAsked)).toBe(want);
+    expect(home.exitMessage(payload, stopAsked, options)).toEqual({ text, link, tone });
   });
 });
 

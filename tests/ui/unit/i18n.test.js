@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { sections } from '../../../ui/js/dict/index.js';
-import { ENGLISH_ONLY, fillPlaceholders, normaliseLanguage, translate } from '../../../ui/js/i18n.js';
+import { DICTIONARY, ENGLISH_ONLY, fillPlaceholders, normaliseLanguage, translate } from '../../../ui/js/i18n.js';
 
 describe('translate', () => {
   const tables = {
@@ -86,5 +86,42 @@ describe('dictionary', () => {
       }
     }
     expect(problems).toEqual([]);
+  });
+});
+
+describe('host words', () => {
+  // Keys, modifiers and hints that only a Mac has; {cmd} is a Homebrew command line.
+  const MAC_WORDS = /\(macOS\)|Cmd\+|fn\+F1|\{cmd\}|: brew install|Apple's free compiler|compilador gratuito da Apple/;
+  const macKeys = Object.keys(DICTIONARY.en).filter((key) => !key.includes('@') &&
+    (MAC_WORDS.test(DICTIONARY.en[key]) || MAC_WORDS.test(DICTIONARY['pt-BR'][key] ?? '')));
+
+  test('the Mac words are found where they are', () => {
+    expect(macKeys).toEqual(expect.arrayContaining([
+      'settings.fullscreen', 'settings.upscaleMetalfx', 'settings.mouseCaptureHint', 'report.hintLive', 'page.advanced',
+      'prereq.msg.notFoundStandIn', 'prereq.msg.notFoundBrew', 'prereq.hint.clt',
+    ]));
+  });
+
+  test.each(['en', 'pt-BR'])('on Linux no text of %s speaks of Mac keys or Homebrew; on macOS they stay', (lang) => {
+    const params = { what: 'SDL2', cmd: 'brew install sdl2' };
+    const onLinux = macKeys.map((key) => [key, translate(lang, key, params, DICTIONARY, 'linux')]);
+    expect(onLinux.filter(([, text]) => MAC_WORDS.test(text) || /brew/i.test(text))).toEqual([]);
+    const onMac = macKeys.map((key) => [key, translate(lang, key, params, DICTIONARY, 'macos')]);
+    expect(onMac.filter(([, text]) => !MAC_WORDS.test(text))).toEqual([]);
+  });
+
+  test.each([
+    ['en', 'linux', 'settings.fullscreen', 'Fullscreen'],
+    ['pt-BR', 'linux', 'settings.fullscreen', 'Tela cheia'],
+    ['en', 'macos', 'settings.fullscreen', 'Fullscreen (macOS)'],
+    ['en', 'linux', 'settings.upscaleMetalfx', 'MetalFX'],
+    ['en', 'linux', 'page.advanced',
+      "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. In the game, F1, Ctrl+, or L3+R3 on a controller opens the in-game menu."],
+    ['pt-BR', 'linux', 'settings.mouseCaptureHint', 'O cursor fica na janela do jogo enquanto você joga; Alt+Tab ou Escape o solta.'],
+    ['en', 'linux', 'prereq.msg.notFoundStandIn', "SDL2 not found; the stand-in build does not use it (the system's package manager has it)"],
+    ['en', 'macos', 'prereq.msg.notFoundStandIn', 'SDL2 not found; the stand-in build does not use it (on macOS: brew install sdl2)'],
+    ['en', 'linux', 'prereq.hint.clt', "The C compiler and git come from the system's package manager (for example: sudo apt-get install build-essential git)."],
+  ])('%s on %s: %s', (lang, host, key, want) => {
+    expect(translate(lang, key, { what: 'SDL2', cmd: 'brew install sdl2' }, DICTIONARY, host)).toBe(want);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import {
-  copySummary, exitMessage, gameLines, installBlocker, lastBuildText, progressText, stepTexts,
+  copySummary, exitMessage, gameLines, installBlocker, lastBuildText, markCancelled, progressText, stepTexts,
 } from '../../../ui/js/advanced-install.js';
 import { BuildTracker } from '../../../ui/js/build-tracker.js';
 import { translate } from '../../../ui/js/i18n.js';
@@ -89,6 +89,14 @@ test('step labels come from the dictionary, else the script title; a running mes
   expect(texts({ id: 'extra', state: 'up-to-date' })).toEqual({ label: 'Title', state: 'up to date' });
   expect(texts({ id: 'compile', state: 'running', message: '12/48 objects' })).toEqual({ label: 'Compile', state: '12/48 objects · running' });
   expect(texts({ id: 'compile', state: 'skip', message: 'stale' }, pt)).toEqual({ label: 'Compilar', state: 'pulado' });
+});
+
+test('after a Cancel, the running step and the pending ones say so; finished ones keep their state', () => {
+  const steps = ['done', 'up-to-date', 'skip', 'error', 'running', 'run'].map((state, i) => ({ id: `s${i}`, title: 'T', state, message: '' }));
+  markCancelled(steps);
+  expect(steps.map((step) => step.state)).toEqual(['done', 'up-to-date', 'skip', 'error', 'cancelled', 'cancelled']);
+  expect(stepTexts({ ...steps[4], id: 'compile', message: '12/48 objects' }, en).state).toBe('cancelled');
+  expect(stepTexts(steps[5], pt).state).toBe('cancelado');
 });
 
 test.each([

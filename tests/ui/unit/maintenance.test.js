@@ -9,6 +9,7 @@ import {
   sessionTitle,
   visibleLines,
 } from '../../../ui/js/maintenance.js';
+import { translate } from '../../../ui/js/i18n.js';
 
 describe('game log lines', () => {
   test.each([
@@ -78,17 +79,21 @@ describe('debug sessions', () => {
     expect(sessionTitle('2024013-235959', 'en')).toBe('2024013-235959');
   });
 
-  const keys = (info, live = false) => sessionPills(info, live).map((pill) => [pill.key, pill.tone, pill.params?.exit]);
+  const pt = (key, params) => translate('pt-BR', key, params);
+  const keys = (info, live = false) => sessionPills(info, live, pt).map((pill) => [pill.key, pill.tone, pill.params?.exit]);
 
+  // How a crash ended is said in the page's language: the signal in words, else its number or the exit code.
   test.each([
     ['live wins over everything', { debug: true, exit: 'signal=11' }, true, [['report.live', 'accent', undefined]]],
     ['stopped with Stop', { debug: true, stopped: true, exit: 'signal=15' }, false, [['report.stopped', 'muted', undefined]]],
-    ['crashed', { debug: true, exit: 'signal=11' }, false, [['report.crashed', 'bad', 'signal=11']]],
+    ['crashed', { debug: true, exit: 'signal=11', signalName: 'SIGSEGV' }, false, [['report.crashed', 'bad', 'falha de segmentação']]],
+    ['crashed by an unnamed signal', { debug: true, exit: 'signal=40', signalName: null }, false, [['report.crashed', 'bad', 'sinal 40']]],
+    ['exited with a code', { debug: true, exit: 'code=3' }, false, [['report.crashed', 'bad', 'código 3']]],
     ['closed normally', { debug: true, exit: 'code=0' }, false, [['report.ended', 'muted', undefined]]],
     ['closed without exit', { debug: true }, false, [['report.ended', 'muted', undefined]]],
     ['old report', { debug: false, exit: 'signal=11' }, false, [['report.oldReport', 'muted', undefined]]],
     ['crash report saved', { debug: true, exit: 'signal=6', crashReport: '/c.ips' }, false,
-      [['report.crashed', 'bad', 'signal=6'], ['report.crashReport', 'bad', undefined]]],
+      [['report.crashed', 'bad', 'sinal 6'], ['report.crashReport', 'bad', undefined]]],
   ])('%s', (_, info, live, want) => {
     expect(keys(info, live)).toEqual(want);
   });

@@ -74,6 +74,7 @@ export const en = {
   'settings.mouseDeadzone': 'Dead zone',
   'settings.mouseCapture': 'Capture the cursor',
   'settings.mouseCaptureHint': 'The cursor stays in the game window while you play; Cmd+Tab or Escape frees it.',
+  'settings.mouseCaptureHint@linux': 'The cursor stays in the game window while you play; Alt+Tab or Escape frees it.',
 
   'settings.rumbleTitle': 'Vibration',
   'settings.rumble': 'Controller vibration',
@@ -163,6 +164,7 @@ export const ptBR = {
   'settings.mouseDeadzone': 'Zona morta',
   'settings.mouseCapture': 'Prender o cursor',
   'settings.mouseCaptureHint': 'O cursor fica na janela do jogo enquanto você joga; Cmd+Tab ou Escape o solta.',
+  'settings.mouseCaptureHint@linux': 'O cursor fica na janela do jogo enquanto você joga; Alt+Tab ou Escape o solta.',
 
   'settings.rumbleTitle': 'Vibração',
   'settings.rumble': 'Vibração do controle',

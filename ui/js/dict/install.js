@@ -72,6 +72,8 @@ export const en = {
   'prereq.howFirmware': 'How to install the firmware',
   'prereq.chooseFirmware': 'Choose the firmware…',
   'prereq.hint.clt': "Apple's free compiler package.",
+  'prereq.hint.clt@linux':
+    "The C compiler and git come from the system's package manager (for example: sudo apt-get install build-essential git).",
   'prereq.hint.disk': 'Free some space on this disk, or choose another install folder.',
   'prereq.hint.firmware':
     "Download the PS3 system software (PS3UPDAT.PUP) from PlayStation's site and install it in RPCS3 " +
@@ -96,6 +98,7 @@ export const en = {
 
   'prereq.msg.venvExisting': "the port's Python environment",
   'prereq.msg.notFoundBrew': '{what} not found; in Terminal: {cmd}',
+  'prereq.msg.notFoundBrew@linux': "{what} not found: install it with the system's package manager",
   'prereq.msg.cmakeOld': '{v}: version 3.20 or newer is needed',
   'prereq.msg.cltMissing': "not installed: Apple's installer brings the compiler and git",
   'prereq.msg.noCompiler': 'no C/C++ compiler: install the Command Line Tools',
@@ -144,6 +147,7 @@ export const en = {
   'state.running': 'running',
   'state.done': 'done',
   'state.error': 'error',
+  'state.cancelled': 'cancelled',
   'game.pkgs.one': '{n} PKG file',
   'game.pkgs.other': '{n} PKG files',
   'prereq.missingN.one': '{n} missing',
@@ -158,6 +162,8 @@ export const en = {
   'prereq.name.venv': 'Python environment',
   'prereq.msg.hostStandIn': '{os} {v} ({arch}): the stand-in port builds here; the real one needs macOS on Apple silicon',
   'prereq.msg.notFoundStandIn': '{what} not found; the stand-in build does not use it (on macOS: {cmd})',
+  'prereq.msg.notFoundStandIn@linux':
+    "{what} not found; the stand-in build does not use it (the system's package manager has it)",
   'prereq.msg.willCreate': 'will be created',
   'prereq.msg.notWritable': 'no permission to write here',
   'prereq.msg.versionUnknown': 'version unknown',
@@ -250,6 +256,8 @@ export const ptBR = {
   'prereq.howFirmware': 'Como instalar o firmware',
   'prereq.chooseFirmware': 'Escolher o firmware…',
   'prereq.hint.clt': 'O pacote de compilador gratuito da Apple.',
+  'prereq.hint.clt@linux':
+    'O compilador C e o git vêm do gerenciador de pacotes do sistema (por exemplo: sudo apt-get install build-essential git).',
   'prereq.hint.disk': 'Libere espaço neste disco ou escolha outra pasta de instalação.',
   'prereq.hint.firmware':
     'Baixe o software do sistema do PS3 (PS3UPDAT.PUP) no site da PlayStation e instale-o no RPCS3 ' +
@@ -265,6 +273,7 @@ export const ptBR = {
 
   'prereq.msg.venvExisting': 'o ambiente Python do port',
   'prereq.msg.notFoundBrew': '{what} não encontrado; no Terminal: {cmd}',
+  'prereq.msg.notFoundBrew@linux': '{what} não encontrado: instale pelo gerenciador de pacotes do sistema',
   'prereq.msg.cmakeOld': '{v}: é preciso a versão 3.20 ou mais nova',
   'prereq.msg.cltMissing': 'não instaladas: o instalador da Apple traz o compilador e o git',
   'prereq.msg.noCompiler': 'nenhum compilador C/C++: instale as Command Line Tools',
@@ -314,6 +323,7 @@ export const ptBR = {
   'state.running': 'em andamento',
   'state.done': 'concluído',
   'state.error': 'erro',
+  'state.cancelled': 'cancelado',
   'game.pkgs.one': '{n} arquivo PKG',
   'game.pkgs.other': '{n} arquivos PKG',
   'prereq.missingN.one': '{n} faltando',
@@ -328,6 +338,8 @@ export const ptBR = {
   'prereq.name.venv': 'Ambiente Python',
   'prereq.msg.hostStandIn': '{os} {v} ({arch}): o port de teste compila aqui; o de verdade precisa de macOS em Apple silicon',
   'prereq.msg.notFoundStandIn': '{what} não encontrado; a compilação de teste não usa (no macOS: {cmd})',
+  'prereq.msg.notFoundStandIn@linux':
+    '{what} não encontrado; a compilação de teste não usa (o gerenciador de pacotes do sistema tem)',
   'prereq.msg.willCreate': 'será criada',
   'prereq.msg.notWritable': 'sem permissão de escrita aqui',
   'prereq.msg.versionUnknown': 'versão desconhecida',

@@ -18,6 +18,8 @@ export const en = {
   'report.play': 'Play in debug mode',
   'report.hintLive':
     'Go to the spot that looks wrong and press F12 in the game, or click Capture this frame here (Cmd+Tab back to this window). Each press captures the next frame the game draws; capture as many as you like, then close the game.',
+  'report.hintLive@linux':
+    'Go to the spot that looks wrong and press F12 in the game, or click Capture this frame here (Alt+Tab back to this window). Each press captures the next frame the game draws; capture as many as you like, then close the game.',
   'report.hintNotDiag':
     'The game was started with the normal Play, so it is not logging problems or capturing frames. Stop it and start it again with Play in debug mode.',
   'report.hintIdle':
@@ -36,11 +38,16 @@ export const en = {
   'report.live': 'running',
   'report.stopped': 'stopped with Stop',
   'report.crashed': 'crashed ({exit})',
+  'report.exitCode': 'code {code}',
   'report.ended': 'closed',
   'report.oldReport': 'diagnostic report (no session index)',
   'report.crashReport': 'macOS crash report saved',
   'report.rowMeta': '{captures} · log {log} · {size} on disk',
   'report.triageNone': 'Not analysed yet.',
+  'report.end.signal': 'the game crashed: {signal}',
+  'report.end.code': 'the game exited with code {code}',
+  'report.end.crashReport': 'a crash report was found',
+  'report.end.stopped': 'the session was ended with Stop, not by a crash',
   'report.triageCounts': '{errors} · {warnings} · {expected}',
   'report.stale': 'The log changed since: analyse again.',
   'report.clean': 'Nothing beyond the expected lines.',
@@ -108,6 +115,8 @@ export const ptBR = {
   'report.play': 'Jogar no modo de depuração',
   'report.hintLive':
     'Vá até o ponto que parece errado e aperte F12 no jogo, ou clique em Capturar este quadro aqui (Cmd+Tab volta para esta janela). Cada toque captura o próximo quadro que o jogo desenha; capture quantos quiser e depois feche o jogo.',
+  'report.hintLive@linux':
+    'Vá até o ponto que parece errado e aperte F12 no jogo, ou clique em Capturar este quadro aqui (Alt+Tab volta para esta janela). Cada toque captura o próximo quadro que o jogo desenha; capture quantos quiser e depois feche o jogo.',
   'report.hintNotDiag':
     'O jogo foi aberto com o Jogar normal, então não está registrando problemas nem capturando quadros. Feche-o e abra de novo com Jogar no modo de depuração.',
   'report.hintIdle':
@@ -126,11 +135,16 @@ export const ptBR = {
   'report.live': 'rodando',
   'report.stopped': 'parado com Parar',
   'report.crashed': 'travou ({exit})',
+  'report.exitCode': 'código {code}',
   'report.ended': 'fechado',
   'report.oldReport': 'relatório de diagnóstico (sem índice da sessão)',
   'report.crashReport': 'relatório de falha do macOS salvo',
   'report.rowMeta': '{captures} · log {log} · {size} em disco',
   'report.triageNone': 'Ainda não analisada.',
+  'report.end.signal': 'o jogo teve uma falha: {signal}',
+  'report.end.code': 'o jogo fechou com o código {code}',
+  'report.end.crashReport': 'um relatório de falha foi encontrado',
+  'report.end.stopped': 'a sessão foi encerrada com Parar, não por uma falha',
   'report.triageCounts': '{errors} · {warnings} · {expected}',
   'report.stale': 'O log mudou desde então: analise de novo.',
   'report.clean': 'Nada além das linhas esperadas.',

@@ -27,6 +27,9 @@ export const en = {
   'page.advanced':
     "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. " +
     'In the game, F1 (fn+F1), Cmd+, or L3+R3 on a controller opens the in-game menu.',
+  'page.advanced@linux':
+    "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. " +
+    'In the game, F1, Ctrl+, or L3+R3 on a controller opens the in-game menu.',
   'controls.title': 'Controls',
   'controls.lead':
     'Click a cell, then press the key, mouse button or controller button for it. Every change is written at once; ' +
@@ -66,6 +69,9 @@ export const ptBR = {
   'page.advanced':
     'Instalar e recompilar o jogo, atualizações, o log do jogo, relatórios de problemas e variáveis extras. ' +
     'No jogo, F1 (fn+F1), Cmd+, ou L3+R3 no controle abre o menu do jogo.',
+  'page.advanced@linux':
+    'Instalar e recompilar o jogo, atualizações, o log do jogo, relatórios de problemas e variáveis extras. ' +
+    'No jogo, F1, Ctrl+, ou L3+R3 no controle abre o menu do jogo.',
   'controls.title': 'Controles',
   'controls.lead':
     'Clique numa célula e aperte a tecla, o botão do mouse ou o botão do controle que quer usar. Cada mudança é ' +
