@@ -87,9 +87,10 @@ function createDialog() {
     event.preventDefault();
     asking?.back();
   });
-  // Closed by the browser itself (a second Escape): called off.
+  // Closed by the browser itself (a second Escape): called off. The event
+  // comes a task later, so a dialog open again by then holds a newer question.
   dialog.addEventListener('close', () => {
-    if (asking)
+    if (asking && !dialog.open)
       finish(asking.cancelled);
   });
   document.body.append(dialog);

@@ -327,3 +327,30 @@ test('every control of every view and Advanced tab is one the pad can reach and 
   }
   assert.deepEqual(errors, []);
 });
+
+test("a question asked as soon as the last is answered stays open; the mouse and keyboard get the window's dialogs", async (t) => {
+  const { page, bridge, errors, calls } = await openStopping(t, { settings: { uiLang: 'en' }, init: fakeGamepads });
+  await setPad(page, { buttons: [] });
+  await pressPad(page, 'down');
+  await page.evaluate(() => import('./js/bridge.js').then((bridge) => {
+    window.__answers2 = bridge.confirmDialog('First?').then((first) =>
+      bridge.confirmDialog('Second?', { okLabel: 'Go', cancelLabel: 'Stay' }).then((second) => [first, second]));
+  }));
+  await dialogShows(page, 'pad-confirm');
+  await pressPad(page, 'right');
+  await pressPad(page, 'a');
+  await page.waitForFunction(() => document.querySelector('.pad-dialog-text')?.textContent === 'Second?');
+  await padSeen(page);
+  assert.equal(await page.isVisible('#pad-dialog'), true);
+  assert.deepEqual(await page.$$eval('#pad-dialog button', (nodes) => nodes.map((node) => node.textContent)), ['Stay', 'Go']);
+  await pressPad(page, 'b');
+  assert.deepEqual(await page.evaluate(() => window.__answers2), [true, false]);
+
+  // A key press hands the page back to the keyboard: the same question goes to the window.
+  await page.keyboard.press('Shift');
+  await bridge.queueDialog('Yes');
+  assert.equal(await page.evaluate(() => import('./js/bridge.js').then((b) => b.confirmDialog('Native?'))), true);
+  assert.equal((await calls('dialog_message')).at(-1).args.message, 'Native?');
+  assert.equal(await page.isVisible('#pad-dialog'), false);
+  assert.deepEqual(errors, []);
+});
