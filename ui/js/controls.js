@@ -162,8 +162,9 @@ function startCapture(device, control) {
   if (state.capture?.device === device && state.capture?.control === control)
     return;
   const held = device === 'controller' ? pressedPadButtons(firstPad(readPads())) : new Set();
-  state.capture = { device, control, held, byPad: padInUse() };
-  say({ key: 'controls.captureHint' });
+  const byPad = device === 'controller' && padInUse();
+  state.capture = { device, control, held, byPad };
+  say({ key: byPad ? 'controls.captureHintPad' : 'controls.captureHint' });
   drawTable();
   byId('controls-body')
     .querySelector(`.bind-cell[data-device="${device}"][data-control="${control}"]`)?.focus();

@@ -252,6 +252,7 @@ test('the pad alone: a first run chooses the copy in the page, installs, plays, 
   await padUntil(page, 'left', cell('controller', 'cross'));
   await pressPad(page, 'a');
   await page.waitForSelector(`${cell('controller', 'cross')}.capturing`);
+  assert.match(await page.textContent('#controls-msg'), /^Press the controller button for this control\. ○ \/ B cancels/);
   await pressPad(page, 'b');
   await page.waitForSelector(`${cell('controller', 'cross')}:not(.capturing)`);
   assert.equal(await page.textContent(cell('controller', 'cross')), '✕ / A');
