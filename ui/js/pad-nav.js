@@ -188,9 +188,9 @@ function resumed(view) {
 
 function focusNode(node) {
   showRing(true);
-  remember(node);
   node.focus({ preventScroll: false, focusVisible: true });
   node.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  remember(node);
 }
 
 function sidebarButton() {
