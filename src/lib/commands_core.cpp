@@ -1,6 +1,29 @@
 // Commands of the application core: the Play request and the system helpers.
+#include "app/subfolders.hpp"
+#include "app/text.hpp"
 #include "lib/command_table.hpp"
 #include "platform/opener.hpp"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder list_folders lists: the one asked for, tidied ("a/./b/" is
+// "a/b"), or the home folder when none was asked for.
+Result<fs::path> folder_to_list(const std::optional<std::string>& asked, const fs::path& home) {
+    if (!asked || trim(*asked).empty())
+        return home;
+    fs::path folder = fs::path(std::string(trim(*asked))).lexically_normal();
+    if (!folder.is_absolute())
+        return fail(*asked + ": not a full path");
+    if (folder.has_relative_path() && !folder.has_filename())
+        folder = folder.parent_path();
+    return folder;
+}
+
+} // namespace
 
 void add_core_commands(CommandTable& table) {
     table.add({"take_play_request", Runs::Ordered, [](AppHandle& app, const Args&) -> Result<Json> {
@@ -15,5 +38,13 @@ void add_core_commands(CommandTable& table) {
                    const auto path = TRY(args.text("path"));
                    TRY(platform::reveal(path));
                    return nullptr;
+               }});
+    // The page's own folder browser (used where a native dialog can't be: a
+    // game controller never reaches one): {"path", "folders": [names]}.
+    table.add({"list_folders", Runs::Worker, [](AppHandle& app, const Args& args) -> Result<Json> {
+                   const auto asked = TRY(args.optional_text("path"));
+                   const fs::path folder = TRY(folder_to_list(asked, app.places.home));
+                   const auto folders = TRY(list_subfolders(folder));
+                   return Json{{"path", path_text(folder)}, {"folders", folders}};
                }});
 }

@@ -148,3 +148,20 @@ TEST(PageContract, StageWeightsAnswerAsTheTrackerWeighs) {
     EXPECT_EQ(run_table_command("stage_longest", Json::object()).value(),
               Json::parse(R"({"ppu": 500, "compile": 100})"));
 }
+
+// The page's own folder browser (for the game controller) reads {path, folders}
+// and joins each name to that path to go further in.
+TEST(PageContract, FolderListingIsWhatThePagesBrowserReads) {
+    ASSERT_TRUE(page_commands().contains("list_folders"));
+    TempDir home;
+    ScopedEnv h("HOME", home.path().string());
+    fs::create_directories(home / "copy/USRDIR");
+    const auto top = run_table_command("list_folders", Json::object());
+    ASSERT_TRUE(top) << top.error();
+    ASSERT_EQ(top->at("folders"), Json::array({"copy"}));
+    const std::string inside =
+        top->at("path").get<std::string>() + "/" + top->at("folders")[0].get<std::string>();
+    const auto next = run_table_command("list_folders", {{"path", inside}});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(*next, (Json{{"path", inside}, {"folders", {"USRDIR"}}}));
+}

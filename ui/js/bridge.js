@@ -186,8 +186,27 @@ function pageLanguage() {
   return globalThis.document?.documentElement.lang ?? '';
 }
 
-/** Native open dialog; resolves to a path, a list of paths (`multiple`) or null when cancelled. */
+// Dialogs the page answers itself, or null: see answerDialogsWith().
+let ownDialogs = null;
+
+/**
+ * Lets the page answer some dialogs itself (a game controller never reaches a
+ * native one): `confirm(question, {title, kind, okLabel, cancelLabel})` for
+ * yes/no questions and `folder({title, defaultPath})` for folder pickers each
+ * give a promise of the dialog's answer, or null to leave it to the window.
+ */
+export function answerDialogsWith(handler) {
+  ownDialogs = handler;
+}
+
+/**
+ * Open dialog; resolves to a path, a list of paths (`multiple`) or null when
+ * cancelled. A single folder may be chosen in the page (answerDialogsWith).
+ */
 export function openDialog({ directory = false, multiple = false, filters = [], title, defaultPath } = {}) {
+  const own = directory && !multiple ? ownDialogs?.folder?.({ title, defaultPath }) : null;
+  if (own)
+    return own;
   return invoke('dialog_open', { directory, multiple, filters, title, defaultPath, lang: pageLanguage() });
 }
 
@@ -207,8 +226,14 @@ export function confirmButtons({ okLabel, cancelLabel } = {}) {
   return { buttons: [ok, cancelLabel ?? 'No'], ok };
 }
 
-/** Asks a yes/no question; true exactly when the OK button was pressed. */
+/**
+ * Asks a yes/no question; true exactly when the OK button was pressed. The
+ * page may ask it in a box of its own (answerDialogsWith).
+ */
 export async function confirmDialog(question, { title = '', kind = 'info', okLabel, cancelLabel } = {}) {
+  const own = ownDialogs?.confirm?.(question, { title, kind, okLabel, cancelLabel });
+  if (own)
+    return own;
   const { buttons, ok } = confirmButtons({ okLabel, cancelLabel });
   const pressed = await messageDialog(question, { title, kind, buttons });
   return pressed === ok;

@@ -273,6 +273,19 @@ export function capturePadButton(pressed, stillHeld) {
   return PAD_BUTTONS.find((name) => pressed.has(name) && !stillHeld.has(name)) ?? null;
 }
 
+/**
+ * What a controller capture does with the buttons pressed now: {bind: name}
+ * for its next input (capturePadButton), {cancel: true} when that is B and the
+ * pad itself started the capture (`byPad`: B backs out, as it does everywhere
+ * for a pad player; the pick list still offers B), or null to keep waiting.
+ */
+export function padCaptureStep(pressed, { held, byPad = false }) {
+  const name = capturePadButton(pressed, held);
+  if (!name)
+    return null;
+  return name === 'b' && byPad ? { cancel: true } : { bind: name };
+}
+
 /** The vibration test's magnitude for a strength setting in percent. */
 export function rumbleMagnitude(strength) {
   return Math.min(1, Math.max(0, Number(strength) || 0) / 100);

@@ -7,10 +7,11 @@
 // table and listens to the keyboard, the mouse and the first gamepad.
 import { errorText, invoke } from './bridge.js';
 import {
-  CONTROLS, DEVICES, bindInput, capturePadButton, defaultBindings, firstPad, heldControls, inputLabel, keyName,
-  loadBindings, mouseName, PAD_PICKS, pressedPadButtons, rowLabel, rumbleMagnitude, unbind, wheelName,
+  CONTROLS, DEVICES, bindInput, defaultBindings, firstPad, heldControls, inputLabel, keyName,
+  loadBindings, mouseName, PAD_PICKS, padCaptureStep, pressedPadButtons, rowLabel, rumbleMagnitude, unbind, wheelName,
 } from './controls-map.js';
 import { byId, el } from './dom.js';
+import { padInUse } from './input-source.js';
 import { addRefresher, bindSelect, bindSlider, bindSwitch } from './settings-bind.js';
 import { flashSaved, page, reveal, t } from './shell.js';
 
@@ -19,7 +20,8 @@ const PRESS_KEYS = { keyboard: 'controls.pressKey', mouseButtons: 'controls.pres
 const state = {
   bindings: defaultBindings(),
   path: '',
-  // null, or {device, control, held} (held: the pad buttons down when it began)
+  // null, or {device, control, held, byPad} (held: the pad buttons down when it
+  // began; byPad: the pad began it, so its B backs out)
   capture: null,
   held: { keyboard: new Set(), mouseButtons: new Set(), controller: new Set() },
   message: null, // {key, params} or {text}
@@ -160,8 +162,9 @@ function startCapture(device, control) {
   if (state.capture?.device === device && state.capture?.control === control)
     return;
   const held = device === 'controller' ? pressedPadButtons(firstPad(readPads())) : new Set();
-  state.capture = { device, control, held };
-  say({ key: 'controls.captureHint' });
+  const byPad = device === 'controller' && padInUse();
+  state.capture = { device, control, held, byPad };
+  say({ key: byPad ? 'controls.captureHintPad' : 'controls.captureHint' });
   drawTable();
   byId('controls-body')
     .querySelector(`.bind-cell[data-device="${device}"][data-control="${control}"]`)?.focus();
@@ -388,12 +391,14 @@ function poll(now) {
     return;
   const pressed = pressedPadButtons(firstPad(readPads()));
   const capture = state.capture;
-  if (capture?.device === 'controller') {
-    const name = capturePadButton(pressed, capture.held);
-    if (name) {
-      state.padBoundAt = now;
-      bind('controller', capture.control, name);
-    }
+  const step = capture?.device === 'controller' ? padCaptureStep(pressed, capture) : null;
+  if (step) {
+    // The press that ends a capture is this view's, not the page navigation's.
+    state.padBoundAt = now;
+    if (step.cancel)
+      cancelCapture();
+    else
+      bind('controller', capture.control, step.bind);
   }
   if (!sameSet(pressed, state.held.controller)) {
     state.held.controller = pressed;

@@ -6,12 +6,13 @@ import graphics from './graphics.js';
 import home from './home.js';
 import keptAside from './kept-aside.js';
 import maintenance from './maintenance.js';
+import padDialogs from './pad-dialogs.js';
 import padNav from './pad-nav.js';
 import saves from './saves.js';
 import updates from './updates.js';
 import { registerView, start } from './shell.js';
 
-for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance, updates, keptAside, padNav])
+for (const view of [home, graphics, game, saves, controls, advancedInstall, maintenance, updates, keptAside, padDialogs, padNav])
   registerView(view);
 
 start().catch((error) => console.error('start-up failed:', error));

@@ -3,13 +3,14 @@
 // between the page's controls in screen order, A (cross) activates, B
 // (circle) backs out of a capture or to the sidebar, L1/R1 switch views, and
 // left/right change a focused slider or select. While the Controls view is
-// capturing a controller button, or the focus is in its table (the live
-// tester), the pad belongs to that view and moves nothing here except the
-// focus out of the table.
+// capturing a controller button the pad belongs to that view. While a modal
+// dialog of the page is open (pad-dialogs.js) the pad moves only inside it,
+// and B is the dialog's cancel.
 // Hooks: see shell.js.
 import { cancelCapture, capturing, padOwnedAt } from './controls.js';
 import { buttonDown, firstPad } from './controls-map.js';
 import { all, byId } from './dom.js';
+import { notePad, notePointer } from './input-source.js';
 import { goTo, page, VIEWS } from './shell.js';
 
 // Standard gamepad button indexes.
@@ -27,7 +28,8 @@ const STICK_THRESHOLD = 0.5;
 export const REPEAT_DELAY_MS = 400;
 export const REPEAT_EVERY_MS = 120;
 
-const FOCUSABLE = 'button, select, input, textarea, a[href], [tabindex]:not([tabindex="-1"])';
+// A <summary> is the toggle of its section, reachable when the section is closed.
+const FOCUSABLE = 'button, select, input, textarea, summary, a[href], [tabindex]:not([tabindex="-1"])';
 
 /** The pad's logical buttons held now: a, b, l1, r1 and the four directions (D-pad or left stick). */
 export function padState(pad) {
@@ -102,18 +104,51 @@ export function nextBox(from, items, direction) {
   return ordered[ordered.indexOf(from) + sign] ?? null;
 }
 
-// ---- the page ------------------------------------------------------------------
-
-function visible(node) {
-  if (node.disabled || node.closest('.hidden'))
+/**
+ * Whether the pad may move to a control. `control` is what the page shows of
+ * it ({tag, disabled, hidden, width, height, visibility}); `ancestors` are the
+ * elements around it from its parent up, each {tag, hidden, open}. Out of
+ * reach: a disabled, hidden or invisible control, one without a box on
+ * screen, and one inside a hidden part or a closed <details>, except that
+ * section's own <summary>, which opens it.
+ */
+export function reachable(control, ancestors) {
+  if (control.disabled || control.hidden || control.visibility === 'hidden' ||
+      !(control.width > 0 && control.height > 0))
     return false;
-  const rect = node.getBoundingClientRect();
-  return rect.width > 0 && rect.height > 0 && getComputedStyle(node).visibility !== 'hidden';
+  const ownToggle = (index) => index === 0 && control.tag === 'summary';
+  return ancestors.every((each, index) =>
+    !each.hidden && !(each.tag === 'details' && !each.open && !ownToggle(index)));
 }
 
-// The controls the pad can reach in one part of the page, as boxes in
-// viewport coordinates.
-function targets(root) {
+// ---- the page ------------------------------------------------------------------
+
+function hiddenNode(node) {
+  return node.classList.contains('hidden') || node.hidden || node.inert;
+}
+
+function visible(node) {
+  const rect = node.getBoundingClientRect();
+  const control = {
+    tag: node.localName, disabled: node.disabled === true, hidden: hiddenNode(node),
+    width: rect.width, height: rect.height, visibility: getComputedStyle(node).visibility,
+  };
+  const ancestors = [];
+  for (let each = node.parentElement; each; each = each.parentElement)
+    ancestors.push({ tag: each.localName, hidden: hiddenNode(each), open: each.open === true });
+  return reachable(control, ancestors);
+}
+
+/** The page's open modal dialog (the pad's whole world while it is open), or null. */
+function openModal() {
+  return document.querySelector('dialog[open]');
+}
+
+/**
+ * The controls the pad can reach in one part of the page, as boxes
+ * {node, x, y, w, h} in viewport coordinates.
+ */
+export function targets(root) {
   if (!root)
     return [];
   return all(FOCUSABLE, root).filter(visible).map((node) => {
@@ -127,10 +162,35 @@ function showRing(on) {
   document.documentElement.classList.toggle('pad-nav', on);
 }
 
+// Where the pad's focus last was in a view ({view, x, y}: the centre of its
+// box), so a press after a redraw took the focused control away goes on from there.
+let lastSpot = null;
+
+function remember(node) {
+  if (!byId(`view-${page.view}`)?.contains(node))
+    return;
+  const rect = node.getBoundingClientRect();
+  lastSpot = { view: page.view, x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+}
+
+/** The box nearest to a spot, or null. */
+export function nearestBox(spot, items) {
+  const distance = (box) => Math.hypot(box.x + box.w / 2 - spot.x, box.y + box.h / 2 - spot.y);
+  return [...items].sort((a, b) => distance(a) - distance(b))[0] ?? null;
+}
+
+// The control nearest to where the focus was before it was lost, in the view shown.
+function resumed(view) {
+  if (!view || lastSpot?.view !== page.view)
+    return null;
+  return nearestBox(lastSpot, targets(view))?.node ?? null;
+}
+
 function focusNode(node) {
   showRing(true);
   node.focus({ preventScroll: false, focusVisible: true });
   node.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  remember(node);
 }
 
 function sidebarButton() {
@@ -141,12 +201,22 @@ function sidebarButton() {
 // right from the sidebar enters the view, left from the view's left edge
 // returns to the sidebar.
 function move(direction) {
+  const modal = openModal();
+  if (modal) {
+    moveWithin(modal, direction);
+    return;
+  }
   const sidebar = document.querySelector('.sidebar');
   const view = byId(`view-${page.view}`);
   const node = document.activeElement;
   const inSidebar = sidebar?.contains(node) && node !== sidebar;
   const inView = view?.contains(node) && node !== view;
   if (!inSidebar && !inView) {
+    const spot = resumed(view);
+    if (spot) {
+      focusNode(spot);
+      return;
+    }
     const button = sidebarButton();
     if (button)
       focusNode(button);
@@ -167,6 +237,19 @@ function move(direction) {
     focusNode(next.node);
   else if (inView && direction === 'left' && sidebarButton())
     focusNode(sidebarButton());
+}
+
+// Inside one part of the page (a dialog): from control to control, starting at its first.
+function moveWithin(root, direction) {
+  const node = document.activeElement;
+  const inside = root.contains(node) && node !== root;
+  if (inside && (direction === 'left' || direction === 'right') && changeValue(node, direction === 'right' ? 1 : -1))
+    return;
+  const items = targets(root);
+  const current = inside ? items.find((item) => item.node === node) : null;
+  const next = current ? nextBox(current, items, direction) : screenOrder(items)[0];
+  if (next)
+    focusNode(next.node);
 }
 
 function sameRow(a, b) {
@@ -206,14 +289,22 @@ function activate() {
     return;
   }
   showRing(true);
+  remember(node);
   if (node instanceof HTMLInputElement && ['checkbox', 'radio', 'button', 'submit'].includes(node.type))
     node.click();
-  else if (node instanceof HTMLButtonElement || node instanceof HTMLAnchorElement)
+  else if (node instanceof HTMLButtonElement || node instanceof HTMLAnchorElement || node.localName === 'summary')
     node.click();
 }
 
-// B: out of a capture, else from the view back to its sidebar button.
+// B: a dialog's cancel (one step back in it), out of a capture, else from the
+// view back to its sidebar button.
 function back() {
+  const modal = openModal();
+  if (modal) {
+    if (modal.dispatchEvent(new Event('cancel', { cancelable: true })))
+      modal.close();
+    return;
+  }
   if (cancelCapture())
     return;
   const button = sidebarButton();
@@ -222,6 +313,8 @@ function back() {
 }
 
 function switchView(step) {
+  if (openModal())
+    return;
   const index = VIEWS.indexOf(page.view);
   const view = VIEWS[(index + step + VIEWS.length) % VIEWS.length];
   goTo(view);
@@ -230,17 +323,9 @@ function switchView(step) {
     focusNode(button);
 }
 
-function inTester() {
-  return page.view === 'controls' && byId('controls-body')?.contains(document.activeElement);
-}
-
+// The Controls view's live tester lights its rows from the same presses; here
+// they act as anywhere else (A on a cell starts its capture).
 function act(press) {
-  if (inTester()) {
-    // The live tester keeps every button but the directions, which lead out of it.
-    if (DIRECTIONS.includes(press))
-      move(press);
-    return;
-  }
   if (DIRECTIONS.includes(press))
     move(press);
   else if (press === 'a')
@@ -278,6 +363,8 @@ function poll(now) {
   // later) but do nothing here.
   const presses = pressesOf(held, pad.before, pad.timers, now);
   pad.before = held;
+  if (presses.length)
+    notePad();
   if (!padOwnedAt(now)) {
     for (const press of presses)
       act(press);
@@ -293,6 +380,8 @@ function startPolling() {
 // ---- keyboard ------------------------------------------------------------------
 
 function onKeyDown(event) {
+  if (event.key === 'Escape' && openModal())
+    return; // the dialog's own cancel
   if (event.key === 'Tab') {
     showRing(true);
     return;
@@ -315,6 +404,8 @@ export default {
   bind() {
     window.addEventListener('gamepadconnected', startPolling);
     document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keydown', notePointer, true);
+    document.addEventListener('mousedown', notePointer, true);
     document.addEventListener('mousemove', () => showRing(false), { passive: true });
     document.addEventListener('mousedown', () => showRing(false), { passive: true });
   },

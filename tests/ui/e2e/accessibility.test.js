@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import { fakeGamepads, pressPad, setPad } from './gamepad.js';
 import { openLauncher, ROOT } from './harness.js';
 
 const VIEWS = ['home', 'graphics', 'performance', 'game', 'controls'];
@@ -39,5 +40,42 @@ test('axe-core finds nothing on any view or tab, in either language', async (t) 
   await page.selectOption('#ui-lang', 'pt-BR');
   await page.waitForFunction(() => document.documentElement.lang.startsWith('pt'));
   found.push(...await everyView(page, 'pt-BR'));
+  assert.deepEqual(found, []);
+});
+
+test("axe-core finds nothing in the page's own yes/no box and folder chooser", async (t) => {
+  const { page, close } = await openLauncher({ settings: { uiLang: 'en' }, init: fakeGamepads });
+  t.after(close);
+  await page.addScriptTag({ content: await readFile(path.join(ROOT, 'node_modules/axe-core/axe.min.js'), 'utf8') });
+  // A pad press makes the pad the hand in use; the page then asks in its own dialogs.
+  await setPad(page, { buttons: [] });
+  await pressPad(page, 'down');
+  const inDialog = async (where) => {
+    await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+    const results = await page.evaluate(async () => window.axe.run(document.getElementById('pad-dialog'), { resultTypes: ['violations'] }));
+    return results.violations.flatMap((rule) => rule.nodes.map((node) => `${where}: ${rule.id}: ${node.target.join(' ')}`));
+  };
+  const found = [];
+
+  await page.evaluate(() => import('./js/bridge.js').then((bridge) => {
+    window.__answer = bridge.confirmDialog('Delete the save?', { title: 'Confirm', kind: 'warning' });
+  }));
+  await page.waitForSelector('#pad-dialog[open].pad-confirm');
+  found.push(...await inDialog('yes/no'));
+  await pressPad(page, 'a'); // on No, where the box opens
+  assert.equal(await page.evaluate(() => window.__answer), false);
+
+  await page.evaluate(() => import('./js/bridge.js').then((bridge) => {
+    window.__answer = bridge.openDialog({ directory: true, title: 'Choose the game folder' });
+  }));
+  await page.waitForSelector('#pad-dialog[open].pad-chooser');
+  found.push(...await inDialog('chooser'));
+  await page.$eval('#pad-dialog [data-action="browse"]', (node) => node.click());
+  await page.waitForSelector('#pad-dialog [data-action="pick"]');
+  found.push(...await inDialog('folder browser'));
+  await pressPad(page, 'b'); // back to the chooser
+  await page.waitForSelector('#pad-dialog [data-action="browse"]');
+  await pressPad(page, 'b'); // called off
+  assert.equal(await page.evaluate(() => window.__answer), null);
   assert.deepEqual(found, []);
 });

@@ -1,4 +1,4 @@
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import { confirmButtons, createBridge, isUnknownCommand, nativeTransport } from '../../../ui/js/bridge.js';
 
 function nativeHost() {
@@ -120,5 +120,49 @@ test('a call sent early goes out at once and its answer, failure included, is co
     await expect(fresh).resolves.toEqual({ uiLang: 'pt-BR' });
   } finally {
     globalThis.window = saved;
+  }
+});
+
+test('the page may answer yes/no questions and single folder pickers itself; the rest, and what it declines, go to the window', async () => {
+  const posted = [];
+  const host = {
+    location: { search: '' },
+    webkit: { messageHandlers: { vesperun: { postMessage: (text) => posted.push(JSON.parse(text)) } } },
+  };
+  const saved = globalThis.window;
+  globalThis.window = host;
+  vi.resetModules();
+  try {
+    const { answerDialogsWith, confirmDialog, openDialog } = await import('../../../ui/js/bridge.js');
+    const asked = [];
+    let answering = true;
+    answerDialogsWith({
+      confirm: (question, options) => (answering ? (asked.push([question, options]), Promise.resolve(true)) : null),
+      folder: (options) => (answering ? (asked.push(['folder', options]), Promise.resolve('/home/player/copy')) : null),
+    });
+
+    await expect(confirmDialog('Delete?', { kind: 'warning', okLabel: 'Delete' })).resolves.toBe(true);
+    await expect(openDialog({ directory: true, title: 'Game', defaultPath: '/home' })).resolves.toBe('/home/player/copy');
+    expect(asked).toEqual([
+      ['Delete?', { title: '', kind: 'warning', okLabel: 'Delete', cancelLabel: undefined }],
+      ['folder', { title: 'Game', defaultPath: '/home' }],
+    ]);
+    expect(posted).toEqual([]);
+
+    // Files and several folders at once stay native, and so does all once the page declines.
+    openDialog({ filters: [{ name: 'PKG', extensions: ['pkg'] }] });
+    openDialog({ directory: true, multiple: true });
+    answering = false;
+    const native = confirmDialog('Start anyway?');
+    openDialog({ directory: true });
+    expect(posted.map((call) => [call.cmd, call.args.directory ?? call.args.message])).toEqual([
+      ['dialog_open', false], ['dialog_open', true], ['dialog_message', 'Start anyway?'], ['dialog_open', true],
+    ]);
+    host.__vesperun.reply(posted[2].id, { ok: true, value: 'No' });
+    await expect(native).resolves.toBe(false);
+    expect(asked).toHaveLength(2);
+  } finally {
+    globalThis.window = saved;
+    vi.resetModules();
   }
 });

@@ -1,9 +1,9 @@
 import { describe, expect, test } from 'vitest';
 import {
   CONTROL_NAMES, bindInput, canonical, capturePadButton, defaultBindings, heldControls, inputLabel, keyName,
-  loadBindings, mouseName, pressedPadButtons, rowLabel, rumbleMagnitude, wheelName,
+  loadBindings, mouseName, padCaptureStep, pressedPadButtons, rowLabel, rumbleMagnitude, wheelName,
 } from '../../../ui/js/controls-map.js';
-import { nextBox, padState, pressesOf, REPEAT_DELAY_MS, REPEAT_EVERY_MS } from '../../../ui/js/pad-nav.js';
+import { nearestBox, nextBox, padState, pressesOf, reachable, REPEAT_DELAY_MS, REPEAT_EVERY_MS } from '../../../ui/js/pad-nav.js';
 import { translate } from '../../../ui/js/i18n.js';
 
 const t = (key, params) => translate('en', key, params);
@@ -105,6 +105,20 @@ describe('bindings', () => {
     expect(capturePadButton(new Set(['a']), stillHeld)).toBe('a');
   });
 
+  test('a capture the pad started backs out on B; one the mouse started binds B like any button', () => {
+    const byPad = { held: new Set(['a']), byPad: true };
+    expect(padCaptureStep(new Set(['a']), byPad)).toBe(null);
+    expect(padCaptureStep(new Set(['b']), byPad)).toEqual({ cancel: true });
+    expect(padCaptureStep(new Set(['x']), byPad)).toEqual({ bind: 'x' });
+    expect(padCaptureStep(new Set(['a']), byPad)).toEqual({ bind: 'a' }); // released, then pressed again
+    expect(padCaptureStep(new Set(['b']), { held: new Set() })).toEqual({ bind: 'b' });
+    // B held when a pad capture starts is no answer until it is pressed again.
+    const heldB = { held: new Set(['b']), byPad: true };
+    expect(padCaptureStep(new Set(['b']), heldB)).toBe(null);
+    expect(padCaptureStep(new Set(), heldB)).toBe(null);
+    expect(padCaptureStep(new Set(['b']), heldB)).toEqual({ cancel: true });
+  });
+
   test('vibration magnitude', () => {
     expect([0, 50, 100, 200, -5].map(rumbleMagnitude)).toEqual([0, 0.5, 1, 1, 0]);
   });
@@ -148,6 +162,33 @@ describe('controller navigation', () => {
     expect(nextBox(e, items, 'left')).toBe(d);
     expect(nextBox(a, items, 'left')).toBe(null);
     expect(nextBox(e, items, 'down')).toBe(null);
+    // Focus lost to a redraw goes on from the control nearest to where it was.
+    expect(nearestBox({ x: 240, y: 60 }, items)).toBe(d);
+    expect(nearestBox({ x: 0, y: 0 }, [])).toBe(null);
+  });
+
+  describe('which controls the pad can reach', () => {
+    const shown = { tag: 'input', disabled: false, hidden: false, width: 200, height: 30, visibility: 'visible' };
+    const card = { tag: 'div', hidden: false, open: false };
+    const details = (open) => ({ tag: 'details', hidden: false, open });
+    test.each([
+      ['a field in a card', shown, [card], true],
+      ['a field in a closed section', shown, [details(false), card], false],
+      ['a field deep in a closed section', shown, [card, card, details(false), card], false],
+      ['a field in an open section', shown, [details(true), card], true],
+      ["a closed section's own toggle", { ...shown, tag: 'summary' }, [details(false), card], true],
+      ["an inner section's toggle when the outer one is closed", { ...shown, tag: 'summary' },
+        [details(false), card, details(false)], false],
+      ['a field in an open section inside a closed one', shown, [details(true), details(false)], false],
+      ['a field in a hidden part', shown, [card, { ...card, hidden: true }], false],
+      ['a hidden control', { ...shown, hidden: true }, [card], false],
+      ['a disabled control', { ...shown, disabled: true }, [card], false],
+      ['a control without a box', { ...shown, width: 0, height: 0 }, [card], false],
+      ['a control one pixel wide', { ...shown, width: 1, height: 0 }, [card], false],
+      ['an invisible control', { ...shown, visibility: 'hidden' }, [card], false],
+    ])('%s: %s', (_name, control, ancestors, expected) => {
+      expect(reachable(control, ancestors)).toBe(expected);
+    });
   });
 
 });

@@ -1,4 +1,5 @@
-// Texts of the page's frame: sidebar, view headers, Advanced tabs, autosave.
+// Texts of the page's frame: sidebar, view headers, Advanced tabs, autosave,
+// and the page's own yes/no box and folder chooser.
 
 export const en = {
   'nav.home': 'Home',
@@ -20,6 +21,20 @@ export const en = {
   'ui.appliesNext': 'Applies on the next Play',
   'settings.saved': 'Saved',
   'install.cancel': 'Cancel',
+
+  'ui.yes': 'Yes',
+  'ui.no': 'No',
+  'chooser.title': 'Choose a folder',
+  'chooser.known': 'Folders the launcher knows',
+  'chooser.none': 'No folder known yet: browse to it.',
+  'chooser.current': 'Chosen now',
+  'chooser.rpcs3': 'Found in RPCS3',
+  'chooser.defaultInstall': 'Default install folder',
+  'chooser.browse': 'Browse folders…',
+  'chooser.up': 'Up one folder',
+  'chooser.pick': 'Choose this folder',
+  'chooser.back': 'Back',
+  'chooser.empty': 'No folders in here.',
 
   'page.graphics': "Window, resolution and screen, image filters and colour, and the game's icon.",
   'page.performance': 'Work moved to the GPU, rendering fixes and frame pacing.',
@@ -62,6 +77,20 @@ export const ptBR = {
   'ui.appliesNext': 'Vale no próximo Jogar',
   'settings.saved': 'Salvo',
   'install.cancel': 'Cancelar',
+
+  'ui.yes': 'Sim',
+  'ui.no': 'Não',
+  'chooser.title': 'Escolha uma pasta',
+  'chooser.known': 'Pastas que o launcher conhece',
+  'chooser.none': 'Nenhuma pasta conhecida ainda: navegue até ela.',
+  'chooser.current': 'Escolhida agora',
+  'chooser.rpcs3': 'Encontrada no RPCS3',
+  'chooser.defaultInstall': 'Pasta de instalação padrão',
+  'chooser.browse': 'Navegar pelas pastas…',
+  'chooser.up': 'Subir uma pasta',
+  'chooser.pick': 'Escolher esta pasta',
+  'chooser.back': 'Voltar',
+  'chooser.empty': 'Nenhuma pasta aqui.',
 
   'page.graphics': 'Janela, resolução e tela, filtros de imagem e cor, e o ícone do jogo.',
   'page.performance': 'Trabalho levado para a GPU, correções de renderização e ritmo dos quadros.',

@@ -1,0 +1,239 @@
+// The page's own yes/no box and folder chooser, for the game controller. A
+// pad never reaches the window's native dialogs, so while it is the hand in
+// use (input-source.js) every yes/no question and every folder picker of the
+// page (bridge.js) comes here; the mouse and keyboard keep the native ones.
+// The box opens on the safe answer. The chooser offers the folders the
+// launcher knows, the copy of the game RPCS3 holds, and a browser of this
+// computer's folders (list_folders). Both are one modal <dialog>, so the rest
+// of the page is out of reach meanwhile; the pad moves inside it (pad-nav.js)
+// and its B, like Escape, is the dialog's "cancel": one step back.
+// Hooks: see shell.js.
+import { answerDialogsWith, errorText, invoke } from './bridge.js';
+import { el } from './dom.js';
+import { padInUse } from './input-source.js';
+import { t } from './shell.js';
+
+// ---- pure logic ------------------------------------------------------------
+
+/** The texts of a yes/no box's buttons: the caller's labels, else Yes and No in the page's language. */
+export function confirmLabels({ okLabel, cancelLabel } = {}, translate = t) {
+  return { ok: okLabel ?? translate('ui.yes'), cancel: cancelLabel ?? translate('ui.no') };
+}
+
+/** The folder above `path` ("/a/b" gives "/a", "/a" gives "/"); null at the top. */
+export function parentFolder(path) {
+  const trimmed = String(path).replace(/\/+$/, '');
+  const cut = trimmed.lastIndexOf('/');
+  if (trimmed === '' || cut < 0)
+    return null;
+  return cut === 0 ? '/' : trimmed.slice(0, cut);
+}
+
+/** The folder `name` inside `path`. */
+export function childFolder(path, name) {
+  return path.endsWith('/') ? `${path}${name}` : `${path}/${name}`;
+}
+
+// Files the pickers' fields may hold instead of a folder.
+const FILE_PATH = /\.(pkg|pup)$/i;
+
+/**
+ * The folders the chooser offers before any browsing, each {key, path}, key
+ * naming what it is: the folder chosen now, the copy RPCS3 holds, the game
+ * folders, install folder and firmware folder of the settings (the status's
+ * install folder when the settings have none), and the default install
+ * folder. Files and repeats are left out; the first name of a folder wins.
+ */
+export function knownFolders({ current, rpcs3, settings, status } = {}) {
+  const entries = [
+    ['chooser.current', current],
+    ['chooser.rpcs3', rpcs3],
+    ...(settings?.gamePaths ?? []).map((path) => ['install.game', path]),
+    ['install.out', settings?.installDir || status?.installDir],
+    ['install.firmware', settings?.firmwarePath],
+    ['chooser.defaultInstall', status?.defaultInstallDir],
+  ];
+  const seen = new Set();
+  const folders = [];
+  for (const [key, raw] of entries) {
+    const path = typeof raw === 'string' ? raw.trim() : '';
+    if (!path || FILE_PATH.test(path) || seen.has(path))
+      continue;
+    seen.add(path);
+    folders.push({ key, path });
+  }
+  return folders;
+}
+
+// ---- the dialog --------------------------------------------------------------
+
+let page = null; // the page state, from bind()
+let dialog = null;
+// The question being asked: {resolve, cancelled (its answer when called off), back()}.
+let asking = null;
+
+function finish(answer) {
+  const done = asking;
+  asking = null;
+  if (dialog.open)
+    dialog.close();
+  done?.resolve(answer);
+}
+
+function createDialog() {
+  dialog = el('dialog', { id: 'pad-dialog', class: 'pad-dialog', 'aria-labelledby': 'pad-dialog-title' });
+  // B on the pad and Escape: one step back, which the question decides.
+  dialog.addEventListener('cancel', (event) => {
+    event.preventDefault();
+    asking?.back();
+  });
+  // Closed by the browser itself (a second Escape): called off. The event
+  // comes a task later, so a dialog open again by then holds a newer question.
+  dialog.addEventListener('close', () => {
+    if (asking && !dialog.open)
+      finish(asking.cancelled);
+  });
+  document.body.append(dialog);
+}
+
+/** Shows the dialog with `children`, focusing `focus`. */
+function draw(kind, children, focus) {
+  dialog.className = `pad-dialog ${kind}`;
+  dialog.replaceChildren(...children);
+  if (!dialog.open)
+    dialog.showModal();
+  focus?.focus({ focusVisible: true });
+}
+
+function ask(cancelled, start) {
+  if (asking)
+    finish(asking.cancelled);
+  return new Promise((resolve) => {
+    asking = { resolve, cancelled, back: () => finish(cancelled) };
+    start(asking);
+  });
+}
+
+function heading(text) {
+  return el('h2', { id: 'pad-dialog-title', class: 'pad-dialog-title', text });
+}
+
+// A button of the dialog; `action` names it for the page's tests and styles.
+function button(action, text, onclick, extra = '') {
+  return el('button', { type: 'button', class: `btn ${extra}`.trim(), text, onclick, 'data-action': action });
+}
+
+// ---- yes/no ------------------------------------------------------------------
+
+function confirmBox(question, { title, kind, okLabel, cancelLabel }) {
+  const labels = confirmLabels({ okLabel, cancelLabel });
+  return ask(false, () => {
+    const no = button('no', labels.cancel, () => finish(false));
+    const yes = button('yes', labels.ok, () => finish(true), kind === 'warning' ? 'btn-warn' : 'btn-primary');
+    draw(`pad-confirm kind-${kind}`, [
+      ...(title ? [heading(title)] : []),
+      el('p', { class: 'pad-dialog-text', text: question }),
+      el('div', { class: 'pad-dialog-actions' }, no, yes),
+    ], no);
+  });
+}
+
+// ---- folders -------------------------------------------------------------------
+
+function knownButton({ key, path }) {
+  const node = el('button', { type: 'button', class: 'pad-folder', onclick: () => finish(path) },
+    el('strong', { text: t(key) }), el('code', { text: path }));
+  node.dataset.path = path;
+  return node;
+}
+
+// One column of full-width rows, so up and down on the pad walk through all of them.
+function row(action, text, onclick, detail = '') {
+  return el('button', { type: 'button', class: `pad-folder pad-${action}`, onclick, 'data-action': action },
+    el('strong', { text }), ...(detail ? [el('code', { text: detail })] : []));
+}
+
+function drawPlaces(chooser) {
+  asking.back = () => finish(null);
+  const known = knownFolders({
+    current: chooser.defaultPath, rpcs3: chooser.rpcs3, settings: page?.settings, status: page?.status,
+  });
+  const browse = row('browse', t('chooser.browse'), () => browseTo(chooser, chooser.defaultPath, true));
+  draw('pad-chooser', [
+    heading(chooser.title || t('chooser.title')),
+    el('p', { class: 'pad-dialog-label', text: t(known.length ? 'chooser.known' : 'chooser.none') }),
+    el('div', { class: 'pad-folder-list' }, ...known.map(knownButton), browse),
+    el('div', { class: 'pad-dialog-actions' }, button('cancel', t('install.cancel'), () => finish(null))),
+  ], known.length ? null : browse);
+  if (known.length)
+    dialog.querySelector('[data-path]')?.focus({ focusVisible: true });
+}
+
+function folderButton(chooser, path, name) {
+  const node = el('button', { type: 'button', class: 'pad-folder', onclick: () => browseTo(chooser, childFolder(path, name)) },
+    el('span', { class: 'pad-folder-name', text: name }));
+  node.dataset.folder = name;
+  return node;
+}
+
+function drawFolder(chooser, listing, error) {
+  asking.back = () => drawPlaces(chooser);
+  const pick = button('pick', t('chooser.pick'), () => finish(listing.path), 'btn-primary pad-pick');
+  const parent = parentFolder(listing.path);
+  const rows = listing.folders.map((name) => folderButton(chooser, listing.path, name));
+  if (parent)
+    rows.unshift(row('up', t('chooser.up'), () => browseTo(chooser, parent), parent));
+  draw('pad-chooser', [
+    heading(chooser.title || t('chooser.title')),
+    el('code', { class: 'pad-dialog-path', text: listing.path }),
+    ...(error ? [el('p', { class: 'error-text', text: error })] : []),
+    pick,
+    el('div', { class: 'pad-folder-list pad-folder-scroll' }, ...rows),
+    ...(listing.folders.length ? [] : [el('p', { class: 'muted', text: t('chooser.empty') })]),
+    el('div', { class: 'pad-dialog-actions' }, button('back', t('chooser.back'), () => drawPlaces(chooser))),
+  ], rows.find((node) => node.dataset.folder) ?? pick);
+}
+
+/**
+ * Shows the folders inside `path` (the home folder when none). A folder that
+ * cannot be listed keeps the last listing with the reason; on the way in
+ * (`start`), the home folder is shown instead.
+ */
+async function browseTo(chooser, path, start = false) {
+  const question = asking;
+  let listing;
+  let error = '';
+  try {
+    listing = await invoke('list_folders', path ? { path } : {});
+  } catch (failure) {
+    error = errorText(failure);
+    listing = start ? await invoke('list_folders', {}).catch(() => null) : chooser.listing;
+  }
+  if (asking !== question)
+    return;
+  if (!listing) {
+    drawPlaces(chooser);
+    return;
+  }
+  chooser.listing = listing;
+  drawFolder(chooser, listing, error);
+}
+
+async function folderChooser({ title, defaultPath }) {
+  const found = await invoke('detect_rpcs3').catch(() => null);
+  const chooser = { title, defaultPath, rpcs3: found?.gameDir ?? null, listing: null };
+  return ask(null, () => drawPlaces(chooser));
+}
+
+export default {
+  name: 'pad-dialogs',
+
+  bind(state) {
+    page = state;
+    createDialog();
+    answerDialogsWith({
+      confirm: (question, options) => (padInUse() ? confirmBox(question, options) : null),
+      folder: (options) => (padInUse() ? folderChooser(options) : null),
+    });
+  },
+};
