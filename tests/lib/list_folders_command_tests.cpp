@@ -54,7 +54,7 @@ TEST(ListFoldersCommand, WithoutAPathListsTheHomeFolder) {
     TempDir home;
     ScopedEnv h("HOME", home.path().string());
     fs::create_directories(home / "copy");
-    fs::create_directories(home / ".local/share");
+    fs::create_directories(home / ".hidden/inner");
     for (const Json& args : {Json::object(), Json{{"path", nullptr}}, Json{{"path", "  "}}}) {
         const auto answer = list_folders(args);
         ASSERT_TRUE(answer) << args.dump() << ": " << answer.error();
