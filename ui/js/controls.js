@@ -16,6 +16,13 @@ import { addRefresher, bindSelect, bindSlider, bindSwitch } from './settings-bin
 import { flashSaved, page, reveal, t } from './shell.js';
 
 const PRESS_KEYS = { keyboard: 'controls.pressKey', mouseButtons: 'controls.pressMouse', controller: 'controls.pressPad' };
+const DEVICE_NAMES = { keyboard: 'controls.keyboard', mouseButtons: 'controls.mouseCol', controller: 'controls.controller' };
+
+/** What a screen reader says of a cell's button: the device, the control and what drives it. */
+export function cellName(device, control, shown, translate) {
+  const inputs = shown === '—' ? translate('controls.nothing') : shown;
+  return translate('controls.cellName', { device: translate(DEVICE_NAMES[device]), control: rowLabel(control, translate), inputs });
+}
 
 const state = {
   bindings: defaultBindings(),
@@ -88,6 +95,7 @@ function cellButton(device, control) {
     class: `bind-cell${capturing ? ' capturing' : ''}${inputs.length ? '' : ' empty'}`,
     text,
     title: inputs.join(', '),
+    'aria-label': cellName(device, control, text, t),
     'data-device': device,
     'data-control': control,
   });
@@ -112,7 +120,8 @@ function padPicker(control) {
 
 function unbindButton(device, control) {
   const button = el('button', {
-    type: 'button', class: 'unbind', text: '×', title: t('controls.unbind'), 'aria-label': t('controls.unbind'),
+    type: 'button', class: 'unbind', text: '×', title: t('controls.unbind'),
+    'aria-label': t('controls.unbindName', { device: t(DEVICE_NAMES[device]), control: rowLabel(control, t) }),
   });
   button.addEventListener('click', (event) => {
     event.stopPropagation();

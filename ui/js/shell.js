@@ -160,6 +160,10 @@ export function translateStatic() {
 export function changeLanguage(code) {
   setLanguage(code);
   translateStatic();
+  // What the views said in the other language goes; those that keep what
+  // they said say it again in this one when they redraw.
+  for (const line of document.querySelectorAll('[id$="-msg"]:not([data-i18n])'))
+    line.textContent = '';
   const select = byId('ui-lang');
   if (select)
     select.value = page.lang;

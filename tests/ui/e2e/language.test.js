@@ -124,3 +124,15 @@ test('with Portuguese chosen, the Install tab reads Portuguese before, during an
   assert.deepEqual(english, []);
   assert.deepEqual(errors, []);
 });
+
+test('a message said in one language does not stay on screen after the switch to the other', async (t) => {
+  const { page, close } = await openLauncher({ settings: { uiLang: 'en' } });
+  t.after(close);
+  await page.click('[data-view="game"]');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'saves_overview' && call.answer));
+  await page.click('#saves-backup-all');
+  await page.waitForFunction(() => document.getElementById('saves-msg').textContent === 'Nothing to back up.');
+  await page.selectOption('#ui-lang', 'pt-BR');
+  await page.waitForFunction(() => document.documentElement.lang === 'pt-BR');
+  assert.notEqual(await page.textContent('#saves-msg'), 'Nothing to back up.');
+});

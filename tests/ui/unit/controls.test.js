@@ -5,6 +5,7 @@ import {
 } from '../../../ui/js/controls-map.js';
 import { nearestBox, nextBox, padState, pressesOf, reachable, REPEAT_DELAY_MS, REPEAT_EVERY_MS } from '../../../ui/js/pad-nav.js';
 import { translate } from '../../../ui/js/i18n.js';
+import { cellName } from '../../../ui/js/controls.js';
 
 const t = (key, params) => translate('en', key, params);
 
@@ -191,4 +192,12 @@ describe('controller navigation', () => {
     });
   });
 
+});
+
+test('a cell says which device and control it binds, and what drives it, in the page language', () => {
+  const en = (key, params) => translate('en', key, params);
+  const pt = (key, params) => translate('pt-BR', key, params);
+  expect(cellName('keyboard', 'cross', 'Space', en)).toBe('Keyboard for ✕: Space');
+  expect(cellName('controller', 'ls_up', '—', pt)).toBe('Controle para Analógico esquerdo\u00a0↑: nada');
+  expect(en('controls.unbindName', { device: en('controls.mouseCol'), control: rowLabel('r1', en) })).toBe('Unbind Mouse for R1');
 });

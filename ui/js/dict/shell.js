@@ -14,6 +14,7 @@ export const en = {
   'kept.show': 'Show the file',
   'kept.dismiss': 'OK',
 
+  'app.skip': 'Skip to the content',
   'app.lang': 'App language',
 
   'ui.autosave': 'Saved automatically',
@@ -70,6 +71,7 @@ export const ptBR = {
   'kept.show': 'Mostrar o arquivo',
   'kept.dismiss': 'OK',
 
+  'app.skip': 'Pular para o conteúdo',
   'app.lang': 'Idioma do app',
 
   'ui.autosave': 'Salvo automaticamente',
