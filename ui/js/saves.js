@@ -99,7 +99,7 @@ const saves = {
   overview: null,
   user: null,
   busy: false,
-  message: null, // {text, style}
+  message: null, // {text, style, lang}
 };
 
 const locked = () => saves.busy || saves.overview?.gameRunning === true;
@@ -109,10 +109,15 @@ async function loadOverview() {
     saves.overview = await invoke('saves_overview');
   } catch (error) {
     saves.overview = null;
-    saves.message = { text: errorText(error), style: 'bad' };
+    saves.message = said(errorText(error), 'bad');
   }
   saves.user = pickUser(saves.overview?.rpcs3Users, saves.user);
   drawSaves();
+}
+
+/** A message of the save manager, marked with the language it was said in. */
+function said(text, style) {
+  return { text, style, lang: document.documentElement.lang };
 }
 
 /** Runs one save operation at a time; `work` returns the message, or undefined when it was called off. */
@@ -124,9 +129,9 @@ async function operate(work) {
   try {
     const text = await work();
     // Called off (a dialog cancelled): an earlier outcome no longer holds.
-    saves.message = text === undefined ? null : { text, style: 'ok' };
+    saves.message = text === undefined ? null : said(text, 'ok');
   } catch (error) {
-    saves.message = { text: errorText(error), style: 'bad' };
+    saves.message = said(errorText(error), 'bad');
   }
   saves.busy = false;
   await loadOverview();
@@ -216,7 +221,7 @@ function deleteBackup(backup) {
 
 // Failures of a folder button go to the save manager's message line.
 function sayFailure(text) {
-  saves.message = { text, style: 'bad' };
+  saves.message = said(text, 'bad');
   drawSaves();
 }
 
@@ -316,9 +321,11 @@ export function drawSaves() {
   byId('saves-import-zip').disabled = off;
   byId('saves-export-zip').disabled = off || port.length === 0;
 
+  // A message said in the other language is not shown again in this one.
+  const message = saves.message?.lang === document.documentElement.lang ? saves.message : null;
   const msg = byId('saves-msg');
-  msg.textContent = saves.message?.text ?? '';
-  msg.className = `saves-msg ${saves.message?.style ?? ''}`.trim();
+  msg.textContent = message?.text ?? '';
+  msg.className = `saves-msg ${message?.style ?? ''}`.trim();
 
   drawUsers(users);
   if (!overview) {

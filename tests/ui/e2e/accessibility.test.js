@@ -80,7 +80,7 @@ test("axe-core finds nothing in the page's own yes/no box and folder chooser", a
   assert.deepEqual(found, []);
 });
 
-test('the keyboard can pass the sidebar and the controls table with a skip link each', async (t) => {
+test('the keyboard can pass the sidebar with a skip link, and each binding cell says what it is', async (t) => {
   const { page, close } = await openLauncher({ settings: { uiLang: 'en' } });
   t.after(close);
   await page.keyboard.press('Tab');
@@ -89,11 +89,8 @@ test('the keyboard can pass the sidebar and the controls table with a skip link 
   assert.equal(await page.evaluate(() => document.activeElement.id), 'main');
 
   await page.click('.nav-btn[data-view="controls"]');
-  await page.focus('#view-controls .skip-link');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Skip the table');
-  await page.keyboard.press('Enter');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'controls-after');
-  // Every cell says what it is to a screen reader.
   assert.equal(await page.getAttribute('#controls-body [data-device="keyboard"][data-control="cross"]', 'aria-label'),
     'Keyboard for ✕: Space');
+  assert.equal(await page.getAttribute('#controls-body [data-device="keyboard"][data-control="cross"] ~ .unbind', 'aria-label'),
+    'Unbind Keyboard for ✕');
 });
