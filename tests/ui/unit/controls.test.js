@@ -201,3 +201,13 @@ test('a cell says which device and control it binds, and what drives it, in the 
   expect(cellName('controller', 'ls_up', '—', pt)).toBe('Controle para Analógico esquerdo\u00a0↑: nada');
   expect(en('controls.unbindName', { device: en('controls.mouseCol'), control: rowLabel('r1', en) })).toBe('Unbind Mouse for R1');
 });
+
+test('the page names the 24 controls as the input map of the core does, in its order', async () => {
+  const { readFileSync } = await import('node:fs');
+  const header = readFileSync(new URL('../../../src/formats/input_map.hpp', import.meta.url), 'utf8');
+  const list = /kControls = \{([^}]*)\}/.exec(header);
+  expect(list).not.toBeNull();
+  const core = [...list[1].matchAll(/"([a-z0-9_]+)"/g)].map((match) => match[1]);
+  expect(core).toHaveLength(24);
+  expect(CONTROL_NAMES).toEqual(core);
+});
