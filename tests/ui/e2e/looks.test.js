@@ -8,7 +8,9 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { ARTIFACTS, buildStandIn, openLauncher } from './harness.js';
 
-const SIZES = [[1100, 740], [880, 600]];
+// The window's two sizes, and the first at 200 % zoom (half the room in the
+// page's own pixels), whose pictures are looked at, not measured.
+const SIZES = [[1100, 740], [880, 600], [550, 370]];
 const PLACES = ['home', 'graphics', 'performance', 'game', 'controls',
   'advanced:install', 'advanced:updates', 'advanced:log', 'advanced:diagnostics', 'advanced:env'];
 
@@ -187,7 +189,7 @@ function contrastProblems() {
   return [...problems];
 }
 
-test('every view at 1100 × 740 and 880 × 600 in both languages: pictures, nothing out of place, readable colours', async (t) => {
+test('every view at 1100 × 740, 880 × 600 and 200 % zoom in both languages: pictures, nothing out of place, readable colours', async (t) => {
   const dir = path.join(ARTIFACTS, 'views');
   await mkdir(dir, { recursive: true });
   for (const lang of ['pt-BR', 'en']) {
@@ -203,7 +205,8 @@ test('every view at 1100 × 740 and 880 × 600 in both languages: pictures, noth
         await page.setViewportSize({ width, height });
         for (const place of PLACES) {
           await goTo(page, place);
-          await shoot(page, dir, `${place.replace(':', '-')}-${lang}-${width}x${height}`, height);
+          const size = width === 550 ? '1100x740-200pct' : `${width}x${height}`;
+          await shoot(page, dir, `${place.replace(':', '-')}-${lang}-${size}`, height);
           if (width === 880)
             problems.push(...(await page.evaluate(layoutProblems)).map((problem) => `${place}: ${problem}`));
           if (width === 1100)
