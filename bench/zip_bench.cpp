@@ -9,8 +9,6 @@
 
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -157,27 +155,44 @@ double deflate_one_core(const fs::path& data) {
 }
 
 // The most memory a verify of the archive holds at once: the benchmark runs
-// itself again with only the verify to do, so nothing else it holds counts.
+// itself again with only the verify to do, and that process reports the high
+// water mark of its own memory (a fresh one after exec, unlike the resource
+// usage, which would count the pages of the benchmark that forked it).
 double verify_peak_megabytes(const char* self, const std::string& archive) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(self, self, "--verify", archive.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || status != 0) {
+    const std::string command = std::string(self) + " --verify '" + archive + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    double kilobytes = -1;
+    if (child == nullptr || std::fscanf(child, "%lf", &kilobytes) != 1 || ::pclose(child) != 0 ||
+        kilobytes < 0) {
         std::fprintf(stderr, "verify in a process of its own failed\n");
         std::exit(1);
     }
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    return kilobytes / 1024;
+}
+
+// The process's own high water mark of resident memory, in kilobytes.
+long peak_kilobytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kilobytes = -1;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1)
+            break;
+    }
+    if (status != nullptr)
+        std::fclose(status);
+    return kilobytes;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--verify")
-        return zipfile::verify(argv[2], {65535, 1ull << 30, 4ull << 30}) ? 0 : 1;
+    if (argc == 3 && std::string_view(argv[1]) == "--verify") {
+        if (!zipfile::verify(argv[2], {65535, 1ull << 30, 4ull << 30}))
+            return 1;
+        std::printf("%ld\n", peak_kilobytes());
+        return 0;
+    }
     const int rounds = bench::rounds_from(argc, argv, 5);
     const bool own_folder = argc < 3;
     const fs::path work = own_folder ? fs::temp_directory_path() / "vesperun-zip-bench" : argv[2];
@@ -230,7 +245,7 @@ int main(int argc, char** argv) {
             },
             [&] { bench::run_tool(platform::Command("7zz", {"t", "-bd", archive})); });
     std::printf("verify's peak memory: %.1f MB for a %.1f MB archive\n\n",
-                verify_peak_megabytes("/proc/self/exe", archive), megabytes(fs::file_size(archive)));
+                verify_peak_megabytes(fs::read_symlink("/proc/self/exe").c_str(), archive), megabytes(fs::file_size(archive)));
     bench::compare(
         "read all: zipfile::read vs unzip -t", rounds,
         [&] {
