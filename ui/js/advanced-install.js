@@ -35,6 +35,7 @@ const tab = {
   stall: new StallWatch({ current: () => tab.tracker.running(), onChange: (notice) => drawStall(notice) }),
   frame: null, // the pending animation frame that draws build output
   ran: false, // a run was started on this page: its bar, lists and log show
+  exitCode: null, // how the last run ended, once it has
 };
 
 // ---- pure parts ---------------------------------------------------------------
@@ -538,6 +539,7 @@ export async function startRun({ dryRun }) {
   }
 
   tab.tracker.reset();
+  tab.exitCode = null;
   loadBuildHistory();
   tab.dryRun = dryRun;
   tab.ran = true;
@@ -562,6 +564,8 @@ export async function startRun({ dryRun }) {
   }
   tab.starting = false;
   drawRun();
+  // The bar, the steps and the message below the fold come into view.
+  byId('bar').scrollIntoView?.({ block: 'nearest' });
 }
 
 function cancelRun() {
@@ -662,9 +666,11 @@ function rebuildLine(line) {
   // Output of a run this page did not start (one running when it opened) shows all the same.
   tab.ran = true;
   tab.tracker.feed(String(line));
-  // Lines that come after the end do not start the watch again.
+  // Lines that come after the end do not start the watch again, and count in its message.
   if (page.rebuildRunning)
     tab.stall.alive();
+  else if (tab.exitCode !== null)
+    drawExitMessage();
   tab.frame ??= requestAnimationFrame(() => {
     tab.frame = null;
     drawRun();
@@ -672,23 +678,31 @@ function rebuildLine(line) {
   });
 }
 
+// The end of the last run said from what the tracker knows now: its last
+// lines may come after the exit.
+function drawExitMessage() {
+  const tracker = tab.tracker;
+  const message = exitMessage(tab.exitCode,
+    { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks, steps: tracker.steps },
+    t);
+  setMsg('install-msg', message.text, message.style);
+}
+
 async function rebuildExit(code) {
   // The shell has cleared page.rebuildRunning already.
   const tracker = tab.tracker;
   tab.stall.stop();
   const built = code === 0 && !tab.dryRun;
-  const message = exitMessage(code,
-    { cancelled: tracker.cancelled, dryRun: tab.dryRun, error: tracker.error, checks: tracker.checks, steps: tracker.steps },
-    t);
-  setMsg('install-msg', message.text, message.style);
+  tab.exitCode = code;
+  drawExitMessage();
   show(byId('run-go-home'), built);
   if (built)
     tracker.finish();
   else if (tracker.cancelled && code !== 0)
     markCancelled(tracker.steps);
   drawOutputNow();
-  // The first missing item comes into view beside the message that names it.
-  byId('checks').querySelector('.level-fail')?.scrollIntoView({ block: 'nearest' });
+  // The message comes into view, or the first missing item beside the message that names it.
+  (byId('checks').querySelector('.level-fail') ?? byId('install-msg')).scrollIntoView?.({ block: 'nearest' });
   await refreshStatus();
   if (built)
     announceBuilt();

@@ -97,6 +97,11 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   });
   // Nothing was built: the steps a build would run say so, the message counts
   // them, and the bar does not fill.
+  // (The script's last lines may come after its exit; the message counts them too.)
+  await page.waitForFunction(() => {
+    const would = [...document.querySelectorAll('#steps li')].filter((row) => row.textContent.includes('would run'));
+    return document.getElementById('install-msg').textContent.includes(`would run ${would.length} of`);
+  });
   const rows = await page.$$eval('#steps li', (nodes) => nodes.map((node) => node.textContent));
   const would = rows.filter((row) => row.includes('would run')).length;
   assert.ok(would > 0);
@@ -112,6 +117,12 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   assert.equal(await page.isDisabled('#dry-run'), true);
   await page.waitForFunction(() => document.getElementById('progress-text').textContent.includes('left'), null,
     { timeout: 60000 });
+  // The bar below the fold has come into view.
+  const inView = (selector) => page.$eval(selector, (node) => {
+    const box = node.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
+  assert.equal(await inView('#bar'), true);
   // Home follows the build instead of offering to start one.
   assert.equal(await text(page, '#not-installed-title'), 'Installing the game…');
   assert.match(await text(page, '#home-build-text'), /^\d+% · \S/);
@@ -125,6 +136,7 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
   assert.equal(await text(page, '#install-msg'), 'Done. The game is ready to play.');
   assert.equal(await page.getAttribute('#install-msg', 'class'), 'msg ok');
   assert.equal(await visible(page, '#run-go-home'), true);
+  assert.equal(await inView('#install-msg'), true);
   const stepStates = await page.$$eval('#steps .step-state', (nodes) => nodes.map((node) => node.textContent));
   assert.ok(stepStates.every((state) => state === 'done' || state === 'skipped'), stepStates.join());
   assert.equal(await visible(page, '#cancel'), false);
