@@ -37,23 +37,37 @@ Result<void> check_folder(const fs::path& folder) {
 } // namespace
 
 Result<std::vector<std::string>> list_subfolders(const fs::path& folder) {
+    return TRY(list_folder(folder, {})).folders;
+}
+
+Result<FolderListing> list_folder(const fs::path& folder, const std::vector<std::string>& extensions) {
     TRY(check_folder(folder));
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)
         return fail(path_text(folder) + ": " + ec.message());
-    std::vector<std::string> names;
+    const auto wanted = [&](const fs::path& name) {
+        const std::string extension = lowered(path_text(name.extension()));
+        return extension.size() > 1 &&
+               std::ranges::any_of(extensions, [&](const std::string& each) {
+                   return extension.substr(1) == lowered(each);
+               });
+    };
+    FolderListing listing;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = path_text(it->path().filename());
         if (name.starts_with("."))
             continue;
-        // A link whose target is gone, or an entry that vanished meanwhile, is no folder to offer.
+        // A link whose target is gone, or an entry that vanished meanwhile, is nothing to offer.
         std::error_code entry_ec;
         if (it->is_directory(entry_ec))
-            names.push_back(name);
+            listing.folders.push_back(name);
+        else if (it->is_regular_file(entry_ec) && wanted(it->path().filename()))
+            listing.files.push_back(name);
     }
     if (ec)
         return fail(path_text(folder) + ": " + ec.message());
-    std::ranges::sort(names, before);
-    return names;
+    std::ranges::sort(listing.folders, before);
+    std::ranges::sort(listing.files, before);
+    return listing;
 }

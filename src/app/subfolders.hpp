@@ -12,3 +12,13 @@
 /// "PATH: no such folder" and anything else that is not a folder with
 /// "PATH: not a folder".
 Result<std::vector<std::string>> list_subfolders(const std::filesystem::path& folder);
+
+/// The folders inside `folder` as `list_subfolders` gives them, and the
+/// regular files (links to them included) whose extension, in any letter
+/// case, is one of `extensions` ("pkg", "zip"…), sorted the same way.
+struct FolderListing {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+};
+Result<FolderListing> list_folder(const std::filesystem::path& folder,
+                                  const std::vector<std::string>& extensions);

@@ -44,7 +44,12 @@ void add_core_commands(CommandTable& table) {
     table.add({"list_folders", Runs::Worker, [](AppHandle& app, const Args& args) -> Result<Json> {
                    const auto asked = TRY(args.optional_text("path"));
                    const fs::path folder = TRY(folder_to_list(asked, app.places.home));
-                   const auto folders = TRY(list_subfolders(folder));
-                   return Json{{"path", path_text(folder)}, {"folders", folders}};
+                   const auto extensions = TRY(args.optional_text_list("extensions"));
+                   const auto listing = TRY(list_folder(folder, extensions.value_or(std::vector<std::string>{})));
+                   Json answer{{"path", path_text(folder)}, {"folders", listing.folders}};
+                   // Files only for a chooser of files: the folder chooser's answer stays as it is.
+                   if (extensions)
+                       answer["files"] = listing.files;
+                   return answer;
                }});
 }

@@ -81,3 +81,21 @@ TEST(ListFoldersCommand, RefusesWhatIsNotAFolderInTheUsersWords) {
     }
     EXPECT_FALSE(list_folders({{"path", 7}}));
 }
+
+// A chooser of files asks for the files of its extensions too, in any letter
+// case; hidden ones and other kinds stay out.
+TEST(ListFoldersCommand, WithExtensionsTheFilesOfThoseExtensionsComeToo) {
+    TempDir dir;
+    fs::create_directories(dir / "sub.pkg");
+    for (const auto* name : {"b.PKG", "a.pkg", "notes.txt", ".hidden.pkg", "pkg", "zip.pkg.txt"})
+        write_text(dir / name, "x");
+    fs::create_symlink(dir / "a.pkg", dir / "c.pkg");
+
+    const auto answer = list_folders({{"path", dir.path().string()}, {"extensions", {"pkg", "Zip"}}});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->at("folders"), Json::array({"sub.pkg"}));
+    EXPECT_EQ(answer->at("files"), Json::array({"a.pkg", "b.PKG", "c.pkg"}));
+    // Without extensions the answer is the folder chooser's, with no files.
+    EXPECT_FALSE(list_folders({{"path", dir.path().string()}})->contains("files"));
+    EXPECT_FALSE(list_folders({{"path", dir.path().string()}, {"extensions", "pkg"}}));
+}

@@ -201,10 +201,16 @@ export function answerDialogsWith(handler) {
 
 /**
  * Open dialog; resolves to a path, a list of paths (`multiple`) or null when
- * cancelled. A single folder may be chosen in the page (answerDialogsWith).
+ * cancelled. A single folder, or a single file of the filters' extensions,
+ * may be chosen in the page (answerDialogsWith).
  */
 export function openDialog({ directory = false, multiple = false, filters = [], title, defaultPath } = {}) {
-  const own = directory && !multiple ? ownDialogs?.folder?.({ title, defaultPath }) : null;
+  const extensions = filters.flatMap((filter) => filter.extensions ?? []);
+  let own = null;
+  if (directory && !multiple)
+    own = ownDialogs?.folder?.({ title, defaultPath });
+  else if (!directory && !multiple && extensions.length)
+    own = ownDialogs?.file?.({ title, defaultPath, extensions });
   if (own)
     return own;
   return invoke('dialog_open', { directory, multiple, filters, title, defaultPath, lang: pageLanguage() });

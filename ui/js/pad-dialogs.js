@@ -176,22 +176,35 @@ function folderButton(chooser, path, name) {
   return node;
 }
 
+function fileButton(path, name) {
+  const node = el('button', { type: 'button', class: 'pad-folder pad-file', onclick: () => finish(childFolder(path, name)) },
+    el('span', { class: 'pad-folder-name', text: name }));
+  node.dataset.file = name;
+  return node;
+}
+
 function drawFolder(chooser, listing, error) {
-  asking.back = () => drawPlaces(chooser);
-  const pick = button('pick', t('chooser.pick'), () => finish(listing.path), 'btn-primary pad-pick');
+  // A file chooser has no places to go back to: back is called off.
+  const choosingFiles = Boolean(chooser.extensions);
+  asking.back = choosingFiles ? () => finish(null) : () => drawPlaces(chooser);
+  const pick = choosingFiles ? null : button('pick', t('chooser.pick'), () => finish(listing.path), 'btn-primary pad-pick');
   const parent = parentFolder(listing.path);
   const rows = listing.folders.map((name) => folderButton(chooser, listing.path, name));
+  const files = (listing.files ?? []).map((name) => fileButton(listing.path, name));
   if (parent)
     rows.unshift(row('up', t('chooser.up'), () => browseTo(chooser, parent), parent));
+  const empty = listing.folders.length + files.length === 0;
   draw('pad-chooser', [
-    heading(chooser.title || t('chooser.title')),
+    heading(chooser.title || t(choosingFiles ? 'chooser.fileTitle' : 'chooser.title')),
     el('code', { class: 'pad-dialog-path', text: listing.path }),
     ...(error ? [el('p', { class: 'error-text', text: error })] : []),
-    pick,
-    el('div', { class: 'pad-folder-list pad-folder-scroll' }, ...rows),
-    ...(listing.folders.length ? [] : [el('p', { class: 'muted', text: t('chooser.empty') })]),
-    el('div', { class: 'pad-dialog-actions' }, button('back', t('chooser.back'), () => drawPlaces(chooser))),
-  ], rows.find((node) => node.dataset.folder) ?? pick);
+    ...(pick ? [pick] : []),
+    el('div', { class: 'pad-folder-list pad-folder-scroll' }, ...rows, ...files),
+    ...(empty ? [el('p', { class: 'muted', text: t(choosingFiles ? 'chooser.noFiles' : 'chooser.empty') })] : []),
+    el('div', { class: 'pad-dialog-actions' }, choosingFiles
+      ? button('cancel', t('install.cancel'), () => finish(null))
+      : button('back', t('chooser.back'), () => drawPlaces(chooser))),
+  ], files[0] ?? rows.find((node) => node.dataset.folder) ?? pick ?? rows[0]);
 }
 
 /**
@@ -204,10 +217,10 @@ async function browseTo(chooser, path, start = false) {
   let listing;
   let error = '';
   try {
-    listing = await invoke('list_folders', path ? { path } : {});
+    listing = await invoke('list_folders', listArgs(chooser, path));
   } catch (failure) {
     error = errorText(failure);
-    listing = start ? await invoke('list_folders', {}).catch(() => null) : chooser.listing;
+    listing = start ? await invoke('list_folders', listArgs(chooser, null)).catch(() => null) : chooser.listing;
   }
   if (asking !== question)
     return;
@@ -217,6 +230,23 @@ async function browseTo(chooser, path, start = false) {
   }
   chooser.listing = listing;
   drawFolder(chooser, listing, error);
+}
+
+// What list_folders is asked: the folder (home when none) and, for a file chooser, the extensions.
+export function listArgs(chooser, path) {
+  return { ...(path ? { path } : {}), ...(chooser.extensions ? { extensions: chooser.extensions } : {}) };
+}
+
+/** Where a file chooser opens: the folder of the file named before, else the home folder. */
+export function fileStart(defaultPath) {
+  return defaultPath ? parentFolder(defaultPath) : null;
+}
+
+// A single file of the given extensions: the folder browser with the files
+// in it, opening where the file named before lies.
+async function fileChooser({ title, defaultPath, extensions }) {
+  const chooser = { title, defaultPath, extensions, listing: null };
+  return ask(null, () => browseTo(chooser, fileStart(defaultPath), true));
 }
 
 async function folderChooser({ title, defaultPath }) {
@@ -234,6 +264,7 @@ export default {
     answerDialogsWith({
       confirm: (question, options) => (padInUse() ? confirmBox(question, options) : null),
       folder: (options) => (padInUse() ? folderChooser(options) : null),
+      file: (options) => (padInUse() ? fileChooser(options) : null),
     });
   },
 };

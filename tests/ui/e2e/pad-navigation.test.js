@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
@@ -354,4 +354,38 @@ test("a question asked as soon as the last is answered stays open; the mouse and
   assert.equal((await calls('dialog_message')).at(-1).args.message, 'Native?');
   assert.equal(await page.isVisible('#pad-dialog'), false);
   assert.deepEqual(errors, []);
+});
+
+test('with the pad, a file is chosen in the page: the zip to import, from the folders and the files of its kind', async (t) => {
+  const { page, calls, bridge } = await openStopping(t, {
+    prepare: async (home) => {
+      await mkdir(path.join(home, 'Documents'));
+      await writeFile(path.join(home, 'saves.zip'), 'not really a zip');
+      await writeFile(path.join(home, 'notes.txt'), 'not offered');
+      return { uiLang: 'en' };
+    },
+    init: fakeGamepads,
+  });
+  const home = bridge.home;
+  await page.click('[data-view="game"]');
+  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'saves_overview' && call.answer));
+  await setPad(page, { buttons: [] });
+  await padSeen(page);
+  await page.focus('#saves-backup-all');
+  await padUntil(page, 'right', '#saves-import-zip');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-chooser');
+  assert.equal(await page.textContent('#pad-dialog .pad-dialog-title'), 'Choose a file');
+  assert.deepEqual(await page.$$eval('#pad-dialog [data-file]', (nodes) => nodes.map((node) => node.dataset.file)), ['saves.zip']);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.file), 'saves.zip');
+  await pressPad(page, 'a');
+  // The question that follows is the page's own too; B calls it off.
+  await dialogShows(page, 'pad-confirm');
+  assert.match(await page.textContent('#pad-dialog .pad-dialog-text'), new RegExp(path.join(home, 'saves.zip').replace(/[.]/g, '\\.')));
+  await pressPad(page, 'b');
+  await dialogClosed(page);
+  assert.deepEqual(await calls('saves_import_zip'), []);
+  assert.deepEqual(await calls('dialog_open'), []);
+  const asked = (await calls('list_folders')).map((call) => call.args);
+  assert.deepEqual(asked.at(-1).extensions, ['zip', 'ZIP']);
 });

@@ -139,18 +139,22 @@ test('the page may answer yes/no questions and single folder pickers itself; the
     answerDialogsWith({
       confirm: (question, options) => (answering ? (asked.push([question, options]), Promise.resolve(true)) : null),
       folder: (options) => (answering ? (asked.push(['folder', options]), Promise.resolve('/home/player/copy')) : null),
+      file: (options) => (answering ? (asked.push(['file', options]), Promise.resolve('/home/player/a.pkg')) : null),
     });
 
     await expect(confirmDialog('Delete?', { kind: 'warning', okLabel: 'Delete' })).resolves.toBe(true);
     await expect(openDialog({ directory: true, title: 'Game', defaultPath: '/home' })).resolves.toBe('/home/player/copy');
+    await expect(openDialog({ filters: [{ name: 'PKG', extensions: ['pkg', 'PKG'] }], title: 'Update' }))
+      .resolves.toBe('/home/player/a.pkg');
     expect(asked).toEqual([
       ['Delete?', { title: '', kind: 'warning', okLabel: 'Delete', cancelLabel: undefined }],
       ['folder', { title: 'Game', defaultPath: '/home' }],
+      ['file', { title: 'Update', defaultPath: undefined, extensions: ['pkg', 'PKG'] }],
     ]);
     expect(posted).toEqual([]);
 
-    // Files and several folders at once stay native, and so does all once the page declines.
-    openDialog({ filters: [{ name: 'PKG', extensions: ['pkg'] }] });
+    // Files of any kind, several at once, stay native, and so does all once the page declines.
+    openDialog({});
     openDialog({ directory: true, multiple: true });
     answering = false;
     const native = confirmDialog('Start anyway?');
@@ -160,7 +164,7 @@ test('the page may answer yes/no questions and single folder pickers itself; the
     ]);
     host.__vesperun.reply(posted[2].id, { ok: true, value: 'No' });
     await expect(native).resolves.toBe(false);
-    expect(asked).toHaveLength(2);
+    expect(asked).toHaveLength(3);
   } finally {
     globalThis.window = saved;
     vi.resetModules();

@@ -36,6 +36,8 @@ export const en = {
   'chooser.pick': 'Choose this folder',
   'chooser.back': 'Back',
   'chooser.empty': 'No folders in here.',
+  'chooser.fileTitle': 'Choose a file',
+  'chooser.noFiles': 'No folder and no file of this kind here.',
 
   'page.graphics': "Window, resolution and screen, image filters and colour, and the game's icon.",
   'page.performance': 'Work moved to the GPU, rendering fixes and frame pacing.',
@@ -93,6 +95,8 @@ export const ptBR = {
   'chooser.pick': 'Escolher esta pasta',
   'chooser.back': 'Voltar',
   'chooser.empty': 'Nenhuma pasta aqui.',
+  'chooser.fileTitle': 'Escolha um arquivo',
+  'chooser.noFiles': 'Nenhuma pasta e nenhum arquivo deste tipo aqui.',
 
   'page.graphics': 'Janela, resolução e tela, filtros de imagem e cor, e o ícone do jogo.',
   'page.performance': 'Trabalho levado para a GPU, correções de renderização e ritmo dos quadros.',
