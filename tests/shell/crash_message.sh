@@ -8,23 +8,7 @@
 set -euo pipefail
 launcher=$1
 root=$2
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
-fi
-
-home=$(mktemp -d)
-log=$home/launcher.log
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  cat "$log"
-  exit 1
-}
+. "$(dirname "$0")/window_test.sh"
 
 data=$home/.local/share/vesperun1-recomp
 python3 "$root/port/make-copy" "$home/copy" >/dev/null
@@ -34,14 +18,6 @@ cat >"$data/launcher.json" <<JSON
 {"installDir": "$data/install", "uiLang": "pt-BR", "extraEnv": "STANDIN_CRASH_SIGNAL=SEGV"}
 JSON
 
-# Waits until the command succeeds; gives up after a minute.
-until_ok() {
-  local deadline=$((SECONDS + 60))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
 
 script='const line = document.getElementById("home-msg");
 const tell = () => {

@@ -6,23 +6,7 @@
 set -euo pipefail
 launcher=$1
 root=$2
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
-fi
-
-home=$(mktemp -d)
-log=$home/launcher.log
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  cat "$log"
-  exit 1
-}
+. "$(dirname "$0")/window_test.sh"
 
 data=$home/.local/share/vesperun1-recomp
 python3 "$root/port/make-copy" "$home/copy" >/dev/null
@@ -31,15 +15,6 @@ HOME=$home STANDIN_BUILD_SPEED=1000 python3 "$root/port/vesperun1-lle/tools/rebu
 cat >"$data/launcher.json" <<JSON
 {"installDir": "$data/install", "gameIcon": false, "uiLang": "en"}
 JSON
-
-# Waits until the command succeeds; gives up after a minute.
-until_ok() {
-  local deadline=$((SECONDS + 60))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
 
 script='addEventListener("resize", () => {
   document.querySelector(".nav-btn[data-view=graphics]").click();

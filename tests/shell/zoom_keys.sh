@@ -5,30 +5,7 @@
 # page to an address the window refuses and names in its log.
 set -euo pipefail
 launcher=$1
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
-fi
-
-home=$(mktemp -d)
-log=$home/launcher.log
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  cat "$log"
-  exit 1
-}
-until_ok() {
-  local deadline=$((SECONDS + 60))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/window_test.sh"
 width_seen() { grep -q "instead of loading https://width.invalid/$1\$" "$log"; }
 
 script='setInterval(() => { window.location.href = "https://width.invalid/" + window.innerWidth; }, 500);'
