@@ -195,8 +195,12 @@ test('quick settings show the stored values and save every change', async (t) =>
 
   await page.selectOption('#q-display', 'windowed');
   await page.check('#q-vsync');
-  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'save_settings'));
-  await page.waitForFunction(() => window.__calls.find((call) => call.cmd === 'save_settings').answer);
+  // The two changes may go out in one save or, on a slow machine, in two:
+  // the last save's answer comes once both were made.
+  await page.waitForFunction(() => {
+    const saves = window.__calls.filter((call) => call.cmd === 'save_settings');
+    return saves.at(-1)?.answer && saves.at(-1).args.settings.vsync === true;
+  });
   const saved = await bridge.readSettings();
   assert.equal(saved.windowMode, 'windowed');
   assert.equal(saved.vsync, true);
