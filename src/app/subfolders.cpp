@@ -36,10 +36,6 @@ Result<void> check_folder(const fs::path& folder) {
 
 } // namespace
 
-Result<std::vector<std::string>> list_subfolders(const fs::path& folder) {
-    return TRY(list_folder(folder, {})).folders;
-}
-
 Result<FolderListing> list_folder(const fs::path& folder, const std::vector<std::string>& extensions) {
     TRY(check_folder(folder));
     std::error_code ec;

@@ -7,15 +7,11 @@
 #include <vector>
 
 /// The names of the folders directly inside `folder` (links to folders
-/// included), sorted without regard to letter case; hidden ones (a name
-/// beginning with ".") are left out. Refuses a missing path with
-/// "PATH: no such folder" and anything else that is not a folder with
-/// "PATH: not a folder".
-Result<std::vector<std::string>> list_subfolders(const std::filesystem::path& folder);
-
-/// The folders inside `folder` as `list_subfolders` gives them, and the
-/// regular files (links to them included) whose extension, in any letter
-/// case, is one of `extensions` ("pkg", "zip"…), sorted the same way.
+/// included) and of the regular files (links to them included) whose
+/// extension, in any letter case, is one of `extensions` ("pkg", "zip"…);
+/// each list sorted without regard to letter case, hidden ones (a name
+/// beginning with ".") left out. Refuses a missing path with "PATH: no such
+/// folder" and anything else that is not a folder with "PATH: not a folder".
 struct FolderListing {
     std::vector<std::string> folders;
     std::vector<std::string> files;

@@ -1,6 +1,6 @@
 #pragma once
-// A file's modification time from stat(), to the nanosecond where the system
-// keeps it. Each host names that field of struct stat its own way, so each
+// A file's modification and status change times from stat(), to the
+// nanosecond where the system keeps them. Each host names that field of struct stat its own way, so each
 // host's source (linux/, macos/) reads it.
 #include <sys/stat.h>
 
@@ -9,5 +9,6 @@
 namespace platform {
 
 timespec modified_time(const struct stat& st);
+timespec changed_time(const struct stat& st);
 
 } // namespace platform

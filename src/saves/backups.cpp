@@ -50,9 +50,10 @@ struct BackupSource {
 };
 
 // The newest recorded file of each name among the side's earlier backups.
-EarlierFiles earlier_files(const Locations& locations, Side side, std::string_view user) {
+EarlierFiles earlier_files(const Locations& locations, const std::vector<BackupMeta>& listed,
+                           Side side, std::string_view user) {
     EarlierFiles earlier;
-    for (const auto& meta : list_backups(locations)) {
+    for (const auto& meta : listed) {
         if (meta.source == side && meta.user == user && meta.files)
             add_earlier(earlier, locations.backups / meta.id, *meta.files);
     }
@@ -243,10 +244,12 @@ Json to_json(const Report& report) {
                 {"slots", report.slots}};
 }
 
-Result<std::optional<BackupMeta>>
-create_backup(const Locations& locations, Side side, std::string_view user,
-              const std::optional<std::vector<std::string>>& slots, Trophies trophies,
-              std::string_view reason, uint64_t now) {
+// create_backup with the backups already listed, when the caller has them
+// (a Play reads every backup's record once); none lists them here.
+static Result<std::optional<BackupMeta>>
+backup_with(const Locations& locations, const std::vector<BackupMeta>* listed, Side side,
+            std::string_view user, const std::optional<std::vector<std::string>>& slots,
+            Trophies trophies, std::string_view reason, uint64_t now) {
     BackupSource source{TRY(savedata_dir(locations, side, user)), {}, std::nullopt};
     if (slots) {
         for (const auto& slot : *slots) {
@@ -281,13 +284,21 @@ create_backup(const Locations& locations, Side side, std::string_view user,
     // Hidden names are never listed, so a backup cut short stays invisible.
     const fs::path staging = locations.backups / ("." + meta.id + ".partial");
     fs::remove_all(staging, ec);
-    BackupStore store(earlier_files(locations, side, meta.user));
+    BackupStore store(earlier_files(locations, listed ? *listed : list_backups(locations), side,
+                                    meta.user));
     if (auto built = build_backup(staging, locations.backups / meta.id, source, store, meta);
         !built) {
         fs::remove_all(staging, ec);
         return fail(built.error());
     }
     return meta;
+}
+
+Result<std::optional<BackupMeta>>
+create_backup(const Locations& locations, Side side, std::string_view user,
+              const std::optional<std::vector<std::string>>& slots, Trophies trophies,
+              std::string_view reason, uint64_t now) {
+    return backup_with(locations, nullptr, side, user, slots, trophies, reason, now);
 }
 
 void sweep_backup_leftovers(const fs::path& backups) {
@@ -431,8 +442,8 @@ Result<std::optional<BackupMeta>> backup_before_play(const Locations& locations,
             return std::nullopt;
     }
 
-    auto made = TRY(create_backup(locations, Side::Port, kPortUser, std::nullopt, Trophies::With,
-                                  "before-play", now));
+    auto made = TRY(backup_with(locations, &backups, Side::Port, kPortUser, std::nullopt,
+                                Trophies::With, "before-play", now));
     // The backup just made is the newest whatever the others' records say (a
     // clock that was wrong once, a copied folder), so it is the first kept and
     // never removed by its own retention pass.

@@ -15,15 +15,6 @@
 namespace platform {
 namespace {
 
-int64_t nanoseconds(const timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-FileStamp stamp_of(const struct stat& st) {
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-            static_cast<uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
 // A clone of the bytes, with the source's modification time; false when the
 // file system cannot clone (nothing is left behind then).
 Result<bool> clone(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -58,20 +49,6 @@ Result<Shared> share_file(const std::filesystem::path& from, const std::filesyst
     if (::link(from.c_str(), to.c_str()) != 0)
         return fail(file_error(to, errno));
     return Shared::Linked;
-}
-
-std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return stamp_of(st);
-}
-
-std::optional<FileStamp> file_stamp(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return stamp_of(st);
 }
 
 } // namespace platform

@@ -6,4 +6,8 @@ timespec modified_time(const struct stat& st) {
     return st.st_mtim;
 }
 
+timespec changed_time(const struct stat& st) {
+    return st.st_ctim;
+}
+
 } // namespace platform
