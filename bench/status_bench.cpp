@@ -9,8 +9,10 @@
 #include "session/status.hpp"
 #include "settings/places.hpp"
 #include "settings/settings_file.hpp"
+#include "shell/shared_pictures.hpp"
 #include "side_by_side.hpp"
 
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -74,6 +76,30 @@ int main(int argc, char** argv) {
     }
     std::printf("of which get_status %.2f ms, answer_text %.2f ms (medians)\n",
                 bench::median(status_times) * 1000, bench::median(text_times) * 1000);
+
+    // The answer to a page that holds the pictures from the first answer, as
+    // every call after the first is sent.
+    Json whole = get_status(state, settings, places);
+    const Json fresh = shell::share_pictures(whole, {})["fresh"];
+    std::vector<std::string> held;
+    for (const Json& picture : fresh)
+        held.push_back(picture["id"].get<std::string>());
+    std::vector<double> held_times, share_times;
+    size_t held_size = 0;
+    for (int r = 0; r < rounds; ++r) {
+        held_times.push_back(bench::seconds_of([&] {
+            Json status = get_status(state, settings, places);
+            const auto started = std::chrono::steady_clock::now();
+            const Json more = shell::share_pictures(status, held);
+            share_times.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            held_size = answer_text(status, "", "", more).size();
+        }));
+    }
+    std::printf("to a page holding its %zu pictures: %zu bytes, median %.2f ms "
+                "(of which naming the pictures %.2f ms)\n",
+                held.size(), held_size, bench::median(held_times) * 1000,
+                bench::median(share_times) * 1000);
     const double ms = bench::median(times) * 1000;
     std::printf("get_status answer text: median %.2f ms over %d calls; goal 10 ms, ratio %.2f (%s)\n",
                 ms, rounds, 10.0 / ms, bench::load_text().c_str());

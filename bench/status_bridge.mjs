@@ -2,7 +2,8 @@
 // HTTP transport into Chromium, the answer parsed, with a 4 MB game picture
 // and 50 save slots (as bench/status_bench sets them up). Prints the median
 // of the page's call to the answer in hand, and of the whole redraw of Home
-// that follows, with the load; the goal is 10 ms.
+// that follows, with the load; the goal is 10 ms. The first answer carries
+// the pictures; the page keeps them and the later ones only name them.
 //   node bench/status_bridge.mjs [ROUNDS]   (build the test bridge first)
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -37,13 +38,31 @@ const { page, close } = await openLauncher({ prepare });
 const times = await page.evaluate(async (count) => {
   const { invoke } = await import('./js/bridge.js');
   const { refreshStatus } = await import('./js/shell.js');
+  // The calls the redraw starts (Steam's state, an update check…) are let
+  // finish before the next round, as a status refresh finds the page: it
+  // comes when the player enters Home or a build ends, never back to back.
+  let inFlight = 0;
+  const fetchOf = window.fetch;
+  window.fetch = async (...args) => {
+    inFlight += 1;
+    try {
+      return await fetchOf(...args);
+    } finally {
+      inFlight -= 1;
+    }
+  };
+  const quiet = async () => {
+    while (inFlight > 0)
+      await new Promise((resolve) => setTimeout(resolve, 1));
+  };
   const calls = [], redraws = [];
   let size = 0;
   for (let i = 0; i < count; i++) {
+    await quiet();
     let start = performance.now();
     const status = await invoke('get_status');
     calls.push(performance.now() - start);
-    size = JSON.stringify(status).length;
+    size = Math.max(size, JSON.stringify(status).length);
     start = performance.now();
     await refreshStatus(status);
     redraws.push(performance.now() - start);

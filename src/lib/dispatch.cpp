@@ -8,7 +8,7 @@ std::string unknown_command_text(std::string_view name) {
 }
 
 std::string answer_text(const Result<Json>& result, std::string_view before,
-                        std::string_view after) {
+                        std::string_view after, const Json& more) {
     // {"ok":true,"value":…} written straight around the value's text, which
     // is what the library writes for that object, without copying the value.
     // append_json_text makes room for the value's text and a little more,
@@ -17,6 +17,14 @@ std::string answer_text(const Result<Json>& result, std::string_view before,
     if (result) {
         text += R"({"ok":true,"value":)";
         append_json_text(text, *result);
+        if (more.is_object()) {
+            for (const auto& [key, member] : more.items()) {
+                text += ',';
+                append_json_text(text, Json(key));
+                text += ':';
+                append_json_text(text, member);
+            }
+        }
         text += '}';
     } else {
         append_json_text(text, Json{{"ok", false}, {"error", result.error()}});

@@ -37,9 +37,11 @@ inline constexpr size_t kMaxAnswerBytes = 32u << 20;
 /// The answer to a call as compact JSON text: {"ok": true, "value": ...} or
 /// {"ok": false, "error": ...}; one over kMaxAnswerBytes becomes an error.
 /// `before` and `after` go around it in the same string (a window's script
-/// call), so a large answer is written once and never copied.
+/// call), so a large answer is written once and never copied. The members of
+/// the object `more` follow "value" in a successful answer (the transport's
+/// own notes on it).
 std::string answer_text(const Result<Json>& result, std::string_view before = {},
-                        std::string_view after = {});
+                        std::string_view after = {}, const Json& more = Json());
 
 /// The bridge's answer to a name outside the table.
 std::string unknown_command_text(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "settings/places.hpp"
 #include "shell/page_call.hpp"
+#include "shell/shared_pictures.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -125,10 +126,18 @@ Ending HostCore::ending() const {
     return m_link->ending();
 }
 
-std::string reply_script(const Json& id, const Result<Json>& result) {
-    return answer_text(result,
-                       "window.__vesperun && window.__vesperun.reply(" + json_text(id) + ", ",
-                       ");");
+Reply text_reply(const Json& call, SendText send, std::string before, std::string after) {
+    return [held = held_pictures(call), send = std::move(send), before = std::move(before),
+            after = std::move(after)](Result<Json> result) {
+        const Json more = result ? share_pictures(*result, held) : Json();
+        send(answer_text(result, before, after, more));
+    };
+}
+
+Reply script_reply(const Json& call, SendText send) {
+    const Json id = call.contains("id") ? call["id"] : Json();
+    return text_reply(call, std::move(send),
+                      "window.__vesperun && window.__vesperun.reply(" + json_text(id) + ", ", ");");
 }
 
 std::string event_script(std::string_view event, const Json& payload) {

@@ -86,8 +86,15 @@ class HostCore {
     Dispatcher m_dispatcher;
 };
 
-/// The script that answers call `id` in a window's page.
-std::string reply_script(const Json& id, const Result<Json>& result);
+/// Where an answer's text goes; called once, from the thread the command ran on.
+using SendText = std::function<void(std::string)>;
+/// The reply to `call` as text: written where the command ran, with `before`
+/// and `after` around it, the pictures the call's page holds sent as
+/// references (shared_pictures.hpp).
+Reply text_reply(const Json& call, SendText send, std::string before = {},
+                 std::string after = {});
+/// The same, as the script that answers the call (its "id") in a window's page.
+Reply script_reply(const Json& call, SendText send);
 /// The script that hands an event to a window's page.
 std::string event_script(std::string_view event, const Json& payload);
 

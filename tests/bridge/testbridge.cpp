@@ -96,12 +96,17 @@ std::string refusal_text(int status) {
 }
 
 // Runs one call by the shell or the core and waits for its one answer.
-Result<Json> run_call(const std::string& body, shell::ShellCommands& shell,
-                      shell::HostCore& host) {
-    std::promise<Result<Json>> done;
-    auto result = done.get_future();
-    host.call_text(body, shell, [&done](Result<Json> r) { done.set_value(std::move(r)); });
-    return result.get();
+http::Response run_call(const std::string& body, shell::ShellCommands& shell,
+                        shell::HostCore& host) {
+    auto call = shell::parse_call_text(body);
+    if (!call)
+        return answer(fail(call.error()));
+    std::promise<std::string> done;
+    auto text = done.get_future();
+    host.call(*call, shell, shell::text_reply(*call, [&done](std::string t) {
+                  done.set_value(std::move(t));
+              }));
+    return http::Response::text(200, text.get(), "application/json");
 }
 
 // A listener's place in the hub, left when its stream ends or is never sent.
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
     host.setup();
 
     server.route("POST", "/invoke", [&](const http::Request& req) {
-        return answer(run_call(req.body, shell, host));
+        return run_call(req.body, shell, host);
     });
     const auto wrong_method = [](const http::Request& req) {
         http::Response res = refuse(405, req.method + " /invoke: calls are sent with POST");

@@ -61,12 +61,12 @@ export function nativeTransport(host) {
   };
 
   return {
-    send(cmd, args) {
+    send(cmd, args, held = []) {
       return new Promise((resolve) => {
         const id = nextId++;
         pending.set(id, resolve);
         try {
-          const sent = host.webkit.messageHandlers.vesperun.postMessage(JSON.stringify({ id, cmd, args }));
+          const sent = host.webkit.messageHandlers.vesperun.postMessage(JSON.stringify({ id, cmd, args, held }));
           // A handler without reply resolves with nothing; only an answer's text settles.
           sent?.then?.((text) => {
             if (typeof text === 'string')
@@ -88,12 +88,12 @@ export function nativeTransport(host) {
 export function httpTransport(token) {
   let source = null;
   return {
-    async send(cmd, args) {
+    async send(cmd, args, held = []) {
       try {
         const response = await fetch('/invoke', {
           method: 'POST',
           headers: { 'Content-Type': 'application/json', 'X-Bridge-Token': token },
-          body: JSON.stringify({ cmd, args }),
+          body: JSON.stringify({ cmd, args, held }),
         });
         if (!response.ok)
           return { ok: false, error: `${response.status} ${await response.text()}` };
@@ -109,12 +109,102 @@ export function httpTransport(token) {
   };
 }
 
+// The large pictures the core sent last (the status's icon and background),
+// by id. Each call names them ("held"), and the core sends only a reference
+// to one the page has: its answer has null where the picture stands, and
+// "shared" says where ({path, id}); "fresh" says where each picture sent whole
+// stands, so it is kept for the next call. A picture named by a call under
+// way is not dropped before its answer is in.
+export const KEPT_PICTURES = 6;
+
+export function pictureStore(limit = KEPT_PICTURES) {
+  const kept = new Map(); // id -> text, oldest first
+  const inUse = new Map(); // id -> calls under way that named it
+
+  // The newest `limit` pictures stay; an older one goes once no call under
+  // way names it (so the limit may be passed for a while).
+  function trim() {
+    const older = kept.size - limit;
+    let index = 0;
+    for (const id of [...kept.keys()]) {
+      if (index++ >= older)
+        return;
+      if (!inUse.has(id))
+        kept.delete(id);
+    }
+  }
+
+  function at(value, path) {
+    let parent = null;
+    let key = null;
+    let node = value;
+    for (const step of path) {
+      if (node === null || typeof node !== 'object')
+        return null;
+      parent = node;
+      key = step;
+      node = node[step];
+    }
+    return parent ? { parent, key, node } : null;
+  }
+
+  return {
+    /** The ids to name in a call; held until `release`. */
+    hold() {
+      const ids = [...kept.keys()];
+      for (const id of ids)
+        inUse.set(id, (inUse.get(id) ?? 0) + 1);
+      return ids;
+    },
+    release(ids) {
+      for (const id of ids) {
+        const count = inUse.get(id) - 1;
+        if (count > 0)
+          inUse.set(id, count);
+        else
+          inUse.delete(id);
+      }
+      trim();
+    },
+    /** Puts the pictures back into an answer's value and keeps the new ones; false when one is missing. */
+    complete(answer) {
+      for (const { path, id } of answer.shared ?? []) {
+        const place = at(answer, ['value', ...path]);
+        if (!place || !kept.has(id))
+          return false;
+        const text = kept.get(id);
+        kept.delete(id);
+        kept.set(id, text);
+        place.parent[place.key] = text;
+      }
+      for (const { path, id } of answer.fresh ?? []) {
+        const place = at(answer, ['value', ...path]);
+        if (typeof place?.node === 'string') {
+          kept.delete(id);
+          kept.set(id, place.node);
+        }
+      }
+      trim();
+      return true;
+    },
+  };
+}
+
 /** Commands and events over one transport. */
 export function createBridge(transport) {
   const handlers = new Map();
+  const pictures = pictureStore();
 
   async function invoke(cmd, args = {}) {
-    const answer = await transport.send(cmd, args);
+    const held = pictures.hold();
+    let answer;
+    try {
+      answer = await transport.send(cmd, args, held);
+      if (answer?.ok === true && !pictures.complete(answer))
+        answer = { ok: false, error: 'the answer refers to a picture the page no longer has' };
+    } finally {
+      pictures.release(held);
+    }
     if (answer?.ok === true)
       return answer.value ?? null;
     throw new BridgeError(String(answer?.error ?? 'the core gave no answer'), cmd);

@@ -218,9 +218,9 @@ class Shell final : public Toolkit {
         }
         // The reply's script is written where the command ran, once, and
         // handed to the main loop as it is.
-        Reply answer = [this, id = (*call)["id"]](Result<Json> result) {
-            m_queue->post([this, script = reply_script(id, result)] { evaluate(script); });
-        };
+        Reply answer = script_reply(*call, [this](std::string script) {
+            m_queue->post([this, script = std::move(script)] { evaluate(script); });
+        });
         m_host.call(*call, m_commands, std::move(answer));
     }
 

@@ -69,11 +69,11 @@ class PageReply {
         });
     }
 
-    /// Main thread only.
-    void answer(const Result<Json>& result) {
+    /// Main thread only; `text` is the answer's JSON text.
+    void answer(const std::string& text) {
         if (m_block == nil)
             return;
-        m_block(ns_text(answer_text(result)), nil);
+        m_block(ns_text(text), nil);
         [m_block release];
         m_block = nil;
     }
@@ -182,11 +182,18 @@ class Shell final : public Toolkit {
     // A call from the page. Whatever it holds, it is answered exactly once
     // through its reply block, on the main thread.
     void on_message(const std::string& text, PageReplyBlock block) {
+        // The answer's text is written where the command ran; the main
+        // thread only hands it to the page.
         auto pending = std::make_shared<PageReply>(block);
-        Reply answer = [pending](Result<Json> result) {
-            post_to_main([pending, result = std::move(result)] { pending->answer(result); });
+        SendText send = [pending](std::string answer) {
+            post_to_main([pending, answer = std::move(answer)] { pending->answer(answer); });
         };
-        m_host.call_text(text, m_commands, std::move(answer));
+        auto call = parse_call_text(text);
+        if (!call) {
+            send(answer_text(fail(call.error())));
+            return;
+        }
+        m_host.call(*call, m_commands, text_reply(*call, std::move(send)));
     }
 
   private:

@@ -12,8 +12,8 @@ test('native calls settle once, by id, whatever order the replies come in', asyn
   const first = bridge.invoke('get_settings');
   const second = bridge.invoke('nope', { a: 1 });
   expect(posted).toEqual([
-    { id: 1, cmd: 'get_settings', args: {} },
-    { id: 2, cmd: 'nope', args: { a: 1 } },
+    { id: 1, cmd: 'get_settings', args: {}, held: [] },
+    { id: 2, cmd: 'nope', args: { a: 1 }, held: [] },
   ]);
 
   host.__vesperun.reply(2, { ok: false, error: 'unknown command: nope' });
@@ -59,6 +59,49 @@ test('a handler with reply (macOS) settles each call from its own promise; one w
   host.__vesperun.reply(3, { ok: true, value: 'from reply()' });
   await waiting;
   expect(replies).toEqual(['from reply()']);
+});
+
+test('a picture sent once is named by the next calls and put back into their answers', async () => {
+  const { host, posted, bridge } = nativeHost();
+  const icon = `data:image/png;base64,${'A'.repeat(100)}`;
+  const first = bridge.invoke('get_status');
+  host.__vesperun.reply(1, { ok: true, value: { icon, list: [{ pic: 'B' }] }, fresh: [{ path: ['icon'], id: 'i1' }, { path: ['list', 0, 'pic'], id: 'b1' }] });
+  await expect(first).resolves.toEqual({ icon, list: [{ pic: 'B' }] });
+
+  // Two calls under way name both; the answers carry references only.
+  const second = bridge.invoke('get_status');
+  const third = bridge.invoke('get_status');
+  expect(posted[1].held).toEqual(['i1', 'b1']);
+  expect(posted[2].held).toEqual(['i1', 'b1']);
+  host.__vesperun.reply(3, { ok: true, value: { icon: null, list: [{ pic: null }] }, shared: [{ path: ['icon'], id: 'i1' }, { path: ['list', 0, 'pic'], id: 'b1' }] });
+  host.__vesperun.reply(2, { ok: true, value: { icon: null }, shared: [{ path: ['icon'], id: 'i1' }] });
+  await expect(third).resolves.toEqual({ icon, list: [{ pic: 'B' }] });
+  await expect(second).resolves.toEqual({ icon });
+
+  // An answer naming a picture the page never had is an error, not a hole.
+  const fourth = bridge.invoke('get_status');
+  host.__vesperun.reply(4, { ok: true, value: { icon: null }, shared: [{ path: ['icon'], id: 'gone' }] });
+  await expect(fourth).rejects.toThrow(/no longer has/);
+});
+
+test('the page keeps the newest pictures, but never drops one a call under way named', async () => {
+  const { host, posted, bridge } = nativeHost();
+  const answerWith = (id, n) => host.__vesperun.reply(id, { ok: true, value: [`p${n}`], fresh: [{ path: [0], id: `p${n}` }] });
+  for (let n = 1; n <= 6; n++) {
+    const call = bridge.invoke('picture');
+    answerWith(n, n);
+    await call;
+  }
+  const waiting = bridge.invoke('get_status'); // names p1 … p6
+  expect(posted[6].held).toEqual(['p1', 'p2', 'p3', 'p4', 'p5', 'p6']);
+  const newer = bridge.invoke('picture');
+  answerWith(8, 7);
+  await newer;
+  host.__vesperun.reply(7, { ok: true, value: [null], shared: [{ path: [0], id: 'p1' }] });
+  await expect(waiting).resolves.toEqual(['p1']);
+  bridge.invoke('get_status');
+  expect(posted[8].held).toHaveLength(6);
+  expect(posted[8].held).toContain('p7');
 });
 
 test('a native call that cannot be posted rejects instead of hanging', async () => {
