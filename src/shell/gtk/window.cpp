@@ -184,6 +184,11 @@ class Shell final : public Toolkit {
         m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
         g_object_unref(content);
         keep_to_the_page(m_view);
+        // A page of forms and text, painted without the compositor: its
+        // layers' backing stores cost more memory than the web process
+        // spends on everything else.
+        webkit_settings_set_hardware_acceleration_policy(
+            webkit_web_view_get_settings(m_view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(m_view, "key-press-event", G_CALLBACK(zoom_on_key), nullptr);
 
         m_window = GTK_WINDOW(gtk_application_window_new(m_app));
