@@ -332,6 +332,15 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
 Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp,
                                std::span<const std::string_view> pieces, Durability durability) {
+    return write_file_atomic_as_made(
+        target, temp, [pieces](const AppendPieces& append) { return append(pieces); },
+        durability);
+}
+
+Result<void> write_file_atomic_as_made(const std::filesystem::path& target,
+                                       const std::filesystem::path& temp,
+                                       const std::function<Result<void>(const AppendPieces&)>& make,
+                                       Durability durability, AppendedRange appended) {
     if (first_write_of(temp))
         sweep_temps(temp);
     std::filesystem::path created;
@@ -339,7 +348,18 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
     // Errors name the temporary file as its writer knows it, without the suffix.
     if (fd < 0)
         return fail(file_error(temp, errno));
-    auto written = write_pieces(fd, pieces, temp);
+    long long end = 0;
+    const AppendPieces append = [&](std::span<const std::string_view> pieces) -> Result<void> {
+        TRY(write_pieces(fd, pieces, temp));
+        long long length = 0;
+        for (const std::string_view piece : pieces)
+            length += static_cast<long long>(piece.size());
+        if (appended != nullptr)
+            appended(fd, end, length);
+        end += length;
+        return {};
+    };
+    auto written = make(append);
     if (written && durability == Durability::Flushed && ::fsync(fd) != 0)
         written = fail(file_error(temp, errno));
     if (::close(fd) != 0 && written)

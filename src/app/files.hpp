@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,3 +117,16 @@ Result<void> write_file_atomic(const std::filesystem::path& target,
                                const std::filesystem::path& temp,
                                std::span<const std::string_view> pieces,
                                Durability durability = Durability::Plain);
+/// Writes pieces at the end of a file being made; fails with the file's error.
+using AppendPieces = std::function<Result<void>(std::span<const std::string_view> pieces)>;
+/// The same for a file written while it is made: `make` appends its pieces in
+/// order through the function it is given, and its failure is the write's
+/// (the new file is removed, the old target stays). `appended`, when given,
+/// is called with the file and each range appended (a caller that syncs at
+/// the end can start the range's write-back there: platform/writeback.hpp).
+using AppendedRange = void (*)(int fd, long long offset, long long length);
+Result<void> write_file_atomic_as_made(const std::filesystem::path& target,
+                                       const std::filesystem::path& temp,
+                                       const std::function<Result<void>(const AppendPieces&)>& make,
+                                       Durability durability = Durability::Plain,
+                                       AppendedRange appended = nullptr);

@@ -6,15 +6,20 @@
 #include "app/parallel.hpp"
 #include "app/text.hpp"
 #include "formats/zipfile_layout.hpp"
+#include "platform/writeback.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ranges>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zipfile {
@@ -143,36 +148,83 @@ class Packer {
     size_t m_room = 0;
 };
 
-// Every entry's stored form, made on all cores; the largest entries go first
-// so that no core is left with a big one at the end.
-Result<std::vector<Packed>> pack_all(std::span<const Entry> entries) {
+// An entry's stored form, handed to the writer when it is made.
+using TakePacked = std::function<Result<void>(size_t index, Packed&& packed)>;
+
+// Packs every entry on all cores, the largest first so that no core is left
+// with a big one at the end, and hands each to `take` on the calling thread as
+// soon as it is made, in the order they are finished: the archive is written
+// while the rest is packed. A failure of `take` stops the packing.
+Result<void> pack_each(std::span<const Entry> entries, const TakePacked& take) {
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::ranges::stable_sort(order, std::greater<>(),
                              [&](size_t i) { return entries[i].data.size(); });
-    std::vector<Packed> packed(entries.size());
     WorkQueue queue(order.size());
-    std::atomic<size_t> done{0};
-    run_workers(worker_count(entries.size()), [&] {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<size_t, Packed>> ready;
+    bool packers_done = false;
+    std::atomic<bool> stop{false};
+
+    const auto pack = [&] {
         // A worker short of memory stops and leaves its share to the others.
         try {
             Packer packer;
             if (!packer.ready())
                 return;
-            while (const auto next = queue.take()) {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const auto next = queue.take();
+                if (!next)
+                    return;
                 const Entry& entry = entries[order[*next]];
-                packed[order[*next]] = entry.compressed
-                                           ? Packed{kMethodStored, crc32_of(entry.data), {}}
-                                           : packer.pack(entry.data);
-                ++done;
+                Packed packed = entry.compressed ? Packed{kMethodStored, crc32_of(entry.data), {}}
+                                                 : packer.pack(entry.data);
+                {
+                    std::lock_guard lock(mutex);
+                    ready.emplace_back(order[*next], std::move(packed));
+                }
+                changed.notify_one();
             }
         } catch (const std::bad_alloc&) {
         }
-    });
-    if (done != entries.size())
-        return fail("out of memory");
-    return packed;
+    };
+    const auto pack_all = [&] {
+        run_workers(worker_count(entries.size()), pack);
+        {
+            std::lock_guard lock(mutex);
+            packers_done = true;
+        }
+        changed.notify_one();
+    };
+    // Hands over what is packed until every entry is taken; an entry that no
+    // worker could pack leaves the packers done with nothing ready.
+    const auto hand_over = [&]() -> Result<void> {
+        for (size_t taken = 0; taken < entries.size(); ++taken) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty() || packers_done; });
+            if (ready.empty())
+                return fail("out of memory");
+            auto [index, packed] = std::move(ready.front());
+            ready.pop_front();
+            lock.unlock();
+            if (auto taking = take(index, std::move(packed)); !taking)
+                return taking;
+        }
+        return {};
+    };
+
+    JoiningThread packers;
+    try {
+        packers = JoiningThread(pack_all);
+    } catch (const std::system_error&) {
+        pack_all(); // no thread to spare: pack everything first, then hand it over
+    }
+    Result<void> result = hand_over();
+    stop.store(true, std::memory_order_relaxed);
+    packers.join();
+    return result;
 }
 
 struct Header {
@@ -502,46 +554,53 @@ Result<void> write(const fs::path& destination, std::span<const Entry> entries) 
     }
     if (entries.size() > 0xFFFF)
         return fail("too many files");
-    const std::vector<Packed> packed = TRY(pack_all(entries));
 
-    // The archive goes out as pieces: each local header with its name, then
-    // the stored bytes where they already are (the entry's own data when it
-    // is stored), then the central directory and the end record.
-    std::vector<std::string> locals(entries.size());
-    std::vector<std::string_view> pieces;
-    pieces.reserve(2 * entries.size() + 1);
-    std::string central;
-    uint64_t offset = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        const Packed& p = packed[i];
-        const std::string_view stored = p.method == kMethodDeflate ? std::string_view(p.deflated)
-                                                                   : std::string_view(entry.data);
-        const uint64_t next =
-            TRY(place_entry(offset, entry.name.size(), stored.size(), entry.data.size()));
-        const Header header{p.method, dos_from_unix(entry.mtime), p.crc,
-                            static_cast<uint32_t>(stored.size()),
-                            static_cast<uint32_t>(entry.data.size())};
-        std::string& local = locals[i];
-        local.reserve(kLocalHeaderSize + entry.name.size());
-        put32(local, kLocalSignature);
-        put_common(local, header);
-        put16(local, static_cast<uint16_t>(entry.name.size()));
-        put16(local, 0); // extra field length
-        local += entry.name;
-        pieces.push_back(local);
-        pieces.push_back(stored);
-        put_central(central, header, entry.name, static_cast<uint32_t>(offset));
-        offset = next;
-    }
-    const uint64_t directory_size = central.size();
-    TRY(place_directory(offset, directory_size));
-    put_end(central, entries.size(), directory_size, offset);
-    pieces.push_back(central);
-
+    // Each entry goes out as soon as it is packed, its local header and its
+    // stored bytes (the entry's own data when it is stored), in the order the
+    // packing finishes; the central directory, written last, lists them in
+    // the caller's order.
     fs::path partial = destination;
     partial.replace_extension("zip.partial");
-    return write_file_atomic(destination, partial, pieces, Durability::Flushed);
+    const auto make = [&](const AppendPieces& append) -> Result<void> {
+        std::vector<Header> headers(entries.size());
+        std::vector<uint64_t> offsets(entries.size());
+        uint64_t offset = 0;
+        TRY(pack_each(entries, [&](size_t i, Packed&& p) -> Result<void> {
+            const Entry& entry = entries[i];
+            const std::string_view stored = p.method == kMethodDeflate
+                                                ? std::string_view(p.deflated)
+                                                : std::string_view(entry.data);
+            const uint64_t next =
+                TRY(place_entry(offset, entry.name.size(), stored.size(), entry.data.size()));
+            headers[i] = Header{p.method, dos_from_unix(entry.mtime), p.crc,
+                                static_cast<uint32_t>(stored.size()),
+                                static_cast<uint32_t>(entry.data.size())};
+            offsets[i] = offset;
+            std::string local;
+            local.reserve(kLocalHeaderSize + entry.name.size());
+            put32(local, kLocalSignature);
+            put_common(local, headers[i]);
+            put16(local, static_cast<uint16_t>(entry.name.size()));
+            put16(local, 0); // extra field length
+            local += entry.name;
+            const std::string_view pieces[] = {local, stored};
+            TRY(append(pieces));
+            offset = next;
+            return {};
+        }));
+        std::string central;
+        for (size_t i = 0; i < entries.size(); ++i)
+            put_central(central, headers[i], entries[i].name, static_cast<uint32_t>(offsets[i]));
+        const uint64_t directory_size = central.size();
+        TRY(place_directory(offset, directory_size));
+        put_end(central, entries.size(), directory_size, offset);
+        const std::string_view tail[] = {central};
+        return append(tail);
+    };
+    // The archive is synced before it takes its name: what is written goes
+    // to the disk meanwhile, so the sync has little left to wait for.
+    return write_file_atomic_as_made(destination, partial, make, Durability::Flushed,
+                                     platform::start_writeback);
 }
 
 ExtractBuffer::ExtractBuffer() : m_inflater(std::make_unique<Inflater>()) {}

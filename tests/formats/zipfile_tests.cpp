@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -269,6 +271,30 @@ TEST(ZipWrite, FailuresLeaveNothingAtTheDestination) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("folder.zip.partial"))
             << entry.path();
+}
+
+// The archive is written while it is packed: a write that fails part way
+// (here the file size limit, as a full disk would) stops it and leaves no
+// partial file behind.
+TEST(ZipWrite, AWriteThatFailsPartWayLeavesNothingBehind) {
+    TempDir dir;
+    std::vector<Entry> entries;
+    for (unsigned i = 0; i < 24; ++i)
+        entries.push_back({"noise-" + std::to_string(i), random_bytes(1 << 20, i), 0});
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 5 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto written = zipfile::write(dir / "big.zip", entries);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), (dir / "big.zip.partial").string() + ": File too large");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    ASSERT_TRUE(zipfile::write(dir / "big.zip", entries));
+    EXPECT_EQ(run_quiet("unzip", {"-t", "-q", (dir / "big.zip").string()}), 0);
 }
 
 TEST(ZipWrite, EveryOffsetAndSizeFitsItsThirtyTwoBitField) {
