@@ -314,11 +314,15 @@ test('every control of every view and Advanced tab is one the pad can reach and 
         unfocusable,
         unreached: items.filter((box) => !reached.has(box)).map(({ node }) => name(node)),
         names: items.map(({ node }) => name(node)),
+        bindings: [...reached].filter(({ node }) => node.matches('.bind-cell')).length,
       };
     }, `view-${view}`);
     assert.ok(sweep.count > 0, place);
     assert.deepEqual(sweep.unfocusable, [], `${place}: in the pad's list but cannot take the focus`);
     assert.deepEqual(sweep.unreached, [], `${place}: never reached`);
+    // The Controls table is one Tab stop for the keyboard, not for the pad: it reaches every binding.
+    if (place === 'controls')
+      assert.equal(sweep.bindings, 72);
     if (place === 'advanced:install') {
       assert.ok(sweep.names.includes('summary:More options'), sweep.names.join(', '));
       for (const id of ['start', 'dry-run', 'detect', 'pick-game-dir'])
