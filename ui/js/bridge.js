@@ -282,8 +282,10 @@ let ownDialogs = null;
 /**
  * Lets the page answer some dialogs itself (a game controller never reaches a
  * native one): `confirm(question, {title, kind, okLabel, cancelLabel})` for
- * yes/no questions and `folder({title, defaultPath})` for folder pickers each
- * give a promise of the dialog's answer, or null to leave it to the window.
+ * yes/no questions, `folder({title, defaultPath})` for folder pickers,
+ * `file({title, defaultPath, extensions})` for a file to open and
+ * `save({defaultPath, extensions})` for a file to write each give a promise of
+ * the dialog's answer, or null to leave it to the window.
  */
 export function answerDialogsWith(handler) {
   ownDialogs = handler;
@@ -306,8 +308,15 @@ export function openDialog({ directory = false, multiple = false, filters = [], 
   return invoke('dialog_open', { directory, multiple, filters, title, defaultPath, lang: pageLanguage() });
 }
 
-/** Native save dialog; resolves to a path or null. */
+/**
+ * Save dialog; resolves to a full path or null when cancelled. One with
+ * filters may be answered in the page (answerDialogsWith).
+ */
 export function saveDialog({ defaultPath, filters = [] } = {}) {
+  const extensions = filters.flatMap((filter) => filter.extensions ?? []);
+  const own = extensions.length ? ownDialogs?.save?.({ defaultPath, extensions }) : null;
+  if (own)
+    return own;
   return invoke('dialog_save', { defaultPath, filters, lang: pageLanguage() });
 }
 

@@ -12,6 +12,7 @@ import {
 } from './controls-map.js';
 import { byId, el } from './dom.js';
 import { padInUse } from './input-source.js';
+import { rovingGrid } from './roving-grid.js';
 import { addRefresher, bindSelect, bindSlider, bindSwitch } from './settings-bind.js';
 import { flashSaved, page, reveal, t } from './shell.js';
 
@@ -84,6 +85,11 @@ function drawMessage() {
 
 // ---- the table -----------------------------------------------------------------
 
+// The table is one Tab stop (roving-grid.js); each row's cells are the binding
+// buttons and unbind buttons, in this column order.
+let grid = null;
+const bindColumn = (device) => 2 * DEVICES.indexOf(device);
+
 function cellButton(device, control) {
   const inputs = state.bindings[device]?.[control] ?? [];
   const capturing = state.capture?.device === device && state.capture?.control === control;
@@ -98,6 +104,7 @@ function cellButton(device, control) {
     'aria-label': cellName(device, control, text, t),
     'data-device': device,
     'data-control': control,
+    'data-col': bindColumn(device),
   });
   button.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -122,6 +129,7 @@ function unbindButton(device, control) {
   const button = el('button', {
     type: 'button', class: 'unbind', text: '×', title: t('controls.unbind'),
     'aria-label': t('controls.unbindName', { device: t(DEVICE_NAMES[device]), control: rowLabel(control, t) }),
+    'data-col': bindColumn(device) + 1,
   });
   button.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -146,16 +154,17 @@ function cell(device, control) {
 
 function drawTable() {
   const body = byId('controls-body');
-  const focused = document.activeElement;
-  const refocus = body.contains(focused) && focused.dataset.device
-    ? { device: focused.dataset.device, control: focused.dataset.control }
-    : null;
+  // A redraw keeps the focus on the same cell (or, when an unbind button went
+  // away, on the binding beside it).
+  const refocus = body.contains(document.activeElement);
   body.replaceChildren(...CONTROLS.map(({ name }) =>
     el('tr', { 'data-control': name },
       el('th', { scope: 'row', text: rowLabel(name, t) }),
       ...DEVICES.map((device) => cell(device, name)))));
   if (refocus)
-    body.querySelector(`.bind-cell[data-device="${refocus.device}"][data-control="${refocus.control}"]`)?.focus();
+    grid.focus();
+  else
+    grid.refresh();
   drawHeld();
 }
 
@@ -282,11 +291,10 @@ function onKeyDown(event) {
   const name = keyName(event.code);
   if (!name || typingInto(event.target))
     return;
-  // Testing these keys must not scroll the page or press what has the
-  // focus; on a control outside the table they keep their meaning, and Return
-  // still opens a focused cell, so the page stays usable from the keyboard.
-  const inTable = event.target instanceof Element && Boolean(event.target.closest('#controls-body'));
-  const keepsMeaning = inTable ? name === 'Return' : onControl(event.target);
+  // Testing these keys must not scroll the page; on a control they keep their
+  // meaning (Return and Space open a focused cell, the arrows move in the
+  // table), so the page stays usable from the keyboard.
+  const keepsMeaning = onControl(event.target);
   if (['Space', 'Return', 'Up', 'Down'].includes(name) && !keepsMeaning)
     event.preventDefault();
   state.held.keyboard.add(name);
@@ -475,6 +483,7 @@ export default {
   name: 'controls',
 
   bind() {
+    grid = rovingGrid(byId('controls-body'), { cells: '.bind-cell, .unbind' });
     byId('controls-reset').addEventListener('click', (event) => {
       event.stopPropagation();
       restoreDefaults();

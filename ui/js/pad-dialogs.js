@@ -1,16 +1,20 @@
-// The page's own yes/no box and folder chooser, for the game controller. A
-// pad never reaches the window's native dialogs, so while it is the hand in
-// use (input-source.js) every yes/no question and every folder picker of the
-// page (bridge.js) comes here; the mouse and keyboard keep the native ones.
-// The box opens on the safe answer. The chooser offers the folders the
-// launcher knows, the copy of the game RPCS3 holds, and a browser of this
-// computer's folders (list_folders). Both are one modal <dialog>, so the rest
-// of the page is out of reach meanwhile; the pad moves inside it (pad-nav.js)
-// and its B, like Escape, is the dialog's "cancel": one step back.
+// The page's own yes/no box, folder and file choosers and save dialog, for
+// the game controller. A pad never reaches the window's native dialogs, so
+// while it is the hand in use (input-source.js) every yes/no question, folder
+// or file picker and save dialog of the page (bridge.js) comes here; the
+// mouse and keyboard keep the native ones. The box opens on the safe answer.
+// The folder chooser offers the folders the launcher knows, the copy of the
+// game RPCS3 holds, and a browser of this computer's folders (list_folders);
+// the save dialog is that browser with a name field (save-name.js) and opens
+// on Save with the name proposed, so A alone accepts it. All are one modal
+// <dialog>, so the rest of the page is out of reach meanwhile; the pad moves
+// inside it (pad-nav.js) and its B, like Escape, is the dialog's "cancel":
+// one step back.
 // Hooks: see shell.js.
 import { answerDialogsWith, errorText, invoke } from './bridge.js';
 import { el } from './dom.js';
 import { padInUse } from './input-source.js';
+import { nameProblem, savedName, saveStart, takenBy } from './save-name.js';
 import { t } from './shell.js';
 
 // ---- pure logic ------------------------------------------------------------
@@ -125,17 +129,21 @@ function button(action, text, onclick, extra = '') {
 
 // ---- yes/no ------------------------------------------------------------------
 
-function confirmBox(question, { title, kind, okLabel, cancelLabel }) {
+// Draws a yes/no question in the dialog, on No; B is No too.
+function drawConfirm(question, { title, kind, okLabel, cancelLabel }, onYes, onNo) {
   const labels = confirmLabels({ okLabel, cancelLabel });
-  return ask(false, () => {
-    const no = button('no', labels.cancel, () => finish(false));
-    const yes = button('yes', labels.ok, () => finish(true), kind === 'warning' ? 'btn-warn' : 'btn-primary');
-    draw(`pad-confirm kind-${kind}`, [
-      ...(title ? [heading(title)] : []),
-      el('p', { class: 'pad-dialog-text', text: question }),
-      el('div', { class: 'pad-dialog-actions' }, no, yes),
-    ], no);
-  });
+  asking.back = onNo;
+  const no = button('no', labels.cancel, onNo);
+  const yes = button('yes', labels.ok, onYes, kind === 'warning' ? 'btn-warn' : 'btn-primary');
+  draw(`pad-confirm kind-${kind}`, [
+    ...(title ? [heading(title)] : []),
+    el('p', { class: 'pad-dialog-text', text: question }),
+    el('div', { class: 'pad-dialog-actions' }, no, yes),
+  ], no);
+}
+
+function confirmBox(question, options) {
+  return ask(false, () => drawConfirm(question, options, () => finish(true), () => finish(false)));
 }
 
 // ---- folders -------------------------------------------------------------------
@@ -225,11 +233,29 @@ async function browseTo(chooser, path, start = false) {
   if (asking !== question)
     return;
   if (!listing) {
-    drawPlaces(chooser);
+    // A chooser of files has no places to fall back on.
+    if (chooser.extensions)
+      drawUnlisted(chooser, error);
+    else
+      drawPlaces(chooser);
     return;
   }
   chooser.listing = listing;
-  drawFolder(chooser, listing, error);
+  if (chooser.save)
+    drawSave(chooser, listing, { error });
+  else
+    drawFolder(chooser, listing, error);
+}
+
+// Not even the home folder could be listed: the reason, and Cancel.
+function drawUnlisted(chooser, error) {
+  asking.back = () => finish(null);
+  const cancel = button('cancel', t('install.cancel'), () => finish(null));
+  draw('pad-chooser', [
+    heading(chooser.title || t(chooser.save ? 'chooser.saveTitle' : 'chooser.fileTitle')),
+    el('p', { class: 'error-text', text: error }),
+    el('div', { class: 'pad-dialog-actions' }, cancel),
+  ], cancel);
 }
 
 // What list_folders is asked: the folder (home when none) and, for a file chooser, the extensions.
@@ -255,6 +281,104 @@ async function folderChooser({ title, defaultPath }) {
   return ask(null, () => drawPlaces(chooser));
 }
 
+// ---- save as -------------------------------------------------------------------
+
+function saveFileButton(chooser, listing, name) {
+  const node = el('button', {
+    type: 'button', class: 'pad-folder pad-file',
+    onclick: () => {
+      chooser.name = name;
+      drawSave(chooser, listing);
+    },
+  }, el('span', { class: 'pad-folder-name', text: name }));
+  node.dataset.file = name;
+  return node;
+}
+
+/**
+ * The save dialog in `listing`'s folder: the name field and Save, then the
+ * folders to go to and the files of the dialog's kind (A on one takes its
+ * name). `error`: why the last folder asked for is not shown; `problem`: what
+ * is wrong with the name; `focus`: "name" for the field, else Save.
+ */
+function drawSave(chooser, listing, { error = '', problem = '', focus = 'save' } = {}) {
+  asking.back = () => finish(null);
+  const field = el('input', {
+    type: 'text', id: 'pad-save-name', class: 'pad-save-name', value: chooser.name, spellcheck: false, autocomplete: 'off',
+    'aria-invalid': problem ? 'true' : 'false', ...(problem ? { 'aria-describedby': 'pad-save-problem' } : {}),
+  });
+  field.addEventListener('input', () => {
+    chooser.name = field.value;
+  });
+  field.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter')
+      return;
+    event.preventDefault();
+    saveIn(chooser, listing);
+  });
+  const save = button('save', t('chooser.save'), () => saveIn(chooser, listing), 'btn-primary');
+  const parent = parentFolder(listing.path);
+  const rows = listing.folders.map((name) => folderButton(chooser, listing.path, name));
+  if (parent)
+    rows.unshift(row('up', t('chooser.up'), () => browseTo(chooser, parent), parent));
+  const files = (listing.files ?? []).map((name) => saveFileButton(chooser, listing, name));
+  draw('pad-chooser pad-save', [
+    heading(chooser.title || t('chooser.saveTitle')),
+    el('code', { class: 'pad-dialog-path', text: listing.path }),
+    ...(error ? [el('p', { class: 'error-text', text: error })] : []),
+    el('label', { class: 'pad-dialog-label', htmlFor: 'pad-save-name', text: t('chooser.name') }),
+    el('div', { class: 'pad-save-row' }, field, save),
+    ...(problem ? [el('p', { id: 'pad-save-problem', class: 'error-text', role: 'alert', text: problem })] : []),
+    el('div', { class: 'pad-folder-list pad-folder-scroll' }, ...rows, ...files),
+    el('div', { class: 'pad-dialog-actions' }, button('cancel', t('install.cancel'), () => finish(null))),
+  ], focus === 'name' ? field : save);
+}
+
+// Save: the folder is looked at again (a file may have come since it was
+// listed); a name taken by a file is replaced only after a Yes.
+async function saveIn(chooser, listing) {
+  const problem = nameProblem(chooser.name);
+  if (problem) {
+    drawSave(chooser, listing, { problem: t(problem), focus: 'name' });
+    return;
+  }
+  const name = savedName(chooser.name, chooser.extensions);
+  const question = asking;
+  // Gone by the answer: the dialog closed, another folder shown, or an earlier press answered.
+  const stale = () => asking !== question || chooser.listing !== listing;
+  let fresh;
+  try {
+    fresh = await invoke('list_folders', listArgs(chooser, listing.path));
+  } catch (failure) {
+    if (!stale())
+      drawSave(chooser, listing, { error: errorText(failure) });
+    return;
+  }
+  if (stale())
+    return;
+  chooser.listing = fresh;
+  const path = childFolder(fresh.path, name);
+  const taken = takenBy(fresh, name);
+  if (!taken) {
+    finish(path);
+    return;
+  }
+  if (taken.kind === 'folder') {
+    drawSave(chooser, fresh, { problem: t('chooser.nameFolder', { name: taken.name }), focus: 'name' });
+    return;
+  }
+  drawConfirm(t('chooser.replace', { name: taken.name }), { title: t('chooser.replaceTitle'), kind: 'warning' },
+    () => finish(path), () => drawSave(chooser, fresh, { focus: 'name' }));
+}
+
+// A file of the given extensions to write: opens in the folder of the path
+// proposed (the home folder for a bare name), with its name in the field.
+function saveChooser({ title, defaultPath, extensions }) {
+  const start = saveStart(defaultPath);
+  const chooser = { title, extensions, save: true, name: start.name, listing: null };
+  return ask(null, () => browseTo(chooser, start.folder, true));
+}
+
 export default {
   name: 'pad-dialogs',
 
@@ -265,6 +389,7 @@ export default {
       confirm: (question, options) => (padInUse() ? confirmBox(question, options) : null),
       folder: (options) => (padInUse() ? folderChooser(options) : null),
       file: (options) => (padInUse() ? fileChooser(options) : null),
+      save: (options) => (padInUse() ? saveChooser(options) : null),
     });
   },
 };

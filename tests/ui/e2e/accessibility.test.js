@@ -43,7 +43,7 @@ test('axe-core finds nothing on any view or tab, in either language', async (t) 
   assert.deepEqual(found, []);
 });
 
-test("axe-core finds nothing in the page's own yes/no box and folder chooser", async (t) => {
+test("axe-core finds nothing in the page's own yes/no box, folder chooser and save dialog", async (t) => {
   const { page, close } = await openLauncher({ settings: { uiLang: 'en' }, init: fakeGamepads });
   t.after(close);
   await page.addScriptTag({ content: await readFile(path.join(ROOT, 'node_modules/axe-core/axe.min.js'), 'utf8') });
@@ -75,6 +75,18 @@ test("axe-core finds nothing in the page's own yes/no box and folder chooser", a
   found.push(...await inDialog('folder browser'));
   await pressPad(page, 'b'); // back to the chooser
   await page.waitForSelector('#pad-dialog [data-action="browse"]');
+  await pressPad(page, 'b'); // called off
+  assert.equal(await page.evaluate(() => window.__answer), null);
+
+  await page.evaluate(() => import('./js/bridge.js').then((bridge) => {
+    window.__answer = bridge.saveDialog({ defaultPath: 'saves.zip', filters: [{ name: 'ZIP', extensions: ['zip'] }] });
+  }));
+  await page.waitForSelector('#pad-dialog[open].pad-save');
+  found.push(...await inDialog('save dialog'));
+  await page.fill('#pad-save-name', '');
+  await page.press('#pad-save-name', 'Enter');
+  await page.waitForSelector('#pad-save-problem');
+  found.push(...await inDialog('save dialog with a refused name'));
   await pressPad(page, 'b'); // called off
   assert.equal(await page.evaluate(() => window.__answer), null);
   assert.deepEqual(found, []);

@@ -158,6 +158,71 @@ test('Controls: a held pad button binds only after release and press; the tester
   assert.deepEqual(errors, []);
 });
 
+// Where the keyboard's focus is: an id, "device control" for a binding, "× device control" for its unbind button.
+const focusAt = (page) => page.evaluate(() => {
+  const node = document.activeElement;
+  const binding = node.classList.contains('unbind') ? node.previousElementSibling : node;
+  const name = `${binding.dataset.device} ${binding.dataset.control}`;
+  if (node.classList.contains('unbind'))
+    return `× ${name}`;
+  return node.id || (node.classList.contains('bind-cell') ? name : node.localName);
+});
+
+// Presses each key in turn; gives where the focus is after each.
+async function walk(page, keys) {
+  const seen = [];
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    seen.push(await focusAt(page));
+  }
+  return seen;
+}
+
+test('Controls by keyboard: the table is one Tab stop; arrows, Home and End move in it, Enter and Space rebind', async (t) => {
+  const { page, errors } = await open(t);
+  const stops = () => page.$$eval('#controls-body button', (nodes) => nodes.filter((node) => node.tabIndex === 0).length);
+
+  // From the view's first control past the table in two presses, and back in.
+  await page.focus('#controls-reset');
+  assert.deepEqual(await walk(page, ['Tab', 'Tab', 'Shift+Tab']),
+    ['keyboard cross', 'controls-open', 'keyboard cross']);
+
+  // Rows of different shapes: the mouse column of square has no unbind button.
+  assert.deepEqual(await walk(page, ['ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'End', 'Home',
+    'ArrowLeft', 'ArrowUp', 'Control+End', 'ArrowDown', 'Control+Home']), [
+    'keyboard circle', 'keyboard square', '× keyboard square', 'mouseButtons square', 'controller square',
+    '× controller square', 'keyboard square', 'keyboard square', 'keyboard circle', 'controller rs_right',
+    'controller rs_right', 'keyboard cross',
+  ]);
+
+  // The cell focused last, however it got the focus, is where Tab comes back to.
+  await page.focus(cell('mouseButtons', 'r2'));
+  assert.deepEqual(await walk(page, ['ArrowLeft', 'Tab', 'Shift+Tab']), ['× keyboard r2', 'controls-open', '× keyboard r2']);
+  assert.equal(await stops(), 1);
+
+  // Enter on a cell waits for a key: an arrow is bound, not moved along; the focus stays.
+  await walk(page, ['ArrowLeft', 'Control+Home', 'ArrowDown']);
+  await page.keyboard.press('Enter');
+  assert.equal(await cellText(page, 'keyboard', 'circle'), 'Press a key…');
+  await page.keyboard.press('ArrowUp');
+  await saves(page, 1);
+  assert.equal(await cellText(page, 'keyboard', 'circle'), '↑');
+  assert.equal(await cellText(page, 'keyboard', 'up'), '—');
+  assert.equal(await focusAt(page), 'keyboard circle');
+
+  // Space too; Escape calls it off. Then Enter on an unbind button empties
+  // the cell and leaves the focus on the binding beside it.
+  assert.deepEqual(await walk(page, ['ArrowDown', 'Space']), ['keyboard square', 'keyboard square']);
+  assert.equal(await cellText(page, 'keyboard', 'square'), 'Press a key…');
+  await page.keyboard.press('Escape');
+  assert.equal(await cellText(page, 'keyboard', 'square'), 'E');
+  assert.deepEqual(await walk(page, ['ArrowRight', 'Enter']), ['× keyboard square', 'keyboard square']);
+  await saves(page, 2);
+  assert.equal(await cellText(page, 'keyboard', 'square'), '—');
+  assert.equal(await stops(), 1);
+  assert.deepEqual(errors, []);
+});
+
 test('Controls: vibration test without a pad, with one without effects, with one; mouse switch rules', async (t) => {
   const { page, errors } = await open(t);
   await page.click('#rumble-test');

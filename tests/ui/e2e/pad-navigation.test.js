@@ -314,11 +314,15 @@ test('every control of every view and Advanced tab is one the pad can reach and 
         unfocusable,
         unreached: items.filter((box) => !reached.has(box)).map(({ node }) => name(node)),
         names: items.map(({ node }) => name(node)),
+        bindings: [...reached].filter(({ node }) => node.matches('.bind-cell')).length,
       };
     }, `view-${view}`);
     assert.ok(sweep.count > 0, place);
     assert.deepEqual(sweep.unfocusable, [], `${place}: in the pad's list but cannot take the focus`);
     assert.deepEqual(sweep.unreached, [], `${place}: never reached`);
+    // The Controls table is one Tab stop for the keyboard, not for the pad: it reaches every binding.
+    if (place === 'controls')
+      assert.equal(sweep.bindings, 72);
     if (place === 'advanced:install') {
       assert.ok(sweep.names.includes('summary:More options'), sweep.names.join(', '));
       for (const id of ['start', 'dry-run', 'detect', 'pick-game-dir'])
@@ -388,4 +392,102 @@ test('with the pad, a file is chosen in the page: the zip to import, from the fo
   assert.deepEqual(await calls('dialog_open'), []);
   const asked = (await calls('list_folders')).map((call) => call.args);
   assert.deepEqual(asked.at(-1).extensions, ['zip', 'ZIP']);
+});
+
+test("with the pad, the saves zip is written through the page's own save dialog: A keeps the name proposed, a file there is replaced only after a Yes", async (t) => {
+  const { page, calls, bridge, errors } = await openStopping(t, {
+    prepare: async (home) => {
+      await mkdir(path.join(home, 'Documents'));
+      return { uiLang: 'en' };
+    },
+    init: fakeGamepads,
+  });
+  const home = bridge.home;
+  const slot = path.join((await bridge.invoke('saves_overview')).value.portDir, 'NPQR47213-SLOT0');
+  await mkdir(slot, { recursive: true });
+  await writeFile(path.join(slot, 'STATE'), 'progress-1');
+  await writeFile(path.join(slot, 'DATA.BIN'), Buffer.alloc(3000, 7));
+  const exports = async (count) => {
+    await page.waitForFunction((n) => window.__calls.filter((call) => call.cmd === 'saves_export_zip' && call.answer).length >= n &&
+      !document.getElementById('saves-export-zip').disabled, count);
+    return (await calls('saves_export_zip')).map((call) => call.args.dest);
+  };
+  const zipTest = (file) => promisify(execFile)('unzip', ['-t', file]).then(({ stdout }) => stdout);
+
+  // The pad alone from here: R1 round to Game, into the view, to "Export .zip…".
+  await setPad(page, { buttons: [] });
+  await padSeen(page);
+  for (let i = 0; i < 6 && (await activeState(page)).views[0] !== 'view-game'; i++)
+    await pressPad(page, 'r1');
+  await page.waitForSelector('#saves-port [data-slot="NPQR47213-SLOT0"]');
+  await pressPad(page, 'right');
+  await padUntil(page, 'down', '#saves-open-rpcs3');
+  await padUntil(page, 'left', '#saves-open-port');
+  await padUntil(page, 'up', '.saves-toolbar button');
+  await padUntil(page, 'left', '#saves-backup-all');
+  await padUntil(page, 'right', '#saves-export-zip');
+
+  // A opens the page's dialog in the home folder, on Save, with the name the window's dialog would propose.
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-save');
+  const name = await page.inputValue('#pad-save-name');
+  assert.match(name, /^vesperun1-saves-\d{4}-\d\d-\d\d\.zip$/);
+  assert.equal(await page.textContent('#pad-dialog-title'), 'Save as');
+  assert.equal(await page.textContent('.pad-dialog-path'), home);
+  assert.equal(await focusName(page), 'action=save');
+  await shot(page, 'pad-save.png');
+  await pressPad(page, 'a');
+  await dialogClosed(page);
+  assert.deepEqual(await exports(1), [path.join(home, name)]);
+  assert.equal(await page.textContent('#saves-msg'), `Saved ${path.join(home, name)}.`);
+  assert.match(await zipTest(path.join(home, name)), /No errors detected/);
+
+  // Into another folder: the name stays, and the file goes there.
+  await padUntil(page, 'right', '#saves-export-zip');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-save');
+  assert.deepEqual(await page.$$eval('#pad-dialog [data-file]', (nodes) => nodes.map((node) => node.dataset.file)), [name]);
+  await padUntil(page, 'down', '#pad-dialog [data-folder="Documents"]');
+  await pressPad(page, 'a');
+  await page.waitForFunction((want) => document.querySelector('.pad-dialog-path')?.textContent === want, path.join(home, 'Documents'));
+  assert.equal(await page.inputValue('#pad-save-name'), name);
+  await padUntil(page, 'up', '#pad-dialog [data-action="save"]');
+  await pressPad(page, 'a');
+  await dialogClosed(page);
+  assert.deepEqual((await exports(2)).at(-1), path.join(home, 'Documents', name));
+  assert.match(await zipTest(path.join(home, 'Documents', name)), /No errors detected/);
+
+  // The home folder's file again: the question opens on No, which writes nothing
+  // and returns to the name; Save and Yes replace the file.
+  await padUntil(page, 'right', '#saves-export-zip');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-save');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-confirm');
+  assert.equal(await page.textContent('.pad-dialog-text'), `${name} is already in this folder. Replace it?`);
+  assert.equal(await focusName(page), 'action=no');
+  await shot(page, 'pad-save-replace.png');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-save');
+  assert.equal(await focusName(page), 'pad-save-name');
+  await padUntil(page, 'right', '#pad-dialog [data-action="save"]');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-confirm');
+  await pressPad(page, 'right');
+  await pressPad(page, 'a');
+  await dialogClosed(page);
+  assert.deepEqual((await exports(3)).at(-1), path.join(home, name));
+  assert.match(await zipTest(path.join(home, name)), /No errors detected/);
+
+  // The name field takes the keyboard; the zip extension is added to a bare name.
+  await padUntil(page, 'right', '#saves-export-zip');
+  await pressPad(page, 'a');
+  await dialogShows(page, 'pad-save');
+  await page.fill('#pad-save-name', 'for my other computer');
+  await page.press('#pad-save-name', 'Enter');
+  await dialogClosed(page);
+  assert.deepEqual((await exports(4)).at(-1), path.join(home, 'for my other computer.zip'));
+  assert.match(await zipTest(path.join(home, 'for my other computer.zip')), /No errors detected/);
+  assert.deepEqual(await calls('dialog_save'), [], 'no native dialog was asked for');
+  assert.deepEqual(errors, []);
 });

@@ -166,7 +166,7 @@ test('a call sent early goes out at once and its answer, failure included, is co
   }
 });
 
-test('the page may answer yes/no questions and single folder pickers itself; the rest, and what it declines, go to the window', async () => {
+test('the page may answer yes/no questions, single folder and file pickers and save dialogs of a kind itself; the rest, and what it declines, go to the window', async () => {
   const posted = [];
   const host = {
     location: { search: '' },
@@ -176,38 +176,45 @@ test('the page may answer yes/no questions and single folder pickers itself; the
   globalThis.window = host;
   vi.resetModules();
   try {
-    const { answerDialogsWith, confirmDialog, openDialog } = await import('../../../ui/js/bridge.js');
+    const { answerDialogsWith, confirmDialog, openDialog, saveDialog } = await import('../../../ui/js/bridge.js');
     const asked = [];
     let answering = true;
     answerDialogsWith({
       confirm: (question, options) => (answering ? (asked.push([question, options]), Promise.resolve(true)) : null),
       folder: (options) => (answering ? (asked.push(['folder', options]), Promise.resolve('/home/player/copy')) : null),
       file: (options) => (answering ? (asked.push(['file', options]), Promise.resolve('/home/player/a.pkg')) : null),
+      save: (options) => (answering ? (asked.push(['save', options]), Promise.resolve('/home/player/s.zip')) : null),
     });
 
     await expect(confirmDialog('Delete?', { kind: 'warning', okLabel: 'Delete' })).resolves.toBe(true);
     await expect(openDialog({ directory: true, title: 'Game', defaultPath: '/home' })).resolves.toBe('/home/player/copy');
     await expect(openDialog({ filters: [{ name: 'PKG', extensions: ['pkg', 'PKG'] }], title: 'Update' }))
       .resolves.toBe('/home/player/a.pkg');
+    await expect(saveDialog({ defaultPath: 's.zip', filters: [{ name: 'ZIP', extensions: ['zip'] }] }))
+      .resolves.toBe('/home/player/s.zip');
     expect(asked).toEqual([
       ['Delete?', { title: '', kind: 'warning', okLabel: 'Delete', cancelLabel: undefined }],
       ['folder', { title: 'Game', defaultPath: '/home' }],
       ['file', { title: 'Update', defaultPath: undefined, extensions: ['pkg', 'PKG'] }],
+      ['save', { defaultPath: 's.zip', extensions: ['zip'] }],
     ]);
     expect(posted).toEqual([]);
 
     // Files of any kind, several at once, stay native, and so does all once the page declines.
     openDialog({});
     openDialog({ directory: true, multiple: true });
+    saveDialog({ defaultPath: 'notes' });
     answering = false;
     const native = confirmDialog('Start anyway?');
     openDialog({ directory: true });
-    expect(posted.map((call) => [call.cmd, call.args.directory ?? call.args.message])).toEqual([
-      ['dialog_open', false], ['dialog_open', true], ['dialog_message', 'Start anyway?'], ['dialog_open', true],
+    saveDialog({ defaultPath: 's.zip', filters: [{ name: 'ZIP', extensions: ['zip'] }] });
+    expect(posted.map((call) => [call.cmd, call.args.directory ?? call.args.message ?? call.args.defaultPath])).toEqual([
+      ['dialog_open', false], ['dialog_open', true], ['dialog_save', 'notes'], ['dialog_message', 'Start anyway?'],
+      ['dialog_open', true], ['dialog_save', 's.zip'],
     ]);
-    host.__vesperun.reply(posted[2].id, { ok: true, value: 'No' });
+    host.__vesperun.reply(posted[3].id, { ok: true, value: 'No' });
     await expect(native).resolves.toBe(false);
-    expect(asked).toHaveLength(3);
+    expect(asked).toHaveLength(4);
   } finally {
     globalThis.window = saved;
     vi.resetModules();

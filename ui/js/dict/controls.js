@@ -3,7 +3,8 @@
 
 export const en = {
   'controls.bindings': 'Buttons',
-  'controls.testHint': 'Hold a key, mouse button or controller button to see which rows it drives.',
+  'controls.testHint': 'Hold a key, mouse button or controller button to see which rows it drives. ' +
+    'In the table, the arrow keys move from cell to cell and Enter changes one.',
   'controls.keyboard': 'Keyboard',
   'controls.mouseCol': 'Mouse',
   'controls.controller': 'Controller',
@@ -97,7 +98,8 @@ export const en = {
 
 export const ptBR = {
   'controls.bindings': 'Botões',
-  'controls.testHint': 'Segure uma tecla, um botão do mouse ou do controle para ver quais linhas ele aciona.',
+  'controls.testHint': 'Segure uma tecla, um botão do mouse ou do controle para ver quais linhas ele aciona. ' +
+    'Na tabela, as setas passam de uma célula a outra e Enter muda a escolhida.',
   'controls.keyboard': 'Teclado',
   'controls.mouseCol': 'Mouse',
   'controls.controller': 'Controle',
