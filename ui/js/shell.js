@@ -21,6 +21,9 @@
 //   captured(page, text)   a frame capture was asked from any view; its outcome text
 //   saved(page)            an automatic save of the settings succeeded
 //   update(page)           the update state changed (a check, an install, its progress)
+//   buildProgress(page)    the running build's progress changed (page.buildProgress)
+//   cancelCapture(page)    B or Escape backs out of the capture in progress (page.capture)
+//                          without binding; true from the view that ended one
 //
 // Views read and change `page` directly: they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
@@ -58,6 +61,14 @@ export const page = {
   lastTab: 'install',
   reportInfo: null, // the last report Info from report_info
   playLanguages: null, // {gameLang, voiceLang, textLang} in force at the last successful Play
+  buildProgress: null, // the running build as the other views show it: {percent, step}, or null when none runs
+  // The Controls view's capture: the cell waiting for an input ({device,
+  // control, held, byPad}: held, the pad buttons down when it began; byPad,
+  // the pad began it, so its B backs out), or null. Meanwhile the keyboard,
+  // and for a controller cell the pad, are that view's and not the page
+  // navigation's.
+  capture: null,
+  padBoundAt: null, // the frame time at which a pad press last ended a capture: that frame's presses are the Controls view's
   update: {
     info: null, // the last UpdateInfo from check_updates
     install: { state: 'idle', version: '', error: '', progress: null }, // state: idle, running, done, failed
@@ -356,6 +367,11 @@ export async function captureFrame() {
     text = errorText(error);
   }
   runHooks('captured', text);
+}
+
+/** Ends the capture of an input in progress without binding; false when none was running. */
+export function cancelCapture() {
+  return runHooks('cancelCapture').includes(true);
 }
 
 /** Lets the views redraw what they show of the update state. */
