@@ -24,6 +24,11 @@
 //   buildProgress(page)    the running build's progress changed (page.buildProgress)
 //   cancelCapture(page)    B or Escape backs out of the capture in progress (page.capture)
 //                          without binding; true from the view that ended one
+//   checkPrereqs(page)     runs the prerequisite check; the first view that has it
+//   installInputs(page)    the Install tab's shared findings changed (page.installInputs)
+//   takeFields(page)       a build is about to start: what the Install tab's fields hold
+//                          goes into page.settings and page.installInputs
+//   showFirmware(page)     brings the firmware field into view, from wherever the user is
 //
 // Views read and change `page` directly: they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
@@ -69,6 +74,17 @@ export const page = {
   // navigation's.
   capture: null,
   padBoundAt: null, // the frame time at which a pad press last ended a capture: that frame's presses are the Controls view's
+  // What the Install tab's cards find, which the others follow: the last
+  // prerequisite report (check_prereqs, null before the first answer), the copy
+  // record of the listed game paths ({gameDir, title, appVer}, all null when
+  // none is the game), whether the list names the game (null for an empty
+  // list), and the Force switch as the last build found it.
+  installInputs: {
+    report: null,
+    copy: { gameDir: null, title: null, appVer: null },
+    copyValid: null,
+    force: false,
+  },
   update: {
     info: null, // the last UpdateInfo from check_updates
     install: { state: 'idle', version: '', error: '', progress: null }, // state: idle, running, done, failed
@@ -346,6 +362,28 @@ export async function rebuild(options = { dryRun: false }) {
   const view = views.find((each) => typeof each.rebuild === 'function');
   if (view)
     await view.rebuild(page, options);
+}
+
+/** Runs the prerequisite check of the view that offers one. */
+export async function checkPrereqs() {
+  const view = views.find((each) => typeof each.checkPrereqs === 'function');
+  if (view)
+    await view.checkPrereqs(page);
+}
+
+/** Lets the Install tab's cards follow what the others found (page.installInputs). */
+export function announceInstallInputs() {
+  runHooks('installInputs');
+}
+
+/** Before a build: the Install tab's fields put what they hold into page.settings and page.installInputs. */
+export function takeInstallFields() {
+  runHooks('takeFields');
+}
+
+/** Brings the Install tab's firmware field into view (a prerequisite's Choose firmware). */
+export function showFirmwareField() {
+  runHooks('showFirmware');
 }
 
 /** Lets the views react to a game that has just started (the Debug mode tab clears its message). */
