@@ -2,8 +2,9 @@
 // saving of the settings, the status refresh and the start-up sequence.
 //
 // A view module (or a section of a view with a module of its own, as the save
-// manager) registers one object with registerView(); the shell calls its hooks
-// (all optional) with the page state, in registration order:
+// manager and each card of the Install tab) registers one object with
+// registerView(); the shell calls its hooks (all optional) with the page
+// state, in registration order:
 //
 //   bind(page)             start-up: listen to events, bind static controls
 //   setup(page)            start-up, settings loaded: bind settings controls, ask lists
@@ -30,12 +31,14 @@
 //                          goes into page.settings and page.installInputs
 //   showFirmware(page)     brings the firmware field into view, from wherever the user is
 //
-// Views read and change `page` directly: they edit page.settings in place and
+// Views read and change the `page` their hooks are given (and pass it down to
+// their helpers; a view never imports it): they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
 // page.rebuildRunning when `start_rebuild` succeeds. The shell clears those
 // flags on "game-exit" and "rebuild-exit" before any view's handler runs.
-// A view writes only into its own elements: what another view should show
-// travels through page state and the hooks above.
+// A view writes only into its own elements and imports no other view: what
+// another view should show or do travels through page state and the hooks
+// above, and logic two views share lives in a helper module.
 import { invoke, listen, errorText, takeEarly } from './bridge.js';
 import { all, byId, markActive } from './dom.js';
 import * as format from './format.js';

@@ -352,14 +352,19 @@ test('the copy summary for PKG files and for a folder without the game; finding 
   await page.waitForFunction(() => document.getElementById('game-paths').value !== '');
   assert.equal(await page.inputValue('#game-paths'), '/pkgs/Base.PKG\n/pkgs/Patch.PKG');
   assert.equal(await text(page, '#game-summary'), '✓2 PKG files/pkgs/Base.PKG, /pkgs/Patch.PKG');
-  // A copy is in hand: the look-up's "not found" is gone from under it.
+  // A copy is in hand: the look-up's "not found" is gone from under it, and Install may start.
   assert.equal(await text(page, '#install-msg-top'), '');
+  assert.equal(await page.isDisabled('#start'), false);
+  assert.equal(await visible(page, '#start-reason'), false);
 
   await bridge.queueDialog(bridge.home);
   await page.click('#pick-game-dir');
   await page.waitForFunction(() => document.querySelector('#game-summary .mark').textContent === '✕');
   assert.equal(await text(page, '#game-summary strong'), 'No Vesperun (NPQR47213) in this folder');
   assert.equal(await page.getAttribute('#game-summary .mark', 'class'), 'mark bad');
+  // Install follows the copy: a folder that is not the game keeps it off, and says why.
+  assert.equal(await page.isDisabled('#start'), true);
+  assert.equal(await text(page, '#start-reason'), 'The chosen copy is not the game: choose another one in step 2.');
 
   // With the game where RPCS3 keeps it, start-up finds it without being asked.
   const rpcs3Game = path.join(bridge.home, '.config/rpcs3/dev_hdd0/game/NPQR47213');
