@@ -1,6 +1,7 @@
 // The Controls view's tables and pure logic: the 24 controls, the default
-// layout, the names of keys, mouse buttons and controller buttons, and the
-// changes a capture makes to the bindings. Free of the DOM, so vitest can
+// layout, the names of keys, mouse buttons and controller buttons, the
+// changes a capture makes to the bindings, and who owns the keyboard and the
+// pad while one runs (from the page state). Free of the DOM, so vitest can
 // check it.
 
 export const DEVICES = ['keyboard', 'mouseButtons', 'controller'];
@@ -289,4 +290,24 @@ export function padCaptureStep(pressed, { held, byPad = false }) {
 /** The vibration test's magnitude for a strength setting in percent. */
 export function rumbleMagnitude(strength) {
   return Math.min(1, Math.max(0, Number(strength) || 0) / 100);
+}
+
+// ---- the capture in progress ------------------------------------------------------
+
+/** Whether a Controls cell is waiting for an input (page.capture) while that view shows. */
+export function capturing(page) {
+  return page.view === 'controls' && page.capture !== null;
+}
+
+/** Whether a Controls cell is waiting for a controller button (controller navigation pauses then). */
+export function capturingPad(page) {
+  return page.view === 'controls' && page.capture?.device === 'controller';
+}
+
+/**
+ * Whether the pad's buttons in the frame of time `now` belong to the Controls
+ * view: a cell waits for a controller button, or one was bound in that frame.
+ */
+export function padOwnedAt(page, now) {
+  return capturingPad(page) || page.padBoundAt === now;
 }

@@ -3,8 +3,9 @@
 // Hooks: see shell.js.
 //
 // The tables and the changes a capture makes are in controls-map.js; this
-// module keeps the view's state (bindings, capture, held inputs), draws the
-// table and listens to the keyboard, the mouse and the first gamepad.
+// module keeps the view's state (bindings, held inputs), draws the table and
+// listens to the keyboard, the mouse and the first gamepad. The capture in
+// progress is page state (page.capture), which the page navigation respects.
 import { errorText, invoke } from './bridge.js';
 import {
   CONTROLS, DEVICES, bindInput, defaultBindings, firstPad, heldControls, inputLabel, keyName,
@@ -14,7 +15,7 @@ import { byId, el } from './dom.js';
 import { padInUse } from './input-source.js';
 import { rovingGrid } from './roving-grid.js';
 import { addRefresher, bindSelect, bindSlider, bindSwitch } from './settings-bind.js';
-import { flashSaved, page, reveal, t } from './shell.js';
+import { flashSaved, reveal, t } from './shell.js';
 
 const PRESS_KEYS = { keyboard: 'controls.pressKey', mouseButtons: 'controls.pressMouse', controller: 'controls.pressPad' };
 const DEVICE_NAMES = { keyboard: 'controls.keyboard', mouseButtons: 'controls.mouseCol', controller: 'controls.controller' };
@@ -25,45 +26,27 @@ export function cellName(device, control, shown, translate) {
   return translate('controls.cellName', { device: translate(DEVICE_NAMES[device]), control: rowLabel(control, translate), inputs });
 }
 
+// The view's own state; nothing of it is stored, and no other module reads it.
 const state = {
   bindings: defaultBindings(),
   path: '',
-  // null, or {device, control, held, byPad} (held: the pad buttons down when it
-  // began; byPad: the pad began it, so its B backs out)
-  capture: null,
   held: { keyboard: new Set(), mouseButtons: new Set(), controller: new Set() },
   message: null, // {key, params} or {text}
   frame: null, // the animation frame of the gamepad polling
-  padBoundAt: null, // the frame time at which a pad button last ended a capture
   keyBound: null, // the key code that last ended a keyboard capture, until its release
   loads: 0, // the latest get_input_map request
+  saving: Promise.resolve(), // the last save_input_map: saves run one after another
+  swallowNextClick: false, // the click (and context menu) that ended a mouse capture is the page's no more
+  grid: null, // the table's one Tab stop and its arrow keys
 };
 
-/** Whether a Controls cell is waiting for a controller button (controller navigation pauses then). */
-export function capturingPad() {
-  return page.view === 'controls' && state.capture?.device === 'controller';
-}
-
-/**
- * Whether the pad's buttons in the frame of time `now` belong to this view:
- * a cell waits for a controller button, or one was bound in that frame.
- */
-export function padOwnedAt(now) {
-  return capturingPad() || state.padBoundAt === now;
-}
-
-/** Whether any Controls cell is waiting for an input. */
-export function capturing() {
-  return page.view === 'controls' && state.capture !== null;
-}
-
 /** Ends a capture without binding; false when none was running. */
-export function cancelCapture() {
-  if (!state.capture)
+function cancelCapture(page) {
+  if (!page.capture)
     return false;
-  state.capture = null;
+  page.capture = null;
   say(null);
-  drawTable();
+  drawTable(page);
   return true;
 }
 
@@ -85,14 +68,13 @@ function drawMessage() {
 
 // ---- the table -----------------------------------------------------------------
 
-// The table is one Tab stop (roving-grid.js); each row's cells are the binding
-// buttons and unbind buttons, in this column order.
-let grid = null;
+// The table is one Tab stop (roving-grid.js, state.grid); each row's cells
+// are the binding buttons and unbind buttons, in this column order.
 const bindColumn = (device) => 2 * DEVICES.indexOf(device);
 
-function cellButton(device, control) {
+function cellButton(page, device, control) {
   const inputs = state.bindings[device]?.[control] ?? [];
-  const capturing = state.capture?.device === device && state.capture?.control === control;
+  const capturing = page.capture?.device === device && page.capture?.control === control;
   const text = capturing
     ? t(PRESS_KEYS[device])
     : (inputs.length ? inputs.map((input) => inputLabel(device, input, t)).join(' / ') : '—');
@@ -108,24 +90,24 @@ function cellButton(device, control) {
   });
   button.addEventListener('click', (event) => {
     event.stopPropagation();
-    startCapture(device, control);
+    startCapture(page, device, control);
   });
   return button;
 }
 
-function padPicker(control) {
+function padPicker(page, control) {
   const select = el('select', { class: 'pad-pick', 'aria-label': t('controls.pickPad') },
     el('option', { value: '', text: t('controls.pickPad') }),
     ...PAD_PICKS.map(({ value, label }) => el('option', { value, text: label })));
   select.addEventListener('click', (event) => event.stopPropagation());
   select.addEventListener('change', () => {
     if (select.value)
-      bind('controller', control, select.value);
+      bind(page, 'controller', control, select.value);
   });
   return select;
 }
 
-function unbindButton(device, control) {
+function unbindButton(page, device, control) {
   const button = el('button', {
     type: 'button', class: 'unbind', text: '×', title: t('controls.unbind'),
     'aria-label': t('controls.unbindName', { device: t(DEVICE_NAMES[device]), control: rowLabel(control, t) }),
@@ -134,25 +116,25 @@ function unbindButton(device, control) {
   button.addEventListener('click', (event) => {
     event.stopPropagation();
     state.bindings = unbind(state.bindings, device, control);
-    state.capture = null;
+    page.capture = null;
     say(null);
-    drawTable();
+    drawTable(page);
     save();
   });
   return button;
 }
 
-function cell(device, control) {
-  const capturing = state.capture?.device === device && state.capture?.control === control;
-  const parts = [cellButton(device, control)];
+function cell(page, device, control) {
+  const capturing = page.capture?.device === device && page.capture?.control === control;
+  const parts = [cellButton(page, device, control)];
   if (capturing && device === 'controller')
-    parts.push(padPicker(control));
+    parts.push(padPicker(page, control));
   if (!capturing && (state.bindings[device]?.[control] ?? []).length)
-    parts.push(unbindButton(device, control));
+    parts.push(unbindButton(page, device, control));
   return el('td', {}, el('div', { class: 'bind' }, ...parts));
 }
 
-function drawTable() {
+function drawTable(page) {
   const body = byId('controls-body');
   // A redraw keeps the focus on the same cell (or, when an unbind button went
   // away, on the binding beside it).
@@ -160,11 +142,11 @@ function drawTable() {
   body.replaceChildren(...CONTROLS.map(({ name }) =>
     el('tr', { 'data-control': name },
       el('th', { scope: 'row', text: rowLabel(name, t) }),
-      ...DEVICES.map((device) => cell(device, name)))));
+      ...DEVICES.map((device) => cell(page, device, name)))));
   if (refocus)
-    grid.focus();
+    state.grid.focus();
   else
-    grid.refresh();
+    state.grid.refresh();
   drawHeld();
 }
 
@@ -176,22 +158,22 @@ function drawHeld() {
 
 // ---- binding -------------------------------------------------------------------
 
-function startCapture(device, control) {
-  if (state.capture?.device === device && state.capture?.control === control)
+function startCapture(page, device, control) {
+  if (page.capture?.device === device && page.capture?.control === control)
     return;
   const held = device === 'controller' ? pressedPadButtons(firstPad(readPads())) : new Set();
   const byPad = device === 'controller' && padInUse();
-  state.capture = { device, control, held, byPad };
+  page.capture = { device, control, held, byPad };
   say({ key: byPad ? 'controls.captureHintPad' : 'controls.captureHint' });
-  drawTable();
+  drawTable(page);
   byId('controls-body')
     .querySelector(`.bind-cell[data-device="${device}"][data-control="${control}"]`)?.focus();
 }
 
-function bind(device, control, input) {
+function bind(page, device, control, input) {
   const { bindings, from } = bindInput(state.bindings, device, control, input);
   state.bindings = bindings;
-  state.capture = null;
+  page.capture = null;
   if (from.length) {
     say({
       key: 'controls.moved',
@@ -200,24 +182,22 @@ function bind(device, control, input) {
   } else {
     say(null);
   }
-  drawTable();
+  drawTable(page);
   save();
 }
 
-function restoreDefaults() {
+function restoreDefaults(page) {
   state.bindings = defaultBindings();
-  state.capture = null;
+  page.capture = null;
   say({ key: 'controls.resetDone' });
-  drawTable();
+  drawTable(page);
   save();
 }
 
 // Saves run one after another, so the file always ends with the latest bindings.
-let saving = Promise.resolve();
-
 function save() {
   const bindings = state.bindings;
-  saving = saving.then(async () => {
+  state.saving = state.saving.then(async () => {
     try {
       state.path = await invoke('save_input_map', { bindings });
       byId('controls-path').textContent = state.path;
@@ -226,7 +206,7 @@ function save() {
       say({ text: errorText(error) });
     }
   });
-  return saving;
+  return state.saving;
 }
 
 async function showFile() {
@@ -236,7 +216,7 @@ async function showFile() {
   await reveal(state.path, (text) => say({ text }));
 }
 
-async function load() {
+async function load(page) {
   const request = ++state.loads;
   let view;
   try {
@@ -250,10 +230,10 @@ async function load() {
     return;
   state.bindings = loadBindings(view?.bindings);
   state.path = String(view?.path ?? '');
-  state.capture = null;
+  page.capture = null;
   byId('controls-path').textContent = state.path;
-  drawTable();
-  startPolling();
+  drawTable(page);
+  startPolling(page);
 }
 
 // ---- input events ----------------------------------------------------------------
@@ -266,23 +246,23 @@ function typingInto(target) {
   return target instanceof Element && Boolean(target.closest('input, select, textarea'));
 }
 
-function onKeyDown(event) {
+function onKeyDown(page, event) {
   if (page.view !== 'controls' || event.metaKey)
     return;
-  const capture = state.capture;
+  const capture = page.capture;
   if (capture) {
     if (capture.device !== 'keyboard')
       return;
     event.preventDefault();
     event.stopPropagation();
     if (event.code === 'Escape') {
-      cancelCapture();
+      cancelCapture(page);
       return;
     }
     const name = keyName(event.code);
     if (name) {
       state.keyBound = event.code;
-      bind('keyboard', capture.control, name);
+      bind(page, 'keyboard', capture.control, name);
     }
     else
       say({ key: 'controls.notBindable', params: { key: event.code } });
@@ -313,21 +293,21 @@ function onKeyUp(event) {
     drawHeld();
 }
 
-function mouseCapture() {
-  return page.view === 'controls' && state.capture?.device === 'mouseButtons' ? state.capture : null;
+function mouseCapture(page) {
+  return page.view === 'controls' && page.capture?.device === 'mouseButtons' ? page.capture : null;
 }
 
-function onMouseDown(event) {
-  const capture = mouseCapture();
+function onMouseDown(page, event) {
+  const capture = mouseCapture(page);
   if (capture) {
     const name = mouseName(event.button);
     event.preventDefault();
     event.stopPropagation();
     if (name)
-      bind('mouseButtons', capture.control, name);
+      bind(page, 'mouseButtons', capture.control, name);
     return;
   }
-  if (page.view !== 'controls' || state.capture?.device === 'mouseButtons')
+  if (page.view !== 'controls' || page.capture?.device === 'mouseButtons')
     return;
   if (!(event.target instanceof Element) || !event.target.closest('#controls-test'))
     return;
@@ -344,42 +324,39 @@ function onMouseUp(event) {
     drawHeld();
 }
 
-// The click (and context menu) that ended a mouse capture is the page's no more.
-let swallowNextClick = false;
-
-function onMouseDownCapturePhase(event) {
-  swallowNextClick = mouseCapture() !== null;
-  if (swallowNextClick)
-    onMouseDown(event);
+function onMouseDownCapturePhase(page, event) {
+  state.swallowNextClick = mouseCapture(page) !== null;
+  if (state.swallowNextClick)
+    onMouseDown(page, event);
 }
 
 function onClickCapturePhase(event) {
-  if (swallowNextClick) {
-    swallowNextClick = false;
+  if (state.swallowNextClick) {
+    state.swallowNextClick = false;
     event.preventDefault();
     event.stopPropagation();
   }
 }
 
-function onWheel(event) {
-  const capture = mouseCapture();
+function onWheel(page, event) {
+  const capture = mouseCapture(page);
   if (!capture)
     return;
   const name = wheelName(event.deltaY);
   event.preventDefault();
   event.stopPropagation();
   if (name)
-    bind('mouseButtons', capture.control, name);
+    bind(page, 'mouseButtons', capture.control, name);
 }
 
 // A click elsewhere cancels a keyboard or controller capture (not one on the pick list).
-function onDocumentClick(event) {
-  const capture = state.capture;
+function onDocumentClick(page, event) {
+  const capture = page.capture;
   if (!capture || capture.device === 'mouseButtons' || page.view !== 'controls')
     return;
   if (event.target instanceof Element && event.target.closest('.pad-pick'))
     return;
-  cancelCapture();
+  cancelCapture(page);
 }
 
 function onBlur() {
@@ -402,31 +379,31 @@ function sameSet(a, b) {
   return a.size === b.size && [...a].every((name) => b.has(name));
 }
 
-function poll(now) {
+function poll(page, now) {
   state.frame = null;
   if (page.view !== 'controls')
     return;
   const pressed = pressedPadButtons(firstPad(readPads()));
-  const capture = state.capture;
+  const capture = page.capture;
   const step = capture?.device === 'controller' ? padCaptureStep(pressed, capture) : null;
   if (step) {
     // The press that ends a capture is this view's, not the page navigation's.
-    state.padBoundAt = now;
+    page.padBoundAt = now;
     if (step.cancel)
-      cancelCapture();
+      cancelCapture(page);
     else
-      bind('controller', capture.control, step.bind);
+      bind(page, 'controller', capture.control, step.bind);
   }
   if (!sameSet(pressed, state.held.controller)) {
     state.held.controller = pressed;
     drawHeld();
   }
-  state.frame = requestAnimationFrame(poll);
+  state.frame = requestAnimationFrame((time) => poll(page, time));
 }
 
-function startPolling() {
+function startPolling(page) {
   if (state.frame === null && page.view === 'controls')
-    state.frame = requestAnimationFrame(poll);
+    state.frame = requestAnimationFrame((time) => poll(page, time));
 }
 
 function stopPolling() {
@@ -441,7 +418,7 @@ function stopPolling() {
 
 // ---- vibration test ----------------------------------------------------------------
 
-async function testRumble() {
+async function testRumble(page) {
   const line = byId('rumble-test-msg');
   const show = (key) => {
     line.textContent = key ? t(key) : '';
@@ -470,7 +447,7 @@ async function testRumble() {
 
 // ---- settings ----------------------------------------------------------------------
 
-function applyEnableRules() {
+function applyEnableRules(page) {
   const mouse = page.settings.mouse === true;
   for (const id of ['mouse-sens', 'mouse-invert', 'mouse-invert-x', 'mouse-dz', 'mouse-capture'])
     byId(id).disabled = !mouse;
@@ -482,33 +459,33 @@ function applyEnableRules() {
 export default {
   name: 'controls',
 
-  bind() {
-    grid = rovingGrid(byId('controls-body'), { cells: '.bind-cell, .unbind' });
+  bind(page) {
+    state.grid = rovingGrid(byId('controls-body'), { cells: '.bind-cell, .unbind' });
     byId('controls-reset').addEventListener('click', (event) => {
       event.stopPropagation();
-      restoreDefaults();
+      restoreDefaults(page);
     });
     byId('controls-open').addEventListener('click', showFile);
-    byId('rumble-test').addEventListener('click', testRumble);
-    document.addEventListener('keydown', onKeyDown, true);
+    byId('rumble-test').addEventListener('click', () => testRumble(page));
+    document.addEventListener('keydown', (event) => onKeyDown(page, event), true);
     document.addEventListener('keyup', onKeyUp, true);
-    document.addEventListener('mousedown', onMouseDownCapturePhase, true);
-    document.addEventListener('mousedown', onMouseDown);
+    document.addEventListener('mousedown', (event) => onMouseDownCapturePhase(page, event), true);
+    document.addEventListener('mousedown', (event) => onMouseDown(page, event));
     document.addEventListener('mouseup', onMouseUp, true);
     document.addEventListener('click', onClickCapturePhase, true);
-    document.addEventListener('click', onDocumentClick);
+    document.addEventListener('click', (event) => onDocumentClick(page, event));
     document.addEventListener('auxclick', onClickCapturePhase, true);
     document.addEventListener('contextmenu', (event) => {
-      if (mouseCapture() || swallowNextClick)
+      if (mouseCapture(page) || state.swallowNextClick)
         event.preventDefault();
     }, true);
-    document.addEventListener('wheel', onWheel, { capture: true, passive: false });
+    document.addEventListener('wheel', (event) => onWheel(page, event), { capture: true, passive: false });
     window.addEventListener('blur', onBlur);
-    window.addEventListener('gamepadconnected', startPolling);
-    drawTable();
+    window.addEventListener('gamepadconnected', () => startPolling(page));
+    drawTable(page);
   },
 
-  setup() {
+  setup(page) {
     bindSwitch('mouse-on', 'mouse');
     bindSlider('mouse-sens', 'mouseSens', (v) => `${v.toFixed(2)}×`);
     bindSwitch('mouse-invert', 'mouseInvertY');
@@ -518,20 +495,22 @@ export default {
     bindSwitch('rumble-on', 'rumble');
     bindSlider('rumble-strength', 'rumbleStrength', (v) => `${Math.round(v)}%`);
     bindSelect('button-icons', 'buttonIcons');
-    addRefresher(applyEnableRules);
+    addRefresher(() => applyEnableRules(page));
   },
 
-  redraw() {
-    drawTable();
+  redraw(page) {
+    drawTable(page);
     drawMessage();
   },
 
-  enterView(_page, name) {
+  enterView(page, name) {
     if (name === 'controls') {
-      load();
+      load(page);
       return;
     }
-    state.capture = null;
+    page.capture = null;
     stopPolling();
   },
+
+  cancelCapture,
 };

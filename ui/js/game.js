@@ -6,7 +6,7 @@
 import { errorText, invoke, listen, openDialog } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { bindField, bindSelect, refreshControls, storeSetting } from './settings-bind.js';
-import { flushSave, page as pageState, play, reveal, scheduleSave, t } from './shell.js';
+import { flushSave, play, reveal, scheduleSave, t } from './shell.js';
 import { latestOnly } from './timing.js';
 
 // The languages the game knows: code in the settings, the game's file name,
@@ -141,14 +141,15 @@ const PATCHES = [
 ];
 const RESTART_WAIT_MS = 15000;
 
+// The view's own state; nothing of it is stored, and no other module reads it.
 const content = {
   languages: { voice: [], text: [] },
   mods: null, // ModsInfo, null before the first answer
   trophies: null, // {list} or {error}, null before the first answer
   outputs: [],
+  trophiesAskedFor: null, // the source the shown trophy list was asked for; a status naming another asks again
+  gameExited: null, // resolves the wait of a restart
 };
-
-let gameExited = null; // resolves the wait of a restart
 
 function fillSelect(id, options, value) {
   const select = byId(id);
@@ -184,12 +185,12 @@ async function restartGame(page) {
   button.disabled = true;
   if (page.gameRunning) {
     const exited = new Promise((resolve) => {
-      gameExited = resolve;
+      content.gameExited = resolve;
       setTimeout(resolve, RESTART_WAIT_MS);
     });
     await invoke('stop_game').catch(() => {});
     await exited;
-    gameExited = null;
+    content.gameExited = null;
   }
   try {
     await play({ diagnostic: false });
@@ -254,7 +255,7 @@ async function loadMods(page) {
   drawMods(page);
 }
 
-function trophyRow(trophy) {
+function trophyRow(page, trophy) {
   const got = Number(trophy.unlockedAt) > 0;
   const row = el('div', { class: got ? 'trophy-row got' : 'trophy-row', 'data-trophy': String(trophy.id) });
   if (trophy.icon)
@@ -265,13 +266,13 @@ function trophyRow(trophy) {
     body.append(el('div', { class: 'trophy-detail', text: trophy.detail }));
   const facts = [gradeText(trophy.grade, t)];
   if (got)
-    facts.push(new Date(trophy.unlockedAt * 1000).toLocaleDateString(pageState.lang === 'en' ? 'en-US' : 'pt-BR'));
+    facts.push(new Date(trophy.unlockedAt * 1000).toLocaleDateString(page.lang === 'en' ? 'en-US' : 'pt-BR'));
   body.append(el('div', { class: 'small muted', text: facts.filter(Boolean).join(' · ') }));
   row.append(body);
   return row;
 }
 
-function drawTrophies() {
+function drawTrophies(page) {
   const summary = byId('trophy-summary');
   const list = byId('trophy-list');
   if (!content.trophies) {
@@ -285,7 +286,7 @@ function drawTrophies() {
     return;
   }
   summary.textContent = t('trophies.summary', trophyCounts(content.trophies.list));
-  list.replaceChildren(...sortTrophies(content.trophies.list).map(trophyRow));
+  list.replaceChildren(...sortTrophies(content.trophies.list).map((trophy) => trophyRow(page, trophy)));
 }
 
 /** What the trophy list depends on in a status: the install folder and the install found there. */
@@ -293,20 +294,18 @@ export function trophiesSource(status) {
   return JSON.stringify([status?.installDir ?? null, status?.install ?? null]);
 }
 
-// The source the shown list was asked for; a status naming another asks again.
-let trophiesAskedFor = null;
 // Only the answer to the latest ask is shown.
 const askTrophies = latestOnly(() => invoke('list_trophies'));
 
-async function loadTrophies() {
-  trophiesAskedFor = trophiesSource(pageState.status);
+async function loadTrophies(page) {
+  content.trophiesAskedFor = trophiesSource(page.status);
   const answer = await askTrophies();
   if (answer.stale)
     return;
   content.trophies = answer.error === undefined
     ? { list: answer.value?.trophies ?? [] }
     : { error: errorText(answer.error) };
-  drawTrophies();
+  drawTrophies(page);
 }
 
 function drawVolume(page) {
@@ -333,10 +332,10 @@ async function loadOutputs(page) {
 
 function bindContent(page) {
   listen('game-exit', () => {
-    gameExited?.();
+    content.gameExited?.();
     drawRestartRow(page);
     // The game records the trophies it unlocked.
-    loadTrophies();
+    loadTrophies(page);
   });
   byId('lang-restart').addEventListener('click', () => {
     restartGame(page).catch((error) => console.error('restart failed:', error));
@@ -349,7 +348,7 @@ function bindContent(page) {
     reveal(content.mods?.dir, (text) => console.error(text));
   });
   window.addEventListener('focus', () => loadMods(page));
-  byId('trophy-refresh').addEventListener('click', () => loadTrophies());
+  byId('trophy-refresh').addEventListener('click', () => loadTrophies(page));
   for (const [id, name] of PATCHES) {
     byId(id).addEventListener('change', (event) => {
       if (!page.settings)
@@ -382,13 +381,13 @@ function setupContent(page) {
   byId('game-lang').addEventListener('change', () => {
     drawRestartRow(page);
     // Trophy names follow the game language, which the core reads from the saved file.
-    flushSave().then(() => loadTrophies());
+    flushSave().then(() => loadTrophies(page));
   });
   for (const id of ['voice-lang', 'text-lang'])
     byId(id).addEventListener('change', () => drawRestartRow(page));
   loadLanguages(page);
   loadMods(page);
-  loadTrophies();
+  loadTrophies(page);
 }
 
 function fillContent(page) {
@@ -407,18 +406,18 @@ export default {
   redraw(page) {
     drawLanguages(page);
     drawMods(page);
-    drawTrophies();
+    drawTrophies(page);
     drawAudioDevices(page);
   },
   status(page) {
     drawRestartRow(page);
     // An install that appeared, moved or was rebuilt has its own trophies.
-    if (trophiesSource(page.status) !== trophiesAskedFor)
-      loadTrophies();
+    if (trophiesSource(page.status) !== content.trophiesAskedFor)
+      loadTrophies(page);
   },
   built(page) {
     loadLanguages(page);
-    loadTrophies();
+    loadTrophies(page);
   },
   enterView(page, name) {
     if (name !== 'game')

@@ -9,7 +9,7 @@
 import { errorText, invoke, isUnknownCommand, openDialog } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { addRefresher, bindSelect, bindSlider, bindSwitch, refreshControls } from './settings-bind.js';
-import { ask, page, scheduleSave, t } from './shell.js';
+import { ask, scheduleSave, t } from './shell.js';
 import { latestOnly } from './timing.js';
 
 /** The image-quality profiles, in the order they are matched; each fixes four keys. */
@@ -132,12 +132,14 @@ export function finderRow(status) {
 
 // ---- the views -------------------------------------------------------------
 
-// Names from the last list_outputs; the latest request wins.
-let screens = [];
+// The views' own state; nothing of it is stored, and no other module reads it.
+const own = {
+  screens: [], // names from the last list_outputs
+  finderNote: null, // the message under the Finder icon button as {key, params}; null shows the hint
+  finderAbsent: false, // the core answered finder_icon as unknown: the row stays hidden
+};
+// The latest list_outputs request wins.
 const askOutputs = latestOnly(() => ask('list_outputs', {}, null));
-// The message under the Finder icon button as {key, params}; null shows the hint.
-let finderNote = null;
-let finderAbsent = false;
 
 // Shows `value` in a select, or its first option when no option has it.
 function showValue(select, value) {
@@ -145,13 +147,13 @@ function showValue(select, value) {
   select.value = known ? value : (select.options[0]?.value ?? '');
 }
 
-function drawPreset() {
+function drawPreset(page) {
   byId('preset').value = profileOf(page.settings);
 }
 
-function bindPreset() {
+function bindPreset(page) {
   const select = byId('preset');
-  addRefresher(drawPreset);
+  addRefresher(() => drawPreset(page));
   select.addEventListener('change', () => {
     if (!page.settings || !applyProfile(page.settings, select.value))
       return;
@@ -160,20 +162,20 @@ function bindPreset() {
   });
 }
 
-function drawLut() {
+function drawLut(page) {
   const lut = lutState(page.settings);
   byId('lut-file').textContent = lut.file ?? t('settings.lutNone');
   byId('lut-strength').disabled = lut.strengthDisabled;
   byId('lut-clear').disabled = lut.clearDisabled;
 }
 
-function storeLut(key, value) {
+function storeLut(page, key, value) {
   page.settings[key] = value;
-  drawLut();
+  drawLut(page);
   scheduleSave();
 }
 
-async function pickLut() {
+async function pickLut(page) {
   if (!page.settings)
     return;
   let path;
@@ -184,45 +186,45 @@ async function pickLut() {
     return;
   }
   if (typeof path === 'string' && path !== '')
-    storeLut('lutPath', path);
+    storeLut(page, 'lutPath', path);
 }
 
-function bindLut() {
+function bindLut(page) {
   const preset = byId('lut-preset');
   addRefresher(() => showValue(preset, String(page.settings.lutPreset ?? '')));
-  addRefresher(drawLut);
+  addRefresher(() => drawLut(page));
   preset.addEventListener('change', () => {
     if (page.settings)
-      storeLut('lutPreset', preset.value);
+      storeLut(page, 'lutPreset', preset.value);
   });
-  byId('lut-pick').addEventListener('click', pickLut);
+  byId('lut-pick').addEventListener('click', () => pickLut(page));
   byId('lut-clear').addEventListener('click', () => {
     if (page.settings)
-      storeLut('lutPath', '');
+      storeLut(page, 'lutPath', '');
   });
 }
 
-function drawScreens() {
+function drawScreens(page) {
   const select = byId('screen');
   const stored = String(page.settings.display ?? '');
-  select.replaceChildren(...screenOptions(screens, stored).map(({ value, label }) =>
+  select.replaceChildren(...screenOptions(own.screens, stored).map(({ value, label }) =>
     el('option', { value, text: label })));
   select.value = stored;
 }
 
-async function loadScreens() {
+async function loadScreens(page) {
   const answer = await askOutputs();
   if (answer.stale)
     return;
   const outputs = answer.value;
-  screens = Array.isArray(outputs?.screens) ? outputs.screens : [];
+  own.screens = Array.isArray(outputs?.screens) ? outputs.screens : [];
   if (page.settings)
-    drawScreens();
+    drawScreens(page);
 }
 
-function bindScreen() {
+function bindScreen(page) {
   const select = byId('screen');
-  addRefresher(drawScreens);
+  addRefresher(() => drawScreens(page));
   select.addEventListener('change', () => {
     if (!page.settings)
       return;
@@ -231,15 +233,15 @@ function bindScreen() {
   });
 }
 
-function drawFinder() {
+function drawFinder(page) {
   const row = finderRow(page.status);
-  show(byId('finder-icon-row'), row.shown && !finderAbsent);
+  show(byId('finder-icon-row'), row.shown && !own.finderAbsent);
   byId('finder-icon').textContent = t(row.key);
-  const note = finderNote ?? { key: row.hint };
+  const note = own.finderNote ?? { key: row.hint };
   byId('finder-icon-msg').textContent = t(note.key, note.params);
 }
 
-async function toggleFinderIcon() {
+async function toggleFinderIcon(page) {
   const button = byId('finder-icon');
   const status = page.status;
   if (!status)
@@ -248,18 +250,18 @@ async function toggleFinderIcon() {
   try {
     const result = await invoke('finder_icon', { set: status.finderIcon !== true });
     status.finderIcon = result === true;
-    finderNote = { key: 'settings.finderIconDone' };
+    own.finderNote = { key: 'settings.finderIconDone' };
   } catch (error) {
-    finderAbsent = isUnknownCommand(error);
-    finderNote = { key: finderRow(status).failed, params: { e: errorText(error) } };
+    own.finderAbsent = isUnknownCommand(error);
+    own.finderNote = { key: finderRow(status).failed, params: { e: errorText(error) } };
   } finally {
     button.disabled = false;
   }
-  drawFinder();
+  drawFinder(page);
 }
 
 // Switches whose controls only make sense while another switch is on.
-function applyEnableRules() {
+function applyEnableRules(page) {
   byId('gpu-ssao').disabled = page.settings.gpuLight !== true;
   byId('gamma').disabled = page.settings.gammaOverride !== true;
 }
@@ -276,26 +278,26 @@ function hideUnusedRows() {
 export default {
   name: 'graphics',
 
-  bind() {
-    byId('finder-icon').addEventListener('click', toggleFinderIcon);
+  bind(page) {
+    byId('finder-icon').addEventListener('click', () => toggleFinderIcon(page));
     hideUnusedRows();
   },
 
-  setup() {
+  setup(page) {
     bindSelect('display', 'windowMode');
     bindSelect('window-size', 'windowSize');
     bindSelect('res-scale', 'resScale');
     bindSelect('aspect', 'aspect');
-    bindScreen();
+    bindScreen(page);
     bindSwitch('game-icon', 'gameIcon');
 
-    bindPreset();
+    bindPreset(page);
     bindSelect('upscale', 'upscale');
     bindSelect('aa', 'aa');
     bindSelect('aniso', 'aniso', Number);
     for (const [id, key, format] of SLIDERS)
-      bindSlider(id, key, format, id === 'sharpen' ? drawPreset : null);
-    bindLut();
+      bindSlider(id, key, format, id === 'sharpen' ? () => drawPreset(page) : null);
+    bindLut(page);
     bindSwitch('gamma-on', 'gammaOverride');
 
     bindSwitch('gpu-light', 'gpuLight');
@@ -305,21 +307,21 @@ export default {
     bindSwitch('show-fps', 'showFps');
 
     // Last, so the rules see every value the other refreshers put in.
-    addRefresher(applyEnableRules);
-    loadScreens();
+    addRefresher(() => applyEnableRules(page));
+    loadScreens(page);
   },
 
-  redraw() {
+  redraw(page) {
     refreshControls();
-    drawFinder();
+    drawFinder(page);
   },
 
-  status() {
-    drawFinder();
+  status(page) {
+    drawFinder(page);
   },
 
-  enterView(_page, name) {
+  enterView(page, name) {
     if (name === 'graphics' || name === 'game')
-      loadScreens();
+      loadScreens(page);
   },
 };

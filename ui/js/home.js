@@ -9,12 +9,12 @@ import { byId, el, show } from './dom.js';
 import { gameEnd } from './game-end.js';
 import { bindSelect, bindSwitch } from './settings-bind.js';
 import {
-  cancelUpdate, drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateErrorText, updateView,
-} from './updates.js';
-import {
   announceStarted, ask, backupLabel, captureFrame, flushSave, formatDate, goTo, refreshStatus,
   reveal, setKeyedText, shortenPath, t,
 } from './shell.js';
+import {
+  cancelUpdate, drawProgress, installUpdate, openRelease, rebuildGame, restartApp, updateView,
+} from './update-actions.js';
 
 export const TITLE_ID = 'NPQR47213';
 export const DEFAULT_TITLE = 'Vesperun';
@@ -23,16 +23,24 @@ const STEAM_QUIT_POLLS = 40;
 const STEAM_POLL_MS = 500;
 const STEAM_SETTLE_MS = 1000;
 
-// Commands the core answered as unknown; their buttons stay hidden.
-const absent = new Set();
-
-// Steam: the last SteamStatus (null when unknown), its accounts ({id, name, added}),
-// the ids the player unticked (every account is ticked at first), and whether an
-// Add or Remove runs.
-let steamStatus = null;
-let steamAccounts = [];
-const steamUnticked = new Set();
-let steamBusy = false;
+// The view's own state; nothing of it is stored, and no other module reads it.
+const home = {
+  absent: new Set(), // commands the core answered as unknown; their buttons stay hidden
+  // Steam: the last SteamStatus (null when unknown), its accounts ({id, name, added}),
+  // the ids the player unticked (every account is ticked at first), and whether an
+  // Add or Remove runs.
+  steam: { status: null, accounts: [], unticked: new Set(), busy: false },
+  // The message line's content: a text, optionally a link {go, key} beside it,
+  // and its tone ("bad" for a failure, else empty).
+  message: { text: '', link: null, tone: '' },
+  // The pictures last drawn: a status brings them again every time (megabytes
+  // of data URL), and handing the same ones to the page again costs it a
+  // parse and a decode each time.
+  drawnArt: { icon: undefined, background: undefined },
+  starting: false, // a `play` is on its way: a second click does nothing
+  stopAsked: false, // the player asked for a Stop since the last start: the coming exit is ours
+  lastStartDebug: false, // the last start was a debug run: a crash of it already has its report
+};
 
 // ---- texts ---------------------------------------------------------------
 
@@ -191,8 +199,6 @@ export function steamKeptText(kept) {
   return t('steam.kept', { files });
 }
 
-export { updateErrorText };
-
 /**
  * The update notice from the update state ({info, install}) and the page:
  * {shown, text, rebuild, install, restart, open, progress}; each button is
@@ -214,11 +220,8 @@ export function updateNotice(update, page) {
 
 // ---- drawing ---------------------------------------------------------------
 
-// The message line's content: a text, optionally a link {go, key} beside it,
-// and its tone ("bad" for a failure, else empty).
-let message = { text: '', link: null, tone: '' };
-
 function drawMessage() {
+  const { message } = home;
   const line = byId('home-msg');
   line.classList.toggle('bad', message.tone === 'bad');
   line.replaceChildren(message.text);
@@ -228,16 +231,12 @@ function drawMessage() {
 }
 
 function say(text, link = null, tone = '') {
-  message = { text, link, tone };
+  home.message = { text, link, tone };
   drawMessage();
 }
 
-// The pictures last drawn: a status brings them again every time (megabytes
-// of data URL), and handing the same ones to the page again costs it a
-// parse and a decode each time.
-const drawnArt = { icon: undefined, background: undefined };
-
 function drawArt(status) {
+  const { drawnArt } = home;
   const cover = byId('cover');
   if (status.icon !== drawnArt.icon) {
     if (status.icon)
@@ -295,26 +294,28 @@ export function drawDebugState(page) {
 
 /** Draws the Steam buttons from the last Steam status, and the accounts to tick when there is a choice. */
 export function drawSteam(page) {
-  const buttons = steamButtons(steamStatus, page.status, steamBusy, steamChoice(steamAccounts, steamUnticked));
+  const { steam } = home;
+  const buttons = steamButtons(steam.status, page.status, steam.busy, steamChoice(steam.accounts, steam.unticked));
   for (const [id, shown] of [['steam-add', buttons.add], ['steam-remove', buttons.remove]]) {
     const node = byId(id);
     show(node, shown);
     node.disabled = buttons.disabled;
   }
-  show(byId('steam-accounts'), steamAccounts.length > 1 && (buttons.add || buttons.remove));
+  show(byId('steam-accounts'), steam.accounts.length > 1 && (buttons.add || buttons.remove));
   for (const box of byId('steam-accounts').querySelectorAll('input'))
-    box.disabled = steamBusy;
+    box.disabled = steam.busy;
 }
 
 // One tick box per account; a change redraws only the buttons, so the box keeps its focus.
 function drawSteamAccounts(page) {
-  const boxes = steamAccounts.map((account) => {
-    const box = el('input', { type: 'checkbox', checked: !steamUnticked.has(account.id), 'data-account': account.id });
+  const { steam } = home;
+  const boxes = steam.accounts.map((account) => {
+    const box = el('input', { type: 'checkbox', checked: !steam.unticked.has(account.id), 'data-account': account.id });
     box.addEventListener('change', () => {
       if (box.checked)
-        steamUnticked.delete(account.id);
+        steam.unticked.delete(account.id);
       else
-        steamUnticked.add(account.id);
+        steam.unticked.add(account.id);
       drawSteam(page);
     });
     return el('label', { class: 'steam-account' }, box, steamAccountLabel(account));
@@ -406,24 +407,18 @@ async function refreshReportInfo(page) {
 }
 
 /** Starts the game, normal or debug ({diagnostic}); shows the outcome in the message line. */
-let starting = false;
-// The player asked for a Stop since the last start: the coming exit is ours.
-let stopAsked = false;
-// The last start was a debug run: a crash of it already has its report.
-let lastStartDebug = false;
-
 export async function startGame(page, { diagnostic = false } = {}) {
   // A second click while the first start is on its way does nothing.
-  if (starting)
+  if (home.starting)
     return;
-  starting = true;
+  home.starting = true;
   try {
     // The game reads the settings file: a change made just before Play goes first.
     await flushSave();
     const started = await invoke('play', { diagnostic });
     page.gameRunning = true;
-    stopAsked = false;
-    lastStartDebug = Boolean(started.report);
+    home.stopAsked = false;
+    home.lastStartDebug = Boolean(started.report);
     const { gameLang, voiceLang, textLang } = page.settings ?? {};
     page.playLanguages = { gameLang, voiceLang, textLang };
     const shown = startedMessage(started);
@@ -432,7 +427,7 @@ export async function startGame(page, { diagnostic = false } = {}) {
   } catch (error) {
     say(errorText(error));
   } finally {
-    starting = false;
+    home.starting = false;
   }
   drawHome(page);
   await refreshReportInfo(page);
@@ -440,20 +435,20 @@ export async function startGame(page, { diagnostic = false } = {}) {
 
 async function stopGame() {
   // The game-running flag stays set: only "game-exit" clears it.
-  stopAsked = true;
+  home.stopAsked = true;
   try {
     await invoke('stop_game');
   } catch (error) {
-    stopAsked = false;
+    home.stopAsked = false;
     say(errorText(error));
   }
 }
 
 function onGameExit(page, payload) {
   page.gameRunning = false;
-  const shown = exitMessage(payload, stopAsked, { debugRun: lastStartDebug });
+  const shown = exitMessage(payload, home.stopAsked, { debugRun: home.lastStartDebug });
   say(shown.text, shown.link, shown.tone);
-  stopAsked = false;
+  home.stopAsked = false;
   drawHome(page);
   refreshReportInfo(page);
   // The game may have written a save: the Last save card follows the status.
@@ -489,7 +484,7 @@ function drawShortcut(status) {
   button.dataset.i18nTitle = linux ? 'home.shortcutHintLinux' : 'home.shortcutHint';
   button.textContent = t(button.dataset.i18n);
   button.title = t(button.dataset.i18nTitle);
-  show(button, Boolean(status.appBundle) && Boolean(status.install) && !absent.has('create_play_shortcut'));
+  show(button, Boolean(status.appBundle) && Boolean(status.install) && !home.absent.has('create_play_shortcut'));
 }
 
 async function makeShortcut(page) {
@@ -500,7 +495,7 @@ async function makeShortcut(page) {
     say(t('home.shortcutDone', { path }));
   } catch (error) {
     if (isUnknownCommand(error)) {
-      absent.add('create_play_shortcut');
+      home.absent.add('create_play_shortcut');
       drawHome(page);
     } else {
       say(t('home.shortcutFailed', { e: errorText(error) }));
@@ -570,19 +565,20 @@ export async function changeSteam(kind, tell, accounts = null) {
 }
 
 async function refreshSteam(page) {
-  steamStatus = await ask('steam_status');
-  steamAccounts = (await ask('steam_accounts')) ?? [];
+  home.steam.status = await ask('steam_status');
+  home.steam.accounts = (await ask('steam_accounts')) ?? [];
   drawSteamAccounts(page);
   drawSteam(page);
 }
 
 async function onSteam(page, kind) {
-  if (steamBusy)
+  const { steam } = home;
+  if (steam.busy)
     return;
-  const choice = steamChoice(steamAccounts, steamUnticked);
+  const choice = steamChoice(steam.accounts, steam.unticked);
   if (kind === 'add') {
     // The question names the machine in the host's words, or the accounts ticked.
-    const names = steamAccounts.filter((account) => choice?.includes(account.id)).map(steamAccountLabel);
+    const names = steam.accounts.filter((account) => choice?.includes(account.id)).map(steamAccountLabel);
     const question = choice ? t('steam.confirmAddChosen', { names: names.join(', ') })
       : t(page.status?.os === 'linux' ? 'steam.confirmAddLinux' : 'steam.confirmAdd');
     const yes = await confirmDialog(question, {
@@ -594,12 +590,12 @@ async function onSteam(page, kind) {
     if (!yes)
       return;
   }
-  steamBusy = true;
+  steam.busy = true;
   drawSteam(page);
   try {
     await changeSteam(kind, say, choice);
   } finally {
-    steamBusy = false;
+    steam.busy = false;
     await refreshSteam(page);
   }
 }
@@ -623,11 +619,11 @@ function bindView(page) {
   byId('steam-add').addEventListener('click', () => onSteam(page, 'add'));
   byId('steam-remove').addEventListener('click', () => onSteam(page, 'remove'));
 
-  byId('home-update-rebuild').addEventListener('click', rebuildGame);
-  byId('home-update-install').addEventListener('click', installUpdate);
-  byId('home-update-cancel').addEventListener('click', cancelUpdate);
-  byId('home-update-restart').addEventListener('click', restartApp);
-  byId('home-update-open').addEventListener('click', () => openRelease(say));
+  byId('home-update-rebuild').addEventListener('click', () => rebuildGame());
+  byId('home-update-install').addEventListener('click', () => installUpdate(page));
+  byId('home-update-cancel').addEventListener('click', () => cancelUpdate(page));
+  byId('home-update-restart').addEventListener('click', () => restartApp(page));
+  byId('home-update-open').addEventListener('click', () => openRelease(page, say));
 }
 
 function bindQuickSettings() {

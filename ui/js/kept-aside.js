@@ -4,8 +4,10 @@ import { listen } from './bridge.js';
 import { byId, el, show } from './dom.js';
 import { reveal, t } from './shell.js';
 
-/** Files kept aside since the page started, oldest first, until the player closes the notice. */
-let kept = [];
+// The notice's own state; no other module reads it.
+const notice = {
+  kept: [], // files kept aside since the page started, oldest first, until the player closes the notice
+};
 
 function fileName(path) {
   return path.split(/[\\/]/).pop();
@@ -13,7 +15,7 @@ function fileName(path) {
 
 function draw() {
   const list = byId('kept-aside-list');
-  list.replaceChildren(...kept.map((entry) => {
+  list.replaceChildren(...notice.kept.map((entry) => {
     const line = el('li', {},
       el('span', { text: t('kept.body', { file: fileName(entry.file), kept: fileName(entry.kept) }) }));
     line.append(el('button', {
@@ -24,20 +26,20 @@ function draw() {
     }));
     return line;
   }));
-  show(byId('kept-aside'), kept.length > 0);
+  show(byId('kept-aside'), notice.kept.length > 0);
 }
 
 function onKept(payload) {
-  if (!payload?.kept || kept.some((entry) => entry.kept === payload.kept))
+  if (!payload?.kept || notice.kept.some((entry) => entry.kept === payload.kept))
     return;
-  kept.push({ file: String(payload.file ?? ''), kept: String(payload.kept) });
+  notice.kept.push({ file: String(payload.file ?? ''), kept: String(payload.kept) });
   draw();
 }
 
 function bindView() {
   listen('file-kept-aside', onKept);
   byId('kept-aside-ok').addEventListener('click', () => {
-    kept = [];
+    notice.kept = [];
     draw();
   });
 }

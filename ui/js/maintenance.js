@@ -4,7 +4,7 @@
 import { copyText, errorText, invoke, isUnknownCommand, listen } from './bridge.js';
 import { byId, el, followEnd, show } from './dom.js';
 import { findingText, sessionExitWords } from './game-end.js';
-import { captureFrame, formatBytes, formatDate, page, play, reveal, scheduleSave, t } from './shell.js';
+import { captureFrame, formatBytes, formatDate, play, reveal, scheduleSave, t } from './shell.js';
 
 export const LOG_MAX_BYTES = 524288;
 export const LOG_MAX_LINES = 4000;
@@ -12,18 +12,19 @@ export const FOLLOW_MS = 2000;
 export const REPORT_POLL_MS = 2000;
 export const TOP_ENTRIES = 8;
 
-// The tabs' own state; nothing of it is stored.
-const logState = {
-  record: null, // the last GameLog, or null
-  key: '', // path|size|modified of the last rendered log; empty after a reset
-  timer: null, // the follow timer
-};
-
-const debug = {
-  sessions: [], // report Info records from report_list
-  timer: null, // polls report_info while a debug session is live
-  actions: new Map(), // report id -> "triage" or "zip"
-  outcomes: new Map(), // report id -> {text, style}: the last .zip or analysis outcome of that row
+// The tabs' own state; nothing of it is stored, and no other module reads it.
+const own = {
+  log: {
+    record: null, // the last GameLog, or null
+    key: '', // path|size|modified of the last rendered log; empty after a reset
+    timer: null, // the follow timer
+  },
+  debug: {
+    sessions: [], // report Info records from report_list
+    timer: null, // polls report_info while a debug session is live
+    actions: new Map(), // report id -> "triage" or "zip"
+    outcomes: new Map(), // report id -> {text, style}: the last .zip or analysis outcome of that row
+  },
 };
 
 // ---- pure parts -------------------------------------------------------------
@@ -121,61 +122,61 @@ export function restoredSettings(settings, defaults) {
 
 // ---- Game log -----------------------------------------------------------------
 
-function followWanted() {
+function followWanted(page) {
   return page.view === 'advanced' && page.lastTab === 'log' && byId('glog-follow').checked;
 }
 
-function updateFollowTimer() {
-  if (followWanted()) {
-    if (logState.timer === null)
-      logState.timer = setInterval(followTick, FOLLOW_MS);
+function updateFollowTimer(page) {
+  if (followWanted(page)) {
+    if (own.log.timer === null)
+      own.log.timer = setInterval(() => followTick(page), FOLLOW_MS);
     return;
   }
   stopFollowTimer();
 }
 
 function stopFollowTimer() {
-  if (logState.timer === null)
+  if (own.log.timer === null)
     return;
-  clearInterval(logState.timer);
-  logState.timer = null;
+  clearInterval(own.log.timer);
+  own.log.timer = null;
 }
 
-function followTick() {
-  if (!followWanted()) {
+function followTick(page) {
+  if (!followWanted(page)) {
     stopFollowTimer();
     return;
   }
-  loadLog();
+  loadLog(page);
 }
 
 /** Reads the end of the game's log and renders it when it changed. */
-export async function loadLog() {
+export async function loadLog(page) {
   let log;
   try {
     log = await invoke('read_game_log', { maxBytes: LOG_MAX_BYTES });
   } catch (error) {
-    logState.record = null;
+    own.log.record = null;
     byId('glog-state').textContent = errorText(error);
     return;
   }
-  logState.record = log;
+  own.log.record = log;
   const key = logKey(log);
-  if (key !== logState.key) {
+  if (key !== own.log.key) {
     drawLog();
-    logState.key = key;
+    own.log.key = key;
   }
-  updateFollowTimer();
+  updateFollowTimer(page);
 }
 
 /** Forgets what was rendered and loads again (Refresh, showing the tab, the game's exit). */
-function reloadLog() {
-  logState.key = '';
-  return loadLog();
+function reloadLog(page) {
+  own.log.key = '';
+  return loadLog(page);
 }
 
 function drawLog() {
-  const log = logState.record;
+  const log = own.log.record;
   const box = byId('glog');
   byId('glog-path').textContent = log?.path ?? '';
   if (!log || log.exists === false) {
@@ -191,7 +192,7 @@ function drawLog() {
   followEnd(box, () => box.replaceChildren(...lines.map((line) => {
     const kind = lineClass(line);
     return el('span', { class: kind ? `log-${kind}` : '', text: `${line}\n` });
-  })), { always: logState.key === '' });
+  })), { always: own.log.key === '' });
 
   // A filter that hides every line says so in the box, which would otherwise stand empty.
   if (lines.length === 0 && log.text !== '')
@@ -206,15 +207,15 @@ function drawLog() {
   byId('glog-state').textContent = state;
 }
 
-function bindLog() {
-  byId('glog-refresh').addEventListener('click', reloadLog);
-  byId('glog-follow').addEventListener('change', updateFollowTimer);
+function bindLog(page) {
+  byId('glog-refresh').addEventListener('click', () => reloadLog(page));
+  byId('glog-follow').addEventListener('change', () => updateFollowTimer(page));
   byId('glog-filter').addEventListener('input', drawLog);
   byId('glog-errors').addEventListener('change', drawLog);
   byId('glog-copy').addEventListener('click', () => copyText(byId('glog').textContent).catch((error) => {
     sayLog(errorText(error));
   }));
-  byId('glog-open').addEventListener('click', () => reveal(logState.record?.path, sayLog));
+  byId('glog-open').addEventListener('click', () => reveal(own.log.record?.path, sayLog));
 }
 
 function sayLog(text) {
@@ -228,34 +229,34 @@ function sayReport(text) {
 }
 
 /** Asks report_info, renders, keeps the live poll in step and, on the Debug mode tab, loads the list. */
-export async function loadReportState() {
+export async function loadReportState(page) {
   try {
     page.reportInfo = await invoke('report_info');
   } catch {
     page.reportInfo = null;
   }
-  drawReportCard();
+  drawReportCard(page);
   const live = isLive(page);
-  if (live && debug.timer === null)
-    debug.timer = setInterval(loadReportState, REPORT_POLL_MS);
-  else if (!live && debug.timer !== null) {
-    clearInterval(debug.timer);
-    debug.timer = null;
+  if (live && own.debug.timer === null)
+    own.debug.timer = setInterval(() => loadReportState(page), REPORT_POLL_MS);
+  else if (!live && own.debug.timer !== null) {
+    clearInterval(own.debug.timer);
+    own.debug.timer = null;
   }
   if (page.lastTab === 'diagnostics')
-    await loadSessions();
+    await loadSessions(page);
 }
 
-async function loadSessions() {
+async function loadSessions(page) {
   try {
-    debug.sessions = (await invoke('report_list')) ?? [];
+    own.debug.sessions = (await invoke('report_list')) ?? [];
   } catch (error) {
     sayReport(errorText(error));
   }
-  drawSessions();
+  drawSessions(page);
 }
 
-function drawReportCard() {
+function drawReportCard(page) {
   const info = page.reportInfo;
   const live = isLive(page);
   let hint = 'report.hintIdle';
@@ -284,7 +285,7 @@ function drawReportCard() {
   }
   byId('report-state').textContent = state;
   // The live session's row changes with the game: its .zip button follows.
-  drawSessions();
+  drawSessions(page);
 }
 
 function pill(text, tone) {
@@ -326,10 +327,10 @@ function drawTriage(triage) {
   return [row, list];
 }
 
-function sessionRow(info) {
+function sessionRow(page, info) {
   // The list's own flag, as for the card: live only while the game runs.
   const live = info.live === true && page.gameRunning;
-  const action = debug.actions.get(info.id);
+  const action = own.debug.actions.get(info.id);
   const head = el('div', { class: 'session-head' }, el('strong', { text: sessionTitle(info.id, page.lang) }));
   if (info.duration !== undefined && info.duration !== null)
     head.append(el('span', { class: 'muted', text: formatDuration(info.duration) }));
@@ -347,14 +348,14 @@ function sessionRow(info) {
     text: t(action === 'triage' ? 'report.analysing' : 'report.analyse'),
     disabled: Boolean(action),
   });
-  analyse.addEventListener('click', () => runAction(info.id, 'triage'));
+  analyse.addEventListener('click', () => runAction(page, info.id, 'triage'));
   const zip = el('button', {
     type: 'button',
     class: 'btn session-zip',
     text: t('report.zip') + (action === 'zip' ? '…' : ''),
     disabled: Boolean(action) || live,
   });
-  zip.addEventListener('click', () => runAction(info.id, 'zip'));
+  zip.addEventListener('click', () => runAction(page, info.id, 'zip'));
   const buttons = el('div', { class: 'row' }, analyse, zip, revealButton('report.open', info.dir));
   if (info.triage)
     buttons.append(revealButton('report.openTriage', info.triage.md));
@@ -364,7 +365,7 @@ function sessionRow(info) {
   const row = el('li', { class: 'session', 'data-id': info.id },
     head, el('div', { class: 'muted', text: meta }), ...drawTriage(info.triage), buttons);
   // The outcome of this row's .zip or analysis stands under its buttons.
-  const outcome = debug.outcomes.get(info.id);
+  const outcome = own.debug.outcomes.get(info.id);
   if (outcome)
     row.append(el('p', { class: `msg session-msg ${outcome.style}`.trim(), text: outcome.text }));
   return row;
@@ -376,23 +377,23 @@ function revealButton(key, path) {
   return button;
 }
 
-function drawSessions() {
-  byId('report-sessions').replaceChildren(...debug.sessions.map(sessionRow));
-  show(byId('report-none'), debug.sessions.length === 0);
+function drawSessions(page) {
+  byId('report-sessions').replaceChildren(...own.debug.sessions.map((info) => sessionRow(page, info)));
+  show(byId('report-none'), own.debug.sessions.length === 0);
 }
 
-async function runAction(id, kind) {
-  if (debug.actions.has(id))
+async function runAction(page, id, kind) {
+  if (own.debug.actions.has(id))
     return;
-  debug.actions.set(id, kind);
-  debug.outcomes.set(id, { text: t(kind === 'zip' ? 'report.zipping' : 'report.analysing'), style: '' });
-  drawSessions();
+  own.debug.actions.set(id, kind);
+  own.debug.outcomes.set(id, { text: t(kind === 'zip' ? 'report.zipping' : 'report.analysing'), style: '' });
+  drawSessions(page);
   let outcome = null;
   try {
     const info = kind === 'zip'
       ? await invoke('report_zip', { id, notes: byId('report-notes').value })
       : await invoke('report_triage', { id });
-    debug.sessions = debug.sessions.map((each) => (each.id === info.id ? info : each));
+    own.debug.sessions = own.debug.sessions.map((each) => (each.id === info.id ? info : each));
     if (kind === 'zip') {
       outcome = { text: t('report.zipped', { file: info.zip ?? '', size: formatBytes(info.zipBytes ?? 0) }), style: 'ok' };
       reveal(info.zip, sayReport);
@@ -401,39 +402,39 @@ async function runAction(id, kind) {
     outcome = { text: errorText(error), style: 'bad' };
   }
   if (outcome)
-    debug.outcomes.set(id, outcome);
+    own.debug.outcomes.set(id, outcome);
   else
-    debug.outcomes.delete(id);
-  debug.actions.delete(id);
-  drawSessions();
+    own.debug.outcomes.delete(id);
+  own.debug.actions.delete(id);
+  drawSessions(page);
 }
 
-async function playDebug() {
+async function playDebug(page) {
   await play({ diagnostic: true });
-  await loadReportState();
+  await loadReportState(page);
 }
 
-function bindDebug() {
-  byId('report-play').addEventListener('click', playDebug);
+function bindDebug(page) {
+  byId('report-play').addEventListener('click', () => playDebug(page));
   byId('report-capture').addEventListener('click', captureFrame);
-  byId('report-refresh').addEventListener('click', loadSessions);
-  listen('report-changed', loadSessions);
+  byId('report-refresh').addEventListener('click', () => loadSessions(page));
+  listen('report-changed', () => loadSessions(page));
 }
 
 // ---- Environment -----------------------------------------------------------------
 
-function bindEnv() {
+function bindEnv(page) {
   byId('extra-env').addEventListener('input', (event) => {
     if (!page.settings)
       return;
     page.settings.extraEnv = event.target.value;
     scheduleSave();
   });
-  byId('reset').addEventListener('click', restoreDefaults);
+  byId('reset').addEventListener('click', () => restoreDefaults(page));
 }
 
 /** Asks launch_preview for the current settings and shows it (or the error). */
-async function refreshPreview() {
+async function refreshPreview(page) {
   if (!page.settings)
     return;
   let text;
@@ -447,7 +448,7 @@ async function refreshPreview() {
   byId('preview').textContent = text;
 }
 
-async function restoreDefaults() {
+async function restoreDefaults(page) {
   if (!page.settings)
     return;
   try {
@@ -464,57 +465,57 @@ async function restoreDefaults() {
 
 // ---- hooks -------------------------------------------------------------------------
 
-function onGameExit() {
+function onGameExit(page) {
   // "Capture n requested" no longer holds once the game is gone.
   sayReport('');
-  loadReportState();
+  loadReportState(page);
   if (page.lastTab === 'log')
-    reloadLog();
+    reloadLog(page);
 }
 
 export default {
   name: 'maintenance',
-  bind() {
-    bindLog();
-    bindDebug();
-    bindEnv();
+  bind(page) {
+    bindLog(page);
+    bindDebug(page);
+    bindEnv(page);
     // The shell clears the game-running flag before this runs.
-    listen('game-exit', onGameExit);
+    listen('game-exit', () => onGameExit(page));
   },
   fill(page) {
     byId('extra-env').value = page.settings?.extraEnv ?? '';
   },
-  redraw() {
-    drawReportCard();
-    if (logState.record)
+  redraw(page) {
+    drawReportCard(page);
+    if (own.log.record)
       drawLog();
   },
-  status() {
-    drawReportCard();
+  status(page) {
+    drawReportCard(page);
   },
-  started() {
-    return loadReportState();
+  started(page) {
+    return loadReportState(page);
   },
   enterView(page, name) {
     if (name !== 'advanced')
-      updateFollowTimer();
+      updateFollowTimer(page);
   },
   gameStarted() {
     sayReport('');
   },
   captured(page, text) {
     sayReport(text);
-    drawReportCard();
+    drawReportCard(page);
   },
   saved: refreshPreview,
   enterTab(page, tab) {
     if (tab === 'env')
-      refreshPreview();
+      refreshPreview(page);
     if (tab === 'log')
-      reloadLog();
+      reloadLog(page);
     else
-      updateFollowTimer();
+      updateFollowTimer(page);
     if (tab === 'diagnostics')
-      loadReportState();
+      loadReportState(page);
   },
 };

@@ -71,50 +71,51 @@ export function knownFolders({ current, rpcs3, settings, status } = {}) {
 
 // ---- the dialog --------------------------------------------------------------
 
-let page = null; // the page state, from bind()
-let dialog = null;
-// The question being asked: {resolve, cancelled (its answer when called off), back()}.
-let asking = null;
+// The dialog's own state; no other module reads it.
+const own = {
+  dialog: null, // the one <dialog>, made by bind()
+  asking: null, // the question being asked: {resolve, cancelled (its answer when called off), back()}
+};
 
 function finish(answer) {
-  const done = asking;
-  asking = null;
-  if (dialog.open)
-    dialog.close();
+  const done = own.asking;
+  own.asking = null;
+  if (own.dialog.open)
+    own.dialog.close();
   done?.resolve(answer);
 }
 
 function createDialog() {
-  dialog = el('dialog', { id: 'pad-dialog', class: 'pad-dialog', 'aria-labelledby': 'pad-dialog-title' });
+  own.dialog = el('dialog', { id: 'pad-dialog', class: 'pad-dialog', 'aria-labelledby': 'pad-dialog-title' });
   // B on the pad and Escape: one step back, which the question decides.
-  dialog.addEventListener('cancel', (event) => {
+  own.dialog.addEventListener('cancel', (event) => {
     event.preventDefault();
-    asking?.back();
+    own.asking?.back();
   });
   // Closed by the browser itself (a second Escape): called off. The event
   // comes a task later, so a dialog open again by then holds a newer question.
-  dialog.addEventListener('close', () => {
-    if (asking && !dialog.open)
-      finish(asking.cancelled);
+  own.dialog.addEventListener('close', () => {
+    if (own.asking && !own.dialog.open)
+      finish(own.asking.cancelled);
   });
-  document.body.append(dialog);
+  document.body.append(own.dialog);
 }
 
 /** Shows the dialog with `children`, focusing `focus`. */
 function draw(kind, children, focus) {
-  dialog.className = `pad-dialog ${kind}`;
-  dialog.replaceChildren(...children);
-  if (!dialog.open)
-    dialog.showModal();
+  own.dialog.className = `pad-dialog ${kind}`;
+  own.dialog.replaceChildren(...children);
+  if (!own.dialog.open)
+    own.dialog.showModal();
   focus?.focus({ focusVisible: true });
 }
 
 function ask(cancelled, start) {
-  if (asking)
-    finish(asking.cancelled);
+  if (own.asking)
+    finish(own.asking.cancelled);
   return new Promise((resolve) => {
-    asking = { resolve, cancelled, back: () => finish(cancelled) };
-    start(asking);
+    own.asking = { resolve, cancelled, back: () => finish(cancelled) };
+    start(own.asking);
   });
 }
 
@@ -132,7 +133,7 @@ function button(action, text, onclick, extra = '') {
 // Draws a yes/no question in the dialog, on No; B is No too.
 function drawConfirm(question, { title, kind, okLabel, cancelLabel }, onYes, onNo) {
   const labels = confirmLabels({ okLabel, cancelLabel });
-  asking.back = onNo;
+  own.asking.back = onNo;
   const no = button('no', labels.cancel, onNo);
   const yes = button('yes', labels.ok, onYes, kind === 'warning' ? 'btn-warn' : 'btn-primary');
   draw(`pad-confirm kind-${kind}`, [
@@ -162,9 +163,10 @@ function row(action, text, onclick, detail = '') {
 }
 
 function drawPlaces(chooser) {
-  asking.back = () => finish(null);
+  own.asking.back = () => finish(null);
+  const { page } = chooser;
   const known = knownFolders({
-    current: chooser.defaultPath, rpcs3: chooser.rpcs3, settings: page?.settings, status: page?.status,
+    current: chooser.defaultPath, rpcs3: chooser.rpcs3, settings: page.settings, status: page.status,
   });
   const browse = row('browse', t('chooser.browse'), () => browseTo(chooser, chooser.defaultPath, true));
   draw('pad-chooser', [
@@ -174,7 +176,7 @@ function drawPlaces(chooser) {
     el('div', { class: 'pad-dialog-actions' }, button('cancel', t('install.cancel'), () => finish(null))),
   ], known.length ? null : browse);
   if (known.length)
-    dialog.querySelector('[data-path]')?.focus({ focusVisible: true });
+    own.dialog.querySelector('[data-path]')?.focus({ focusVisible: true });
 }
 
 function folderButton(chooser, path, name) {
@@ -194,7 +196,7 @@ function fileButton(path, name) {
 function drawFolder(chooser, listing, error) {
   // A file chooser has no places to go back to: back is called off.
   const choosingFiles = Boolean(chooser.extensions);
-  asking.back = choosingFiles ? () => finish(null) : () => drawPlaces(chooser);
+  own.asking.back = choosingFiles ? () => finish(null) : () => drawPlaces(chooser);
   const pick = choosingFiles ? null : button('pick', t('chooser.pick'), () => finish(listing.path), 'btn-primary pad-pick');
   const parent = parentFolder(listing.path);
   const rows = listing.folders.map((name) => folderButton(chooser, listing.path, name));
@@ -221,7 +223,7 @@ function drawFolder(chooser, listing, error) {
  * (`start`), the home folder is shown instead.
  */
 async function browseTo(chooser, path, start = false) {
-  const question = asking;
+  const question = own.asking;
   let listing;
   let error = '';
   try {
@@ -230,7 +232,7 @@ async function browseTo(chooser, path, start = false) {
     error = errorText(failure);
     listing = start ? await invoke('list_folders', listArgs(chooser, null)).catch(() => null) : chooser.listing;
   }
-  if (asking !== question)
+  if (own.asking !== question)
     return;
   if (!listing) {
     // A chooser of files has no places to fall back on.
@@ -249,7 +251,7 @@ async function browseTo(chooser, path, start = false) {
 
 // Not even the home folder could be listed: the reason, and Cancel.
 function drawUnlisted(chooser, error) {
-  asking.back = () => finish(null);
+  own.asking.back = () => finish(null);
   const cancel = button('cancel', t('install.cancel'), () => finish(null));
   draw('pad-chooser', [
     heading(chooser.title || t(chooser.save ? 'chooser.saveTitle' : 'chooser.fileTitle')),
@@ -275,9 +277,10 @@ async function fileChooser({ title, defaultPath, extensions }) {
   return ask(null, () => browseTo(chooser, fileStart(defaultPath), true));
 }
 
-async function folderChooser({ title, defaultPath }) {
+// The folder chooser offers the folders the page state knows (knownFolders).
+async function folderChooser(page, { title, defaultPath }) {
   const found = await invoke('detect_rpcs3').catch(() => null);
-  const chooser = { title, defaultPath, rpcs3: found?.gameDir ?? null, listing: null };
+  const chooser = { page, title, defaultPath, rpcs3: found?.gameDir ?? null, listing: null };
   return ask(null, () => drawPlaces(chooser));
 }
 
@@ -302,7 +305,7 @@ function saveFileButton(chooser, listing, name) {
  * is wrong with the name; `focus`: "name" for the field, else Save.
  */
 function drawSave(chooser, listing, { error = '', problem = '', focus = 'save' } = {}) {
-  asking.back = () => finish(null);
+  own.asking.back = () => finish(null);
   const field = el('input', {
     type: 'text', id: 'pad-save-name', class: 'pad-save-name', value: chooser.name, spellcheck: false, autocomplete: 'off',
     'aria-invalid': problem ? 'true' : 'false', ...(problem ? { 'aria-describedby': 'pad-save-problem' } : {}),
@@ -343,9 +346,9 @@ async function saveIn(chooser, listing) {
     return;
   }
   const name = savedName(chooser.name, chooser.extensions);
-  const question = asking;
+  const question = own.asking;
   // Gone by the answer: the dialog closed, another folder shown, or an earlier press answered.
-  const stale = () => asking !== question || chooser.listing !== listing;
+  const stale = () => own.asking !== question || chooser.listing !== listing;
   let fresh;
   try {
     fresh = await invoke('list_folders', listArgs(chooser, listing.path));
@@ -382,12 +385,11 @@ function saveChooser({ title, defaultPath, extensions }) {
 export default {
   name: 'pad-dialogs',
 
-  bind(state) {
-    page = state;
+  bind(page) {
     createDialog();
     answerDialogsWith({
       confirm: (question, options) => (padInUse() ? confirmBox(question, options) : null),
-      folder: (options) => (padInUse() ? folderChooser(options) : null),
+      folder: (options) => (padInUse() ? folderChooser(page, options) : null),
       file: (options) => (padInUse() ? fileChooser(options) : null),
       save: (options) => (padInUse() ? saveChooser(options) : null),
     });

@@ -3,15 +3,14 @@
 // between the page's controls in screen order, A (cross) activates, B
 // (circle) backs out of a capture or to the sidebar, L1/R1 switch views, and
 // left/right change a focused slider or select. While the Controls view is
-// capturing a controller button the pad belongs to that view. While a modal
-// dialog of the page is open (pad-dialogs.js) the pad moves only inside it,
-// and B is the dialog's cancel.
+// capturing a controller button (page.capture) the pad belongs to that view.
+// While a modal dialog of the page is open (pad-dialogs.js) the pad moves
+// only inside it, and B is the dialog's cancel.
 // Hooks: see shell.js.
-import { cancelCapture, capturing, padOwnedAt } from './controls.js';
-import { buttonDown, firstPad } from './controls-map.js';
+import { buttonDown, capturing, firstPad, padOwnedAt } from './controls-map.js';
 import { all, byId } from './dom.js';
 import { notePad, notePointer } from './input-source.js';
-import { goTo, page, VIEWS } from './shell.js';
+import { cancelCapture, goTo, VIEWS } from './shell.js';
 
 // Standard gamepad button indexes.
 const A = 0;
@@ -162,15 +161,21 @@ function showRing(on) {
   document.documentElement.classList.toggle('pad-nav', on);
 }
 
-// Where the pad's focus last was in a view ({view, x, y}: the centre of its
-// box), so a press after a redraw took the focused control away goes on from there.
-let lastSpot = null;
+// The navigation's own state; nothing of it is stored, and no other module reads it.
+const nav = {
+  // Where the pad's focus last was in a view ({view, x, y}: the centre of its
+  // box), so a press after a redraw took the focused control away goes on from there.
+  lastSpot: null,
+  before: new Set(), // the pad's logical buttons held at the last poll
+  timers: new Map(), // a held direction -> when it next repeats
+  frame: null, // the pending animation frame of the polling
+};
 
-function remember(node) {
+function remember(page, node) {
   if (!byId(`view-${page.view}`)?.contains(node))
     return;
   const rect = node.getBoundingClientRect();
-  lastSpot = { view: page.view, x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+  nav.lastSpot = { view: page.view, x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
 }
 
 /** The box nearest to a spot, or null. */
@@ -180,30 +185,30 @@ export function nearestBox(spot, items) {
 }
 
 // The control nearest to where the focus was before it was lost, in the view shown.
-function resumed(view) {
-  if (!view || lastSpot?.view !== page.view)
+function resumed(page, view) {
+  if (!view || nav.lastSpot?.view !== page.view)
     return null;
-  return nearestBox(lastSpot, targets(view))?.node ?? null;
+  return nearestBox(nav.lastSpot, targets(view))?.node ?? null;
 }
 
-function focusNode(node) {
+function focusNode(page, node) {
   showRing(true);
   node.focus({ preventScroll: false, focusVisible: true });
   node.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  remember(node);
+  remember(page, node);
 }
 
-function sidebarButton() {
+function sidebarButton(page) {
   return document.querySelector(`.sidebar [data-view="${page.view}"]`);
 }
 
 // The sidebar and the view shown are two columns: up and down stay in one,
 // right from the sidebar enters the view, left from the view's left edge
 // returns to the sidebar.
-function move(direction) {
+function move(page, direction) {
   const modal = openModal();
   if (modal) {
-    moveWithin(modal, direction);
+    moveWithin(page, modal, direction);
     return;
   }
   const sidebar = document.querySelector('.sidebar');
@@ -212,14 +217,14 @@ function move(direction) {
   const inSidebar = sidebar?.contains(node) && node !== sidebar;
   const inView = view?.contains(node) && node !== view;
   if (!inSidebar && !inView) {
-    const spot = resumed(view);
+    const spot = resumed(page, view);
     if (spot) {
-      focusNode(spot);
+      focusNode(page, spot);
       return;
     }
-    const button = sidebarButton();
+    const button = sidebarButton(page);
     if (button)
-      focusNode(button);
+      focusNode(page, button);
     return;
   }
   if ((direction === 'left' || direction === 'right') && changeValue(node, direction === 'right' ? 1 : -1))
@@ -229,18 +234,18 @@ function move(direction) {
   if (inSidebar && direction === 'right') {
     const first = screenOrder(targets(view))[0];
     if (first)
-      focusNode(first.node);
+      focusNode(page, first.node);
     return;
   }
   const next = current ? nextBox(current, items, direction) : null;
   if (next && !(inView && direction === 'left' && !sameRow(current, next)))
-    focusNode(next.node);
-  else if (inView && direction === 'left' && sidebarButton())
-    focusNode(sidebarButton());
+    focusNode(page, next.node);
+  else if (inView && direction === 'left' && sidebarButton(page))
+    focusNode(page, sidebarButton(page));
 }
 
 // Inside one part of the page (a dialog): from control to control, starting at its first.
-function moveWithin(root, direction) {
+function moveWithin(page, root, direction) {
   const node = document.activeElement;
   const inside = root.contains(node) && node !== root;
   if (inside && (direction === 'left' || direction === 'right') && changeValue(node, direction === 'right' ? 1 : -1))
@@ -249,7 +254,7 @@ function moveWithin(root, direction) {
   const current = inside ? items.find((item) => item.node === node) : null;
   const next = current ? nextBox(current, items, direction) : screenOrder(items)[0];
   if (next)
-    focusNode(next.node);
+    focusNode(page, next.node);
 }
 
 function sameRow(a, b) {
@@ -282,14 +287,14 @@ export function changeValue(node, step) {
   return false;
 }
 
-function activate() {
+function activate(page) {
   const node = document.activeElement;
   if (!(node instanceof HTMLElement) || node === document.body) {
-    move('down');
+    move(page, 'down');
     return;
   }
   showRing(true);
-  remember(node);
+  remember(page, node);
   if (node instanceof HTMLInputElement && ['checkbox', 'radio', 'button', 'submit'].includes(node.type))
     node.click();
   else if (node instanceof HTMLButtonElement || node instanceof HTMLAnchorElement || node.localName === 'summary')
@@ -298,7 +303,7 @@ function activate() {
 
 // B: a dialog's cancel (one step back in it), out of a capture, else from the
 // view back to its sidebar button.
-function back() {
+function back(page) {
   const modal = openModal();
   if (modal) {
     if (modal.dispatchEvent(new Event('cancel', { cancelable: true })))
@@ -307,40 +312,38 @@ function back() {
   }
   if (cancelCapture())
     return;
-  const button = sidebarButton();
+  const button = sidebarButton(page);
   if (button && document.activeElement !== button)
-    focusNode(button);
+    focusNode(page, button);
 }
 
-function switchView(step) {
+function switchView(page, step) {
   if (openModal())
     return;
   const index = VIEWS.indexOf(page.view);
   const view = VIEWS[(index + step + VIEWS.length) % VIEWS.length];
   goTo(view);
-  const button = sidebarButton();
+  const button = sidebarButton(page);
   if (button)
-    focusNode(button);
+    focusNode(page, button);
 }
 
 // The Controls view's live tester lights its rows from the same presses; here
 // they act as anywhere else (A on a cell starts its capture).
-function act(press) {
+function act(page, press) {
   if (DIRECTIONS.includes(press))
-    move(press);
+    move(page, press);
   else if (press === 'a')
-    activate();
+    activate(page);
   else if (press === 'b')
-    back();
+    back(page);
   else if (press === 'l1')
-    switchView(-1);
+    switchView(page, -1);
   else if (press === 'r1')
-    switchView(1);
+    switchView(page, 1);
 }
 
 // ---- polling -------------------------------------------------------------------
-
-const pad = { before: new Set(), timers: new Map(), frame: null };
 
 function readPad() {
   try {
@@ -350,43 +353,43 @@ function readPad() {
   }
 }
 
-function poll(now) {
-  pad.frame = null;
+function poll(page, now) {
+  nav.frame = null;
   const current = readPad();
   if (!current) {
-    pad.before = new Set();
-    pad.timers.clear();
+    nav.before = new Set();
+    nav.timers.clear();
     return;
   }
   const held = padState(current);
   // Presses while the Controls view owns the pad are seen (so they don't act
   // later) but do nothing here.
-  const presses = pressesOf(held, pad.before, pad.timers, now);
-  pad.before = held;
+  const presses = pressesOf(held, nav.before, nav.timers, now);
+  nav.before = held;
   if (presses.length)
     notePad();
-  if (!padOwnedAt(now)) {
+  if (!padOwnedAt(page, now)) {
     for (const press of presses)
-      act(press);
+      act(page, press);
   }
-  pad.frame = requestAnimationFrame(poll);
+  nav.frame = requestAnimationFrame((time) => poll(page, time));
 }
 
-function startPolling() {
-  if (pad.frame === null)
-    pad.frame = requestAnimationFrame(poll);
+function startPolling(page) {
+  if (nav.frame === null)
+    nav.frame = requestAnimationFrame((time) => poll(page, time));
 }
 
 // ---- keyboard ------------------------------------------------------------------
 
-function onKeyDown(event) {
+function onKeyDown(page, event) {
   if (event.key === 'Escape' && openModal())
     return; // the dialog's own cancel
   if (event.key === 'Tab') {
     showRing(true);
     return;
   }
-  if (capturing())
+  if (capturing(page))
     return;
   const node = event.target;
   if (event.key === 'Enter' && node instanceof HTMLInputElement && node.type === 'checkbox') {
@@ -394,25 +397,25 @@ function onKeyDown(event) {
     showRing(true);
     node.click();
   } else if (event.key === 'Escape') {
-    back();
+    back(page);
   }
 }
 
 export default {
   name: 'pad-nav',
 
-  bind() {
-    window.addEventListener('gamepadconnected', startPolling);
-    document.addEventListener('keydown', onKeyDown);
+  bind(page) {
+    window.addEventListener('gamepadconnected', () => startPolling(page));
+    document.addEventListener('keydown', (event) => onKeyDown(page, event));
     document.addEventListener('keydown', notePointer, true);
     document.addEventListener('mousedown', notePointer, true);
     document.addEventListener('mousemove', () => showRing(false), { passive: true });
     document.addEventListener('mousedown', () => showRing(false), { passive: true });
   },
 
-  started() {
+  started(page) {
     // A pad connected before the page loaded announces itself on its first press,
     // which Chromium reports through the list without an event.
-    startPolling();
+    startPolling(page);
   },
 };

@@ -2,8 +2,9 @@
 // saving of the settings, the status refresh and the start-up sequence.
 //
 // A view module (or a section of a view with a module of its own, as the save
-// manager) registers one object with registerView(); the shell calls its hooks
-// (all optional) with the page state, in registration order:
+// manager and each card of the Install tab) registers one object with
+// registerView(); the shell calls its hooks (all optional) with the page
+// state, in registration order:
 //
 //   bind(page)             start-up: listen to events, bind static controls
 //   setup(page)            start-up, settings loaded: bind settings controls, ask lists
@@ -21,13 +22,23 @@
 //   captured(page, text)   a frame capture was asked from any view; its outcome text
 //   saved(page)            an automatic save of the settings succeeded
 //   update(page)           the update state changed (a check, an install, its progress)
+//   buildProgress(page)    the running build's progress changed (page.buildProgress)
+//   cancelCapture(page)    B or Escape backs out of the capture in progress (page.capture)
+//                          without binding; true from the view that ended one
+//   checkPrereqs(page)     runs the prerequisite check; the first view that has it
+//   installInputs(page)    the Install tab's shared findings changed (page.installInputs)
+//   takeFields(page)       a build is about to start: what the Install tab's fields hold
+//                          goes into page.settings and page.installInputs
+//   showFirmware(page)     brings the firmware field into view, from wherever the user is
 //
-// Views read and change `page` directly: they edit page.settings in place and
+// Views read and change the `page` their hooks are given (and pass it down to
+// their helpers; a view never imports it): they edit page.settings in place and
 // call scheduleSave(); they set page.gameRunning when `play` succeeds and
 // page.rebuildRunning when `start_rebuild` succeeds. The shell clears those
 // flags on "game-exit" and "rebuild-exit" before any view's handler runs.
-// A view writes only into its own elements: what another view should show
-// travels through page state and the hooks above.
+// A view writes only into its own elements and imports no other view: what
+// another view should show or do travels through page state and the hooks
+// above, and logic two views share lives in a helper module.
 import { invoke, listen, errorText, takeEarly } from './bridge.js';
 import { all, byId, markActive } from './dom.js';
 import * as format from './format.js';
@@ -58,6 +69,25 @@ export const page = {
   lastTab: 'install',
   reportInfo: null, // the last report Info from report_info
   playLanguages: null, // {gameLang, voiceLang, textLang} in force at the last successful Play
+  buildProgress: null, // the running build as the other views show it: {percent, step}, or null when none runs
+  // The Controls view's capture: the cell waiting for an input ({device,
+  // control, held, byPad}: held, the pad buttons down when it began; byPad,
+  // the pad began it, so its B backs out), or null. Meanwhile the keyboard,
+  // and for a controller cell the pad, are that view's and not the page
+  // navigation's.
+  capture: null,
+  padBoundAt: null, // the frame time at which a pad press last ended a capture: that frame's presses are the Controls view's
+  // What the Install tab's cards find, which the others follow: the last
+  // prerequisite report (check_prereqs, null before the first answer), the copy
+  // record of the listed game paths ({gameDir, title, appVer}, all null when
+  // none is the game), whether the list names the game (null for an empty
+  // list), and the Force switch as the last build found it.
+  installInputs: {
+    report: null,
+    copy: { gameDir: null, title: null, appVer: null },
+    copyValid: null,
+    force: false,
+  },
   update: {
     info: null, // the last UpdateInfo from check_updates
     install: { state: 'idle', version: '', error: '', progress: null }, // state: idle, running, done, failed
@@ -337,6 +367,28 @@ export async function rebuild(options = { dryRun: false }) {
     await view.rebuild(page, options);
 }
 
+/** Runs the prerequisite check of the view that offers one. */
+export async function checkPrereqs() {
+  const view = views.find((each) => typeof each.checkPrereqs === 'function');
+  if (view)
+    await view.checkPrereqs(page);
+}
+
+/** Lets the Install tab's cards follow what the others found (page.installInputs). */
+export function announceInstallInputs() {
+  runHooks('installInputs');
+}
+
+/** Before a build: the Install tab's fields put what they hold into page.settings and page.installInputs. */
+export function takeInstallFields() {
+  runHooks('takeFields');
+}
+
+/** Brings the Install tab's firmware field into view (a prerequisite's Choose firmware). */
+export function showFirmwareField() {
+  runHooks('showFirmware');
+}
+
 /** Lets the views react to a game that has just started (the Debug mode tab clears its message). */
 export function announceStarted() {
   runHooks('gameStarted');
@@ -356,6 +408,11 @@ export async function captureFrame() {
     text = errorText(error);
   }
   runHooks('captured', text);
+}
+
+/** Ends the capture of an input in progress without binding; false when none was running. */
+export function cancelCapture() {
+  return runHooks('cancelCapture').includes(true);
 }
 
 /** Lets the views redraw what they show of the update state. */

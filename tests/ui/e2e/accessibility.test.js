@@ -32,7 +32,7 @@ async function everyView(page, lang) {
 }
 
 test('axe-core finds nothing on any view or tab, in either language', async (t) => {
-  const { page, close } = await openLauncher({ settings: { uiLang: 'en' } });
+  const { page, close } = await openLauncher({ preset: 'fresh' });
   t.after(close);
   await page.addScriptTag({ content: await readFile(path.join(ROOT, 'node_modules/axe-core/axe.min.js'), 'utf8') });
 
@@ -44,7 +44,7 @@ test('axe-core finds nothing on any view or tab, in either language', async (t) 
 });
 
 test("axe-core finds nothing in the page's own yes/no box, folder chooser and save dialog", async (t) => {
-  const { page, close } = await openLauncher({ settings: { uiLang: 'en' }, init: fakeGamepads });
+  const { page, close } = await openLauncher({ preset: 'fresh', init: fakeGamepads });
   t.after(close);
   await page.addScriptTag({ content: await readFile(path.join(ROOT, 'node_modules/axe-core/axe.min.js'), 'utf8') });
   // A pad press makes the pad the hand in use; the page then asks in its own dialogs.
@@ -93,7 +93,7 @@ test("axe-core finds nothing in the page's own yes/no box, folder chooser and sa
 });
 
 test('the keyboard can pass the sidebar with a skip link, and each binding cell says what it is', async (t) => {
-  const { page, close } = await openLauncher({ settings: { uiLang: 'en' } });
+  const { page, close } = await openLauncher({ preset: 'fresh' });
   t.after(close);
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Skip to the content');

@@ -7,7 +7,7 @@ import { ARTIFACTS, openLauncher } from './harness.js';
 
 async function open(t, inputToml) {
   const launcher = await openLauncher({
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     init: fakeGamepads,
     prepare: inputToml === undefined ? undefined : async (home) => {
       const dataRoot = path.join(home, '.local/share/vesperun1-recomp');

@@ -1,14 +1,12 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir, rm, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { promisify } from 'node:util';
-import { ROOT, buildStandIn, openStopping } from './harness.js';
+import { openStopping } from './harness.js';
 
-/** Opens the launcher in English unless told otherwise. */
+/** Opens the launcher on a first run unless told otherwise. */
 function open(t, options = {}) {
-  return openStopping(t, { settings: { uiLang: 'en' }, ...options });
+  return openStopping(t, { preset: 'fresh', ...options });
 }
 
 /** Writes a save slot folder holding a STATE file, every time set to `seconds`. */
@@ -126,7 +124,7 @@ test('saves: a No skips the copy, a Yes deletes the slot behind a safety backup'
 
 test('game settings: packs in priority order, kept languages, patches and the install folder', async (t) => {
   const { page, bridge, calls, errors } = await open(t, {
-    settings: { uiLang: 'en', mods: ['B', 'X'], voiceLang: 'korean', gameLang: 'pt', patches: ['Extended FOV'] },
+    settings: { mods: ['B', 'X'], voiceLang: 'korean', gameLang: 'pt', patches: ['Extended FOV'] },
     prepare: async (home) => {
       for (const name of ['A', 'B', 'C'])
         await mkdir(path.join(home, '.local/share/vesperun1-recomp/mods', name), { recursive: true });
@@ -187,11 +185,7 @@ test('game settings: packs in priority order, kept languages, patches and the in
 });
 
 test('a language changed while the game runs offers a restart, which starts it with the new languages', async (t) => {
-  const { page, calls, errors } = await open(t, {
-    prepare: async (home) => ({ uiLang: 'en', gameLang: 'en', ...(await buildStandIn(home)) }),
-  });
-  await page.click('#play');
-  await page.waitForSelector('#play.stop');
+  const { page, calls, errors } = await open(t, { preset: 'running', settings: { gameLang: 'en' } });
   await page.click('[data-view="game"]');
   assert.equal(await page.isHidden('#lang-restart-row'), true);
 
@@ -217,12 +211,9 @@ test('a language changed while the game runs offers a restart, which starts it w
 
 test('the trophy list follows the install and the game without a Refresh', async (t) => {
   const { page, calls } = await open(t, {
+    preset: 'copy',
+    listCopy: true,
     env: { STANDIN_BUILD_SPEED: '1000', STANDIN_RUN_SECONDS: '0.3', STANDIN_TROPHIES: '' },
-    prepare: async (home) => {
-      const copy = path.join(home, 'copy');
-      await promisify(execFile)('python3', [path.join(ROOT, 'port/make-copy'), copy]);
-      return { uiLang: 'en', gamePaths: [copy], installDir: path.join(home, 'install') };
-    },
   });
   const summary = () => text(page, '#trophy-summary');
   await page.click('[data-view="game"]');

@@ -6,7 +6,7 @@ import { openLauncher } from './harness.js';
 const XRANDR = `printf 'Monitors: 3\\n 0: +*A 1920/527x1080/296+0+0  A\\n 1: +B 1920/527x1080/296+1920+0  B\\n 2: +A 1280/340x1024/270+3840+0  A\\n'`;
 
 async function open(t, settings, options = {}) {
-  const launcher = await openLauncher({ settings: { uiLang: 'en', ...settings }, ...options });
+  const launcher = await openLauncher({ preset: 'fresh', settings, ...options });
   t.after(launcher.close);
   return launcher;
 }

@@ -199,13 +199,105 @@ export function emitEvent(page, name, payload) {
   }, [name, JSON.stringify(payload)]);
 }
 
+const run = promisify(execFile);
+
+/** Writes a synthetic game copy at `dest`, of the game version `appVer` when given. */
+export function makeCopy(dest, { appVer } = {}) {
+  return run('python3', [path.join(ROOT, 'port/make-copy'), dest, ...(appVer ? ['--app-ver', appVer] : [])]);
+}
+
 /**
- * A bridge and a page on it, started up (the page has called page_started).
- * `errors` collects uncaught page errors and console errors. `init` is a
- * script (function) run in the page before its own, such as a stand-in for
- * a browser interface. `answers` (see recordCalls) are in place before the page loads.
+ * Makes a synthetic copy in home and builds the stand-in port from it into the
+ * default install folder; gives the settings that point at it.
  */
-export async function openLauncher(options = {}) {
+export async function buildStandIn(home, { appVer } = {}) {
+  const copy = path.join(home, 'copy');
+  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
+  await makeCopy(copy, { appVer });
+  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
+    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
+  });
+  return { installDir };
+}
+
+/** Resolves once start-up has looked the copy up and checked this computer (the prerequisites answered). */
+function prereqsChecked(page) {
+  return page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
+}
+
+/**
+ * The setups the tests share, by name: the `preset` option of openLauncher
+ * and openStopping. Every preset writes the settings with the page in English;
+ * a test's own `settings` go over the preset's, and its own `prepare` runs
+ * after the preset's, the settings it gives over both. Two more options shape
+ * a preset's copy of the game: `appVer`, its game version, and `listCopy`, the
+ * copy is the settings' game path (start-up then looks it up: the launcher
+ * opens once the prerequisite check after it has answered).
+ * - fresh: a first run; nothing installed, no copy of the game anywhere.
+ * - copy: a synthetic copy at HOME/copy and the install folder HOME/install,
+ *   nothing built; opens once start-up has checked the prerequisites.
+ * - installed: the stand-in port built from a synthetic copy at HOME/copy into
+ *   the default install folder.
+ * - running: installed, and Play pressed on Home; opens once the game runs
+ *   (with openStopping, which stops it at the end).
+ */
+const installed = {
+  prepare: (home, { appVer }) => buildStandIn(home, { appVer }),
+};
+
+const PRESETS = {
+  fresh: {},
+  copy: {
+    async prepare(home, { appVer }) {
+      await makeCopy(path.join(home, 'copy'), { appVer });
+      return { installDir: path.join(home, 'install') };
+    },
+    ready: prereqsChecked,
+  },
+  installed,
+  running: {
+    ...installed,
+    async ready(page) {
+      await page.click('#play');
+      await page.waitForSelector('#play.stop');
+    },
+  },
+};
+
+/** The options of a preset and a test's own, combined as PRESETS says; options without a preset as they are. */
+function withPreset({ preset, appVer, listCopy = false, ...options }) {
+  if (preset === undefined)
+    return options;
+  const base = PRESETS[preset];
+  if (!base)
+    throw new Error(`no preset named ${preset}`);
+  return {
+    ...options,
+    settings: undefined,
+    async prepare(home) {
+      const prepared = await base.prepare?.(home, { appVer });
+      const listed = listCopy ? { gamePaths: [path.join(home, 'copy')] } : {};
+      const own = await options.prepare?.(home);
+      return { uiLang: 'en', ...prepared, ...listed, ...options.settings, ...own };
+    },
+    async ready(page) {
+      if (listCopy)
+        await prereqsChecked(page);
+      await base.ready?.(page);
+    },
+  };
+}
+
+/**
+ * A bridge and a page on it, started up (the page has called page_started),
+ * from the bridge's options (startBridge) or a preset (PRESETS) with options
+ * of the test's own. `errors` collects uncaught page errors and console
+ * errors. `init` is a script (function) run in the page before its own, such
+ * as a stand-in for a browser interface. `answers` (see recordCalls) are in
+ * place before the page loads.
+ */
+export async function openLauncher(given = {}) {
+  const options = withPreset(given);
   const bridge = await startBridge(options);
   const context = await (await browser()).newContext({ viewport: { width: 1280, height: 800 } });
   const close = async () => {
@@ -227,6 +319,7 @@ export async function openLauncher(options = {}) {
     });
     await page.goto(bridge.url);
     await page.waitForFunction(() => window.__calls?.some((call) => call.cmd === 'page_started'));
+    await options.ready?.(page);
     return {
       page,
       bridge,
@@ -235,6 +328,8 @@ export async function openLauncher(options = {}) {
       close,
     };
   } catch (error) {
+    // A preset may have started the game, which a closing launcher leaves running.
+    await bridge.invoke('stop_game').catch(() => {});
     await close();
     throw error;
   }
@@ -248,22 +343,6 @@ export function activeState(page) {
     tabs: [...document.querySelectorAll('.tab.active')].map((node) => node.dataset.tab),
     panels: [...document.querySelectorAll('.tab-panel.active')].map((node) => node.id),
   }));
-}
-
-const run = promisify(execFile);
-
-/**
- * Makes a synthetic copy in home and builds the stand-in port from it into the
- * default install folder; gives the settings that point at it.
- */
-export async function buildStandIn(home, { appVer } = {}) {
-  const copy = path.join(home, 'copy');
-  const installDir = path.join(home, '.local/share/vesperun1-recomp/install');
-  await run('python3', [path.join(ROOT, 'port/make-copy'), copy, ...(appVer ? ['--app-ver', appVer] : [])]);
-  await run('python3', [path.join(ROOT, 'port/vesperun1-lle/tools/rebuild.py'), '--game', copy, '--out', installDir], {
-    env: { ...process.env, HOME: home, STANDIN_BUILD_SPEED: '1000' },
-  });
-  return { installDir };
 }
 
 /**

@@ -2,10 +2,9 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { ARTIFACTS, activeState, buildStandIn as buildAny, openStopping, untilInFolder } from './harness.js';
+import { ARTIFACTS, activeState, openStopping, untilInFolder } from './harness.js';
 
 const APP_VER = '01.03';
-const buildStandIn = (home) => buildAny(home, { appVer: APP_VER });
 
 const open = openStopping;
 
@@ -28,7 +27,8 @@ async function screenshot(page, name) {
 
 test('without an install Home shows the not-installed block and leads to Install', async (t) => {
   const { page, bridge, errors } = await open(t, {
-    prepare: async (home) => ({ uiLang: 'en', installDir: path.join(home, 'nothing-here') }),
+    preset: 'fresh',
+    prepare: (home) => ({ installDir: path.join(home, 'nothing-here') }),
   });
   // Start-up leaves for the Install tab when nothing is installed; come back.
   assert.deepEqual((await activeState(page)).tabs, ['install']);
@@ -57,9 +57,7 @@ test('without an install Home shows the not-installed block and leads to Install
 });
 
 test('with the stand-in port, Play starts the game, Stop waits for its exit', async (t) => {
-  const { page, bridge, errors, calls } = await open(t, {
-    prepare: async (home) => ({ uiLang: 'en', ...(await buildStandIn(home)) }),
-  });
+  const { page, bridge, errors, calls } = await open(t, { preset: 'installed', appVer: APP_VER });
   const copy = path.join(bridge.home, 'copy');
   const dataUrl = async (file) => `data:image/png;base64,${(await readFile(path.join(copy, file))).toString('base64')}`;
 
@@ -140,7 +138,9 @@ test('with the stand-in port, Play starts the game, Stop waits for its exit', as
 
 test('a game that crashes is announced as a crash, with its log one click away; a clean exit keeps its code', async (t) => {
   const { page, errors } = await open(t, {
-    prepare: async (home) => ({ uiLang: 'pt-BR', extraEnv: 'STANDIN_CRASH_SIGNAL=SEGV', ...(await buildStandIn(home)) }),
+    preset: 'installed',
+    appVer: APP_VER,
+    settings: { uiLang: 'pt-BR', extraEnv: 'STANDIN_CRASH_SIGNAL=SEGV' },
     env: { STANDIN_RUN_SECONDS: '0.3' },
   });
   const crashedPt = 'O jogo teve uma falha e fechou (falha de segmentação). O modo de depuração (Avançado) grava um ' +
@@ -169,7 +169,12 @@ test('a game that crashes is announced as a crash, with its log one click away; 
 });
 
 test('a Play request from the command line starts the game at start-up', async (t) => {
-  const { page, calls } = await open(t, { args: ['--play'], prepare: (home) => buildStandIn(home) });
+  const { page, calls } = await open(t, {
+    preset: 'installed',
+    appVer: APP_VER,
+    settings: { uiLang: 'pt-BR' },
+    args: ['--play'],
+  });
 
   await page.waitForSelector('#play.stop');
   assert.equal(await text(page, '#play-label'), 'Parar');
@@ -183,7 +188,8 @@ test('a Play request from the command line starts the game at start-up', async (
 
 test('quick settings show the stored values and save every change', async (t) => {
   const { page, bridge } = await open(t, {
-    settings: { uiLang: 'en', windowMode: 'borderless', upscale: 'fsr', vsync: false, showFps: true },
+    preset: 'fresh',
+    settings: { windowMode: 'borderless', upscale: 'fsr', vsync: false, showFps: true },
   });
   await page.click('.nav-btn[data-view="home"]');
 
@@ -210,7 +216,7 @@ test('quick settings show the stored values and save every change', async (t) =>
 
 test('the links of Home open their views and folders', async (t) => {
   const { page, bridge, calls, errors } = await open(t, {
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     fakes: { 'xdg-open': 'echo "$1" >> "$HOME/opened.txt"' },
   });
 
@@ -245,7 +251,7 @@ test('the links of Home open their views and folders', async (t) => {
 });
 
 test('on Linux the page speaks of Linux keys and names no Mac-only mode', async (t) => {
-  const { page, errors } = await open(t, { settings: { uiLang: 'en' } });
+  const { page, errors } = await open(t, { preset: 'fresh' });
   // The first status names the host; its words replace the general ones.
   await page.waitForFunction(() => document.querySelector('#q-display option[value="fullscreen"]').textContent === 'Fullscreen');
   assert.equal(await text(page, '#q-upscale option[value="metalfx"]'), 'MetalFX');

@@ -1,31 +1,19 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { promisify } from 'node:util';
-import { ARTIFACTS, ROOT, activeState, emitEvent, openLauncher } from './harness.js';
+import { ARTIFACTS, activeState, emitEvent, makeCopy, openLauncher } from './harness.js';
 
-const run = promisify(execFile);
 const APP_VER = '01.03';
 
-/** Writes a synthetic game copy at `dest`. */
-function makeCopy(dest) {
-  return run('python3', [path.join(ROOT, 'port/make-copy'), dest, '--app-ver', APP_VER]);
-}
-
-/** Opens the launcher with a copy at HOME/copy and the install folder in HOME; `settings` may add game paths. */
-async function open(t, { env = {}, settings = () => ({}) } = {}) {
-  const launcher = await openLauncher({
-    env,
-    prepare: async (home) => {
-      await makeCopy(path.join(home, 'copy'));
-      return { uiLang: 'en', installDir: path.join(home, 'install'), ...settings(home) };
-    },
-  });
+/**
+ * Opens the launcher with a copy at HOME/copy and the install folder in HOME
+ * (the copy preset), once start-up has checked the prerequisites; `options`
+ * add the test's own (listCopy: the copy is the settings' game path).
+ */
+async function open(t, options = {}) {
+  const launcher = await openLauncher({ preset: 'copy', appVer: APP_VER, ...options });
   t.after(launcher.close);
-  // Start-up ends with the copy look-up and the prerequisite check.
-  await launcher.page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
   return launcher;
 }
 
@@ -183,7 +171,7 @@ test('the copy, a dry run, then a full build with steps, bar and estimate; Home 
 test('missing requirements: listed first with the Homebrew notice; Install waits with its reason, the dry run names them', async (t) => {
   const { page, errors, calls } = await open(t, {
     env: { STANDIN_FAIL: 'prereq' },
-    settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
+    listCopy: true,
   });
   assert.equal(await text(page, '#prereq-summary'), '2 missing');
   assert.equal(await page.getAttribute('#prereq-summary', 'class'), 'pill bad');
@@ -255,7 +243,7 @@ test('a status saying this host cannot build shows the banner and dims the cards
 test('Cancel stops the build and says so', async (t) => {
   const { page, errors, calls } = await open(t, {
     env: { STANDIN_BUILD_SPEED: '0.5' },
-    settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
+    listCopy: true,
   });
   await page.click('#start');
   await page.waitForSelector('#steps .state-running');
@@ -272,7 +260,7 @@ test('Cancel stops the build and says so', async (t) => {
 });
 
 test('the prerequisites check the install folder the player chose, and again when it changes', async (t) => {
-  const { page, bridge, calls } = await open(t, { settings: (home) => ({ installDir: path.join(home, 'first') }) });
+  const { page, bridge, calls } = await open(t, { prepare: (home) => ({ installDir: path.join(home, 'first') }) });
   // The path shown on the Install folder line.
   const outPath = () => page.$eval('#prereqs', (list) =>
     [...list.querySelectorAll('li')].find((row) => row.querySelector('strong')?.textContent === 'Install folder')
@@ -364,18 +352,23 @@ test('the copy summary for PKG files and for a folder without the game; finding 
   await page.waitForFunction(() => document.getElementById('game-paths').value !== '');
   assert.equal(await page.inputValue('#game-paths'), '/pkgs/Base.PKG\n/pkgs/Patch.PKG');
   assert.equal(await text(page, '#game-summary'), '✓2 PKG files/pkgs/Base.PKG, /pkgs/Patch.PKG');
-  // A copy is in hand: the look-up's "not found" is gone from under it.
+  // A copy is in hand: the look-up's "not found" is gone from under it, and Install may start.
   assert.equal(await text(page, '#install-msg-top'), '');
+  assert.equal(await page.isDisabled('#start'), false);
+  assert.equal(await visible(page, '#start-reason'), false);
 
   await bridge.queueDialog(bridge.home);
   await page.click('#pick-game-dir');
   await page.waitForFunction(() => document.querySelector('#game-summary .mark').textContent === '✕');
   assert.equal(await text(page, '#game-summary strong'), 'No Vesperun (NPQR47213) in this folder');
   assert.equal(await page.getAttribute('#game-summary .mark', 'class'), 'mark bad');
+  // Install follows the copy: a folder that is not the game keeps it off, and says why.
+  assert.equal(await page.isDisabled('#start'), true);
+  assert.equal(await text(page, '#start-reason'), 'The chosen copy is not the game: choose another one in step 2.');
 
   // With the game where RPCS3 keeps it, start-up finds it without being asked.
   const rpcs3Game = path.join(bridge.home, '.config/rpcs3/dev_hdd0/game/NPQR47213');
-  await makeCopy(rpcs3Game);
+  await makeCopy(rpcs3Game, { appVer: APP_VER });
   const sent = await callCount(page);
   await page.evaluate(() => {
     document.getElementById('game-paths').value = '';
@@ -534,7 +527,7 @@ test('the log box shows the last 2000 lines and follows its end only from there;
 test('a build that goes quiet: a notice names its step and offers the log, and the next line clears it', async (t) => {
   const { page, errors } = await open(t, {
     env: { STANDIN_BUILD_SPEED: '0.2' },
-    settings: (home) => ({ gamePaths: [path.join(home, 'copy')] }),
+    listCopy: true,
   });
   // Every state the notice is drawn in, so lines that come in between miss
   // nothing; and the steps the build has started, as the lines arrive.

@@ -1,12 +1,7 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import path from 'node:path';
 import { test } from 'node:test';
-import { promisify } from 'node:util';
 import { DICTIONARY } from '../../../ui/js/i18n.js';
-import { ROOT, openLauncher } from './harness.js';
-
-const run = promisify(execFile);
+import { openLauncher } from './harness.js';
 
 const texts = (page) =>
   page.evaluate(() => ({
@@ -100,14 +95,12 @@ function englishMatchers() {
 
 test('with Portuguese chosen, the Install tab reads Portuguese before, during and after a build', async (t) => {
   const { page, errors, close } = await openLauncher({
+    preset: 'copy',
+    listCopy: true,
+    settings: { uiLang: 'pt-BR' },
     env: { STANDIN_BUILD_SPEED: '4' },
-    prepare: async (home) => {
-      await run('python3', [path.join(ROOT, 'port/make-copy'), path.join(home, 'copy')]);
-      return { uiLang: 'pt-BR', installDir: path.join(home, 'install'), gamePaths: [path.join(home, 'copy')] };
-    },
   });
   t.after(close);
-  await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
   await page.setViewportSize({ width: 1100, height: 2400 });
   await collectInstallTexts(page);
 
@@ -126,7 +119,7 @@ test('with Portuguese chosen, the Install tab reads Portuguese before, during an
 });
 
 test('a message said in one language does not stay on screen after the switch to the other', async (t) => {
-  const { page, close } = await openLauncher({ settings: { uiLang: 'en' } });
+  const { page, close } = await openLauncher({ preset: 'fresh' });
   t.after(close);
   await page.click('[data-view="game"]');
   await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'saves_overview' && call.answer));

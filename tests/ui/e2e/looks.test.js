@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { ARTIFACTS, buildStandIn, openLauncher } from './harness.js';
+import { ARTIFACTS, openLauncher } from './harness.js';
 
 // The window's two sizes, and the first at 200 % zoom (half the room in the
 // page's own pixels), whose pictures are looked at, not measured.
@@ -194,12 +194,9 @@ test('every view at 1100 × 740, 880 × 600 and 200 % zoom in both languages: pi
   await mkdir(dir, { recursive: true });
   for (const lang of ['pt-BR', 'en']) {
     await t.test(lang, async (st) => {
-      const launcher = await openLauncher({
-        prepare: async (home) => ({ uiLang: lang, ...(await buildStandIn(home)), gamePaths: [path.join(home, 'copy')] }),
-      });
+      const launcher = await openLauncher({ preset: 'installed', listCopy: true, settings: { uiLang: lang } });
       st.after(launcher.close);
       const { page, errors } = launcher;
-      await page.waitForFunction(() => window.__calls.some((call) => call.cmd === 'check_prereqs' && call.answer));
       const problems = [];
       for (const [width, height] of SIZES) {
         await page.setViewportSize({ width, height });

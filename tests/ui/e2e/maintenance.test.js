@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { buildStandIn, openStopping } from './harness.js';
+import { openStopping } from './harness.js';
 
 const open = openStopping;
 
@@ -18,7 +18,8 @@ const logLines = (page) => page.$$eval('#glog > span', (spans) => spans.map((spa
 
 test('the game log shows the last game\'s log, filtered and coloured, and follows it without rebuilding', async (t) => {
   const { page, errors } = await open(t, {
-    prepare: async (home) => ({ uiLang: 'en', extraEnv: 'PS3_VERBOSE=1', ...(await buildStandIn(home)) }),
+    preset: 'installed',
+    settings: { extraEnv: 'PS3_VERBOSE=1' },
     env: { STANDIN_RUN_SECONDS: '0.3' },
   });
 
@@ -78,9 +79,7 @@ test('the game log shows the last game\'s log, filtered and coloured, and follow
 });
 
 test('debug mode: a live session captures, then is analysed and zipped once the game has ended', async (t) => {
-  const { page, bridge, errors } = await open(t, {
-    prepare: async (home) => ({ uiLang: 'en', ...(await buildStandIn(home)) }),
-  });
+  const { page, bridge, errors } = await open(t, { preset: 'installed' });
 
   await page.click('[data-view="advanced"]');
   await page.click('[data-tab="diagnostics"]');
@@ -149,7 +148,8 @@ test('debug mode: a live session captures, then is analysed and zipped once the 
 test('environment: extra variables are saved and previewed; Restore defaults keeps the user\'s places', async (t) => {
   const kept = { uiLang: 'en', gamePaths: ['/games/copy'], firmwarePath: '/fw/PS3UPDAT.PUP', saveBackupsKeep: 4, autoUpdateCheck: false };
   const { page, bridge, errors } = await open(t, {
-    prepare: async (home) => ({ ...kept, extraEnv: 'PS3_A=1', mouseDeadzone: 80, vsync: false, ...(await buildStandIn(home)) }),
+    preset: 'installed',
+    settings: { ...kept, extraEnv: 'PS3_A=1', mouseDeadzone: 80, vsync: false },
   });
 
   await page.click('[data-view="advanced"]');

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { ARTIFACTS, buildStandIn, openStopping } from './harness.js';
+import { ARTIFACTS, openStopping } from './harness.js';
 
 async function screenshot(page, selector, name) {
   await mkdir(ARTIFACTS, { recursive: true });
@@ -14,8 +14,8 @@ const ENTRY = 'io.github.vesperun-recomp.launcher.desktop';
 
 test('a packaged app makes the Play shortcut on the desktop and refuses a foreign file', async (t) => {
   const { page, bridge } = await openStopping(t, {
+    preset: 'installed',
     packaged: true,
-    prepare: async (home) => ({ uiLang: 'en', ...(await buildStandIn(home)) }),
   });
   const shortcut = path.join(bridge.home, 'Desktop/play-vesperun.desktop');
   await page.click('.nav-btn[data-view="home"]');
@@ -38,8 +38,9 @@ test('a packaged app makes the Play shortcut on the desktop and refuses a foreig
 
 test('with the game icon on, a packaged app puts it on its application menu entry and takes it back', async (t) => {
   const { page, bridge } = await openStopping(t, {
+    preset: 'installed',
     packaged: true,
-    prepare: async (home) => ({ uiLang: 'pt', gameIcon: true, ...(await buildStandIn(home)) }),
+    settings: { uiLang: 'pt', gameIcon: true },
   });
   const entry = path.join(bridge.home, '.local/share/applications', ENTRY);
   await page.click('.nav-btn[data-view="graphics"]');

@@ -5,7 +5,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import { fakeGamepads, padSeen, pressPad, setPad } from './gamepad.js';
-import { activeState, ARTIFACTS, buildStandIn, openStopping, ROOT } from './harness.js';
+import { activeState, ARTIFACTS, openStopping } from './harness.js';
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.dataset.view || '');
 
@@ -27,10 +27,7 @@ function savedWith(page, check) {
 }
 
 test('controller navigation: Home to Graphics, a select and a slider, Advanced › Install, then Play', async (t) => {
-  const { page, errors, calls } = await openStopping(t, {
-    prepare: async (home) => ({ uiLang: 'en', ...(await buildStandIn(home)) }),
-    init: fakeGamepads,
-  });
+  const { page, errors, calls } = await openStopping(t, { preset: 'installed', init: fakeGamepads });
   assert.deepEqual((await activeState(page)).views, ['view-home']);
   await setPad(page, { buttons: [] });
   await padSeen(page);
@@ -81,7 +78,7 @@ test('controller navigation: Home to Graphics, a select and a slider, Advanced �
 });
 
 test('keyboard: Tab shows the ring, Enter toggles a switch, Escape backs out of a capture', async (t) => {
-  const { page, errors } = await openStopping(t, { settings: { uiLang: 'en' }, init: fakeGamepads });
+  const { page, errors } = await openStopping(t, { preset: 'fresh', init: fakeGamepads });
   await page.click('.nav-btn[data-view="controls"]');
   await page.focus('#mouse-on');
   assert.equal(await page.isChecked('#mouse-on'), true);
@@ -138,12 +135,11 @@ async function shot(page, name) {
 
 test('the pad alone: a first run chooses the copy in the page, installs, plays, restores a backup and rebinds a button', async (t) => {
   const { page, errors, calls } = await openStopping(t, {
+    preset: 'copy',
     env: { STANDIN_BUILD_SPEED: '1000' },
     prepare: async (home) => {
-      await promisify(execFile)('python3', [path.join(ROOT, 'port/make-copy'), path.join(home, 'copy')]);
       await mkdir(path.join(home, 'Documents'));
       await mkdir(path.join(home, '.hidden-games'));
-      return { uiLang: 'en', installDir: path.join(home, 'install') };
     },
     init: fakeGamepads,
   });
@@ -274,13 +270,7 @@ test('the pad alone: a first run chooses the copy in the page, installs, plays, 
 });
 
 test('every control of every view and Advanced tab is one the pad can reach and focus', async (t) => {
-  const { page, errors } = await openStopping(t, {
-    prepare: async (home) => {
-      const settings = await buildStandIn(home);
-      return { uiLang: 'en', ...settings, gamePaths: [path.join(home, 'copy')] };
-    },
-    init: fakeGamepads,
-  });
+  const { page, errors } = await openStopping(t, { preset: 'installed', listCopy: true, init: fakeGamepads });
   await page.waitForFunction(() => document.querySelector('#game-summary .mark')?.textContent === '✓');
   const places = ['home', 'graphics', 'performance', 'game', 'controls',
     'advanced:install', 'advanced:updates', 'advanced:log', 'advanced:diagnostics', 'advanced:env'];
@@ -334,7 +324,7 @@ test('every control of every view and Advanced tab is one the pad can reach and 
 });
 
 test("a question asked as soon as the last is answered stays open; the mouse and keyboard get the window's dialogs", async (t) => {
-  const { page, bridge, errors, calls } = await openStopping(t, { settings: { uiLang: 'en' }, init: fakeGamepads });
+  const { page, bridge, errors, calls } = await openStopping(t, { preset: 'fresh', init: fakeGamepads });
   await setPad(page, { buttons: [] });
   await pressPad(page, 'down');
   await page.evaluate(() => import('./js/bridge.js').then((bridge) => {
@@ -362,11 +352,11 @@ test("a question asked as soon as the last is answered stays open; the mouse and
 
 test('with the pad, a file is chosen in the page: the zip to import, from the folders and the files of its kind', async (t) => {
   const { page, calls, bridge } = await openStopping(t, {
+    preset: 'fresh',
     prepare: async (home) => {
       await mkdir(path.join(home, 'Documents'));
       await writeFile(path.join(home, 'saves.zip'), 'not really a zip');
       await writeFile(path.join(home, 'notes.txt'), 'not offered');
-      return { uiLang: 'en' };
     },
     init: fakeGamepads,
   });

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import { ARTIFACTS, openLauncher } from './harness.js';
 
 test('start-up runs its steps in order, skips missing commands quietly, and loads the look', async (t) => {
-  const { page, errors, close } = await openLauncher({ settings: { uiLang: 'en' } });
+  const { page, errors, close } = await openLauncher({ preset: 'fresh' });
   t.after(close);
 
   const order = await page.evaluate(() => window.__calls.map((call) => call.cmd));

@@ -2,12 +2,11 @@ import assert from 'node:assert/strict';
 import { access, copyFile, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { ARTIFACTS, buildStandIn, openStopping } from './harness.js';
+import { ARTIFACTS, openStopping } from './harness.js';
 
-// One Steam account with no list yet, and the stand-in port installed.
-async function steamHome(home) {
+// One Steam account with no list yet (the tests run a packaged app with the stand-in port installed).
+async function steamAccount(home) {
   await mkdir(path.join(home, '.local/share/Steam/userdata/111/config'), { recursive: true });
-  return { uiLang: 'en', ...(await buildStandIn(home)) };
 }
 
 const listFile = (home) => path.join(home, '.local/share/Steam/userdata/111/config/shortcuts.vdf');
@@ -27,7 +26,7 @@ async function shown(page, add, remove) {
 }
 
 test('Home shows Add to Steam, then Remove once the game is in Steam', async (t) => {
-  const { page, bridge, calls, errors } = await openStopping(t, { packaged: true, prepare: steamHome });
+  const { page, bridge, calls, errors } = await openStopping(t, { preset: 'installed', packaged: true, prepare: steamAccount });
   await shown(page, true, false);
 
   await bridge.queueDialog('Add to Steam');
@@ -61,10 +60,11 @@ test('Home shows Add to Steam, then Remove once the game is in Steam', async (t)
 test('with Steam open, Add offers to quit it and waits until it has closed', async (t) => {
   const running = (home) => path.join(home, 'steam-running');
   const { page, bridge, calls, errors } = await openStopping(t, {
+    preset: 'installed',
     packaged: true,
     prepare: async (home) => {
       await writeFile(running(home), '');
-      return steamHome(home);
+      await steamAccount(home);
     },
     fakes: {
       // The Steam client runs while the marker file is there; "steam -shutdown" ends it.
@@ -100,6 +100,7 @@ test('with two accounts, the player picks where the game goes, and their own pic
   const steamRoot = (home) => path.join(home, '.local/share/Steam');
   const config = (home, id) => path.join(steamRoot(home), 'userdata', id, 'config');
   const { page, bridge, calls, errors } = await openStopping(t, {
+    preset: 'installed',
     packaged: true,
     prepare: async (home) => {
       await mkdir(config(home, '222'), { recursive: true });
@@ -107,7 +108,7 @@ test('with two accounts, the player picks where the game goes, and their own pic
       // 76561197960265839 is account 111's 64-bit Steam ID.
       await writeFile(path.join(steamRoot(home), 'config/loginusers.vdf'),
         '"users"\n{\n\t"76561197960265839"\n\t{\n\t\t"PersonaName"\t\t"Ana"\n\t}\n}\n');
-      return steamHome(home);
+      await steamAccount(home);
     },
   });
   await shown(page, true, false);

@@ -53,7 +53,8 @@ async function openUpdates(page) {
 
 test('the update card through the real check: not checked, checking, up to date, failed, a newer release blocked here', async (t) => {
   const { page, bridge, errors, calls } = await openStopping(t, {
-    settings: { uiLang: 'en', autoUpdateCheck: false },
+    preset: 'fresh',
+    settings: { autoUpdateCheck: false },
     fakes: { curl: CURL },
   });
   await openUpdates(page);
@@ -92,7 +93,8 @@ test('the update card through the real check: not checked, checking, up to date,
 
 test('automatic checks: the first check goes online while it is on; turning it on checks once', async (t) => {
   const { page, bridge, calls } = await openStopping(t, {
-    settings: { uiLang: 'en', autoUpdateCheck: false },
+    preset: 'fresh',
+    settings: { autoUpdateCheck: false },
     fakes: { curl: CURL },
   });
   await openUpdates(page);
@@ -108,12 +110,11 @@ test('automatic checks: the first check goes online while it is on; turning it o
 
 test('without a record the card says it is checking while the first online check runs', async (t) => {
   const { page, bridge } = await openStopping(t, {
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     fakes: { curl: CURL },
     prepare: async (home) => {
       await writeFile(path.join(home, 'hold'), '');
       await writeFile(path.join(home, 'answer'), `${manifest('0.0.1')}\n200`);
-      return {};
     },
   });
   await openUpdates(page);
@@ -125,7 +126,7 @@ test('without a record the card says it is checking while the first online check
 
 test('download and install: progress, done, restart refused while the game runs', async (t) => {
   const { page, errors } = await openStopping(t, {
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     answers: { check_updates: { ok: true, value: info() }, install_update: { hold: true } },
   });
   await waitForText(page, '#home-update-text', 'Version 99.0.0 of the app is out (you have 0.1.0).');
@@ -170,7 +171,7 @@ test('download and install: progress, done, restart refused while the game runs'
 
 test('a failed install, a suggested rebuild and a build without updates', async (t) => {
   const { page } = await openStopping(t, {
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     answers: {
       check_updates: { ok: true, value: info({ rebuildSuggested: true, installedCommit: 'old1234' }) },
       install_update: { ok: false, error: 'the download failed: the connection ended before the whole update arrived' },
@@ -192,7 +193,7 @@ test('a failed install, a suggested rebuild and a build without updates', async 
 
 test('a build without updates shows only the rebuild line and button, and no switch', async (t) => {
   const { page } = await openStopping(t, {
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     answers: {
       check_updates: {
         ok: true, value: info({ disabled: true, newerRelease: false, rebuildSuggested: true, installedCommit: 'old1234' }),
@@ -211,13 +212,12 @@ test('a build without updates shows only the rebuild line and button, and no swi
 
 test('the shader cache card shows the cache and clears it', async (t) => {
   const { page } = await openStopping(t, {
-    settings: { uiLang: 'en' },
+    preset: 'fresh',
     prepare: async (home) => {
       const cache = path.join(home, '.local/share/vesperun1-recomp/shader-cache');
       await mkdir(cache, { recursive: true });
       await writeFile(path.join(cache, 'vesperun1-a1.bin'), Buffer.alloc(1536));
       await writeFile(path.join(cache, 'vesperun1-b2.bin'), Buffer.alloc(512));
-      return {};
     },
   });
   await openUpdates(page);

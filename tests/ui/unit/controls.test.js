@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import {
-  CONTROL_NAMES, bindInput, canonical, capturePadButton, defaultBindings, heldControls, inputLabel, keyName,
-  loadBindings, mouseName, padCaptureStep, pressedPadButtons, rowLabel, rumbleMagnitude, wheelName,
+  CONTROL_NAMES, bindInput, canonical, capturePadButton, capturing, defaultBindings, heldControls, inputLabel, keyName,
+  loadBindings, mouseName, padCaptureStep, padOwnedAt, pressedPadButtons, rowLabel, rumbleMagnitude, wheelName,
 } from '../../../ui/js/controls-map.js';
 import { nearestBox, nextBox, padState, pressesOf, reachable, REPEAT_DELAY_MS, REPEAT_EVERY_MS } from '../../../ui/js/pad-nav.js';
 import { translate } from '../../../ui/js/i18n.js';
@@ -129,6 +129,19 @@ describe('controller navigation', () => {
   const pad = ({ buttons = [], axes = [0, 0] } = {}) => ({
     buttons: Array.from({ length: 18 }, (_, i) => ({ pressed: buttons.includes(i), value: buttons.includes(i) ? 1 : 0 })),
     axes,
+  });
+
+  // The navigation leaves the keyboard to a capture shown on the Controls view,
+  // and the pad to a controller capture and to the frame whose press ended one.
+  test.each([
+    ['no capture', { view: 'controls', capture: null, padBoundAt: null }, false, false],
+    ['a keyboard capture', { view: 'controls', capture: { device: 'keyboard' }, padBoundAt: null }, true, false],
+    ['a controller capture', { view: 'controls', capture: { device: 'controller' }, padBoundAt: null }, true, true],
+    ['a capture left behind on another view', { view: 'home', capture: { device: 'controller' }, padBoundAt: null }, false, false],
+    ['the frame a press ended a capture in', { view: 'controls', capture: null, padBoundAt: 1000 }, false, true],
+    ['the next frame', { view: 'controls', capture: null, padBoundAt: 983 }, false, false],
+  ])('%s: keyboard captured %s, pad owned %s', (_, page, keys, pad) => {
+    expect([capturing(page), padOwnedAt(page, 1000)]).toEqual([keys, pad]);
   });
 
   test('the D-pad or the left stick give the directions', () => {

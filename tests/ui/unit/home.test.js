@@ -10,6 +10,7 @@ vi.mock('../../../ui/js/bridge.js', async (importOriginal) => ({
 
 const { page } = await import('../../../ui/js/shell.js');
 const home = await import('../../../ui/js/home.js');
+const { updateErrorText } = await import('../../../ui/js/update-actions.js');
 
 const local = (seconds, lang = 'en') => new Date(seconds * 1000).toLocaleString(lang);
 
@@ -264,7 +265,7 @@ describe('update notice', () => {
     ['blocked:game now', 'blocked:game now'],
     ['network down', 'network down'],
   ])('error %s reads %s', (error, want) => {
-    expect(home.updateErrorText(error)).toBe(want);
+    expect(updateErrorText(error)).toBe(want);
   });
 });
 

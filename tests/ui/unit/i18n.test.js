@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { sections } from '../../../ui/js/dict/index.js';
+import { PREFIXES, sections } from '../../../ui/js/dict/index.js';
 import { DICTIONARY, ENGLISH_ONLY, fillPlaceholders, normaliseLanguage, translate } from '../../../ui/js/i18n.js';
 
 describe('translate', () => {
@@ -86,6 +86,52 @@ describe('dictionary', () => {
       }
     }
     expect(problems).toEqual([]);
+  });
+});
+
+describe('sections by key prefix', () => {
+  // What keeps the sections apart: each prefix (a key up to its first dot)
+  // has one owner, and a key sits only in its prefix's owner.
+  function prefixProblems(tables, prefixes) {
+    const problems = [];
+    const owner = new Map();
+    for (const [name, list] of Object.entries(prefixes)) {
+      if (!Object.hasOwn(tables, name))
+        problems.push(`${name}: owns prefixes but is no section`);
+      for (const prefix of list) {
+        if (owner.has(prefix))
+          problems.push(`${prefix}.*: owned by ${owner.get(prefix)} and ${name}`);
+        else
+          owner.set(prefix, name);
+      }
+    }
+    for (const [name, section] of Object.entries(tables)) {
+      for (const key of new Set([...Object.keys(section.en), ...Object.keys(section.ptBR)])) {
+        const prefix = key.split('.')[0];
+        if (!owner.has(prefix))
+          problems.push(`${key}: in ${name}, and no section owns ${prefix}.*`);
+        else if (owner.get(prefix) !== name)
+          problems.push(`${key}: in ${name}, but ${prefix}.* is ${owner.get(prefix)}'s`);
+      }
+    }
+    return problems;
+  }
+
+  test('every key sits in the section that owns its prefix, and every prefix has one owner', () => {
+    expect(prefixProblems(sections, PREFIXES)).toEqual([]);
+  });
+
+  const table = (...keys) => ({ en: Object.fromEntries(keys.map((key) => [key, 'x'])), ptBR: {} });
+  test.each([
+    ['a key in another section', { a: table('a.one', 'b.two'), b: table('b.one') }, { a: ['a'], b: ['b'] },
+      ["b.two: in a, but b.* is b's"]],
+    ['a Portuguese text in another section', { a: { en: {}, ptBR: { 'b.one': 'x' } }, b: table() }, { a: ['a'], b: ['b'] },
+      ["b.one: in a, but b.* is b's"]],
+    ['a prefix owned twice', { a: table('a.one'), b: table() }, { a: ['a'], b: ['a'] }, ['a.*: owned by a and b']],
+    ['a prefix nobody owns', { a: table('a.one', 'c.one') }, { a: ['a'] }, ['c.one: in a, and no section owns c.*']],
+    ['a map entry without its section', { a: table('a.one') }, { a: ['a'], gone: ['g'] }, ['gone: owns prefixes but is no section']],
+  ])('the check finds %s', (_, tables, prefixes, want) => {
+    expect(prefixProblems(tables, prefixes)).toEqual(want);
   });
 });
 

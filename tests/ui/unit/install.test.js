@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import {
   copySummary, exitMessage, gameLines, installBlocker, lastBuildText, markCancelled, progressText, stepTexts,
-} from '../../../ui/js/advanced-install.js';
+} from '../../../ui/js/install-tab.js';
 import { BuildTracker } from '../../../ui/js/build-tracker.js';
 import { translate } from '../../../ui/js/i18n.js';
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { stallText } from '../../../ui/js/advanced-install.js';
+import { stallText } from '../../../ui/js/install-tab.js';
 import { BuildTracker } from '../../../ui/js/build-tracker.js';
 import { translate } from '../../../ui/js/i18n.js';
 import { STALL_MIN_MS, StallWatch, stallLimitMs } from '../../../ui/js/stall-watch.js';

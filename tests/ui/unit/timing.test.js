@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { FIRMWARE_DELAY_MS } from '../../../ui/js/advanced-install.js';
+import { FIRMWARE_DELAY_MS } from '../../../ui/js/install-copy.js';
 import { SAVED_FLASH_MS, SAVE_DELAY_MS } from '../../../ui/js/shell.js';
 import { debounce, latestOnly } from '../../../ui/js/timing.js';
 

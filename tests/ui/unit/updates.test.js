@@ -8,6 +8,7 @@ vi.mock('../../../ui/js/bridge.js', async (importOriginal) => ({
 
 const { page } = await import('../../../ui/js/shell.js');
 const updates = await import('../../../ui/js/updates.js');
+const actions = await import('../../../ui/js/update-actions.js');
 page.lang = 'en'; // the tables below are built before any beforeEach
 
 const idle = { state: 'idle', version: '', error: '', progress: null };
@@ -36,7 +37,7 @@ describe('update card', () => {
     ['blocked by dmg', { ...newer, installBlocker: 'dmg' }, idle,
       ['Version 0.2.0 of the app is out (you have 0.1.0). The app is running from the disk image: drag it to Applications, open it from there and update.'],
       ['open']],
-    ['refused while the game ran', newer, { ...idle, state: 'failed', error: updates.updateErrorText('blocked:game') },
+    ['refused while the game ran', newer, { ...idle, state: 'failed', error: actions.updateErrorText('blocked:game') },
       ['Version 0.2.0 of the app is out (you have 0.1.0). The update did not install: Close the game before updating the app.'],
       ['install', 'open']],
     ['installed, a rebuild suggested', { ...newer, rebuildSuggested: true, installedPending: '0.2.0' }, idle,
@@ -46,31 +47,31 @@ describe('update card', () => {
       ['The game was built from other port sources (?) than the ones this app carries (?): rebuild it. Only the steps whose inputs changed run again.'],
       ['rebuild']],
   ])('%s', (_, info, install, lines, buttons) => {
-    const view = updates.updateView({ info, install }, quiet);
+    const view = actions.updateView({ info, install }, quiet);
     expect(view.card).toEqual(lines);
     expect(shown(view)).toEqual(buttons);
   });
 
   test('only card lines stay off the banner; the banner opens the page only when blocked or failed', () => {
-    expect(updates.updateView({ info: { ...base, checkedOnline: true }, install: idle }, quiet).banner).toEqual([]);
-    const view = updates.updateView({ info: newer, install: idle }, quiet);
+    expect(actions.updateView({ info: { ...base, checkedOnline: true }, install: idle }, quiet).banner).toEqual([]);
+    const view = actions.updateView({ info: newer, install: idle }, quiet);
     expect([view.open.shown, view.bannerOpen.shown]).toEqual([true, false]);
-    const blocked = updates.updateView({ info: { ...newer, installBlocker: 'readonly' }, install: idle }, quiet);
+    const blocked = actions.updateView({ info: { ...newer, installBlocker: 'readonly' }, install: idle }, quiet);
     expect(blocked.bannerOpen.shown).toBe(true);
     expect(blocked.banner[0]).toMatch(/can't be written to/);
   });
 
   test('notes are cut after 1500 characters', () => {
     const notes = 'n'.repeat(2000);
-    const view = updates.updateView({ info: { ...newer, latestNotes: notes }, install: idle }, quiet);
+    const view = actions.updateView({ info: { ...newer, latestNotes: notes }, install: idle }, quiet);
     expect(view.notes).toBe(`${'n'.repeat(1500)}…`);
-    expect(updates.updateView({ info: { ...newer, latestNotes: 'short' }, install: idle }, quiet).notes).toBe('short');
+    expect(actions.updateView({ info: { ...newer, latestNotes: 'short' }, install: idle }, quiet).notes).toBe('short');
   });
 
   test('Check again waits for a check under way and for an install', () => {
-    expect(updates.updateView({ info: base, install: idle }, quiet, true).check.enabled).toBe(false);
-    expect(updates.updateView({ info: base, install: { ...idle, state: 'running' } }, quiet).check.enabled).toBe(false);
-    expect(updates.updateView({ info: null, install: idle }, quiet).check.enabled).toBe(true);
+    expect(actions.updateView({ info: base, install: idle }, quiet, true).check.enabled).toBe(false);
+    expect(actions.updateView({ info: base, install: { ...idle, state: 'running' } }, quiet).check.enabled).toBe(false);
+    expect(actions.updateView({ info: null, install: idle }, quiet).check.enabled).toBe(true);
   });
 });
 
@@ -81,32 +82,32 @@ describe('cancelling a download', () => {
     ['while it downloads', { downloaded: 10, total: 100, phase: 'download' }, true],
     ['once it installs', { downloaded: 0, total: null, phase: 'install' }, false],
   ])('Cancel shows %s: %s', (_, progress, cancellable) => {
-    expect(updates.progressBlock(running(progress), null).cancellable).toBe(cancellable);
+    expect(actions.progressBlock(running(progress), null).cancellable).toBe(cancellable);
   });
 
   test('a failed check says why in the page language when curl names a known cause', () => {
     page.lang = 'pt-BR';
-    expect(updates.checkErrorText('curl: (6) Could not resolve host: github.com'))
+    expect(actions.checkErrorText('curl: (6) Could not resolve host: github.com'))
       .toBe('não há conexão com a internet, ou o GitHub não pode ser alcançado daqui.');
     page.lang = 'en';
-    expect(updates.checkErrorText('curl: (28) Operation timed out after 8001 milliseconds'))
+    expect(actions.checkErrorText('curl: (28) Operation timed out after 8001 milliseconds'))
       .toBe('GitHub took too long to answer. Try again later.');
-    expect(updates.checkErrorText('the release manifest is not what was expected'))
+    expect(actions.checkErrorText('the release manifest is not what was expected'))
       .toBe('the release manifest is not what was expected');
   });
 
   test('a cancelled download says so in the page language, and Cancel asks the core', () => {
-    expect(updates.updateErrorText(updates.CANCELLED)).toBe('Update cancelled: nothing was installed.');
+    expect(actions.updateErrorText(actions.CANCELLED)).toBe('Update cancelled: nothing was installed.');
     page.lang = 'pt-BR';
-    expect(updates.updateErrorText(updates.CANCELLED)).toBe('Atualização cancelada: nada foi instalado.');
+    expect(actions.updateErrorText(actions.CANCELLED)).toBe('Atualização cancelada: nada foi instalado.');
     invoke.mockReset();
     invoke.mockResolvedValue(null);
     page.update.install = running(null);
-    updates.cancelUpdate();
+    actions.cancelUpdate(page);
     expect(invoke).toHaveBeenCalledWith('cancel_update');
     invoke.mockReset();
     page.update.install = { ...idle };
-    updates.cancelUpdate();
+    actions.cancelUpdate(page);
     expect(invoke).not.toHaveBeenCalled();
   });
 });
@@ -142,11 +143,11 @@ describe('checking', () => {
         throw new Error('core gone');
       return { ...base, checkedOnline: args.online, newerRelease: args.online, latestVersion: args.online ? '0.2.0' : null };
     });
-    await updates.checkForUpdates(false);
-    await updates.checkForUpdates(false);
+    await updates.checkForUpdates(page, false);
+    await updates.checkForUpdates(page, false);
     expect(calls).toEqual([true, false]);
     expect(page.update.info.latestVersion).toBe('0.2.0');
-    await updates.checkForUpdates(true);
+    await updates.checkForUpdates(page, true);
     expect(calls).toEqual([true, false, true]);
     expect(page.update.info.newerRelease).toBe(true);
   });

@@ -1,5 +1,6 @@
-// Texts of the Controls view: the bindings table and its messages, and the
-// mouse, vibration and button-icon settings.
+// Keys controls.*: the Controls view's title and lead, the bindings table and
+// its messages. The view's mouse, vibration and button-icon settings are
+// settings.* keys (settings.js).
 
 export const en = {
   'controls.bindings': 'Buttons',
@@ -71,29 +72,10 @@ export const en = {
   'controls.mouse.WheelUp': 'Wheel up',
   'controls.mouse.WheelDown': 'Wheel down',
 
-  'settings.mouse': 'Mouse',
-  'settings.mouseOn': 'Mouse moves the camera',
-  'settings.mouseSens': 'Sensitivity',
-  'settings.mouseInvert': 'Invert vertical axis',
-  'settings.mouseInvertX': 'Invert horizontal axis',
-  'settings.mouseDeadzone': 'Dead zone',
-  'settings.mouseCapture': 'Capture the cursor',
-  'settings.mouseCaptureHint': 'The cursor stays in the game window while you play; Cmd+Tab or Escape frees it.',
-  'settings.mouseCaptureHint@linux': 'The cursor stays in the game window while you play; Alt+Tab or Escape frees it.',
-
-  'settings.rumbleTitle': 'Vibration',
-  'settings.rumble': 'Controller vibration',
-  'settings.rumbleHint': "The controller shakes where the game asks for it, if the controller can.",
-  'settings.rumbleStrength': 'Strength',
-  'settings.rumbleTest': 'Test',
-  'settings.rumbleTestNoPad': 'No controller found. Connect one and press any of its buttons.',
-  'settings.rumbleTestNoSupport': 'This controller does not offer vibration here.',
-
-  'settings.buttonIconsTitle': 'Button icons',
-  'settings.buttonIcons': 'Icons in the game',
-  'settings.buttonIconsHint': 'Which buttons the game draws in its prompts.',
-  'settings.buttonIconsAuto': 'Automatic (the controller in use)',
-  'settings.buttonIconsKeyboard': 'Keyboard and mouse',
+  'controls.title': 'Controls',
+  'controls.lead':
+    'Click a cell, then press the key, mouse button or controller button for it. Every change is written at once; ' +
+    'while this page is open, the rows of the inputs you hold light up.',
 };
 
 export const ptBR = {
@@ -166,27 +148,8 @@ export const ptBR = {
   'controls.mouse.WheelUp': 'Roda para cima',
   'controls.mouse.WheelDown': 'Roda para baixo',
 
-  'settings.mouse': 'Mouse',
-  'settings.mouseOn': 'O mouse move a câmera',
-  'settings.mouseSens': 'Sensibilidade',
-  'settings.mouseInvert': 'Inverter eixo vertical',
-  'settings.mouseInvertX': 'Inverter eixo horizontal',
-  'settings.mouseDeadzone': 'Zona morta',
-  'settings.mouseCapture': 'Prender o cursor',
-  'settings.mouseCaptureHint': 'O cursor fica na janela do jogo enquanto você joga; Cmd+Tab ou Escape o solta.',
-  'settings.mouseCaptureHint@linux': 'O cursor fica na janela do jogo enquanto você joga; Alt+Tab ou Escape o solta.',
-
-  'settings.rumbleTitle': 'Vibração',
-  'settings.rumble': 'Vibração do controle',
-  'settings.rumbleHint': 'O controle treme onde o jogo pedir, se o controle puder.',
-  'settings.rumbleStrength': 'Força',
-  'settings.rumbleTest': 'Testar',
-  'settings.rumbleTestNoPad': 'Nenhum controle encontrado. Conecte um e aperte qualquer botão dele.',
-  'settings.rumbleTestNoSupport': 'Este controle não oferece vibração aqui.',
-
-  'settings.buttonIconsTitle': 'Ícones dos botões',
-  'settings.buttonIcons': 'Ícones no jogo',
-  'settings.buttonIconsHint': 'Quais botões o jogo desenha nos avisos.',
-  'settings.buttonIconsAuto': 'Automático (o controle em uso)',
-  'settings.buttonIconsKeyboard': 'Teclado e mouse',
+  'controls.title': 'Controles',
+  'controls.lead':
+    'Clique numa célula e aperte a tecla, o botão do mouse ou o botão do controle que quer usar. Cada mudança é ' +
+    'gravada na hora; com esta página aberta, as linhas dos comandos que você segura acendem.',
 };

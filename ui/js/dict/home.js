@@ -1,5 +1,7 @@
-// Texts of the Home view: the hero, the three cards, the report strip, the
-// update notice, the Steam buttons and the quick settings.
+// Keys home.*, steam.*, signal.*, unsupported.*: the Home view (the hero,
+// the cards, the status and the message line), the Steam buttons, the words
+// for the signals a game ends by, and the banner of a system that cannot
+// build the game (Home and the Install tab).
 
 export const en = {
   'home.notInstalled': 'The game is not installed yet',
@@ -59,21 +61,6 @@ export const en = {
   'unsupported.body':
     'The port is made for macOS on Apple silicon. Your settings and saves are still here, but Install and Play stay off.',
 
-  'report.capture': 'Capture this frame',
-  'report.captured': 'Capture {n} requested.',
-
-  'settings.display': 'Display mode',
-  'settings.windowed': 'Window',
-  'settings.fullscreen': 'Fullscreen (macOS)',
-  'settings.fullscreen@linux': 'Fullscreen',
-  'settings.borderless': 'Borderless fullscreen',
-  'settings.upscale': 'Upscaling',
-  'settings.off': 'Off',
-  'settings.upscaleMetalfx': 'MetalFX (macOS)',
-  'settings.upscaleMetalfx@linux': 'MetalFX',
-  'settings.vsyncShort': 'Vsync',
-  'settings.showFpsShort': 'Show fps',
-
   'steam.add': 'Add to Steam',
   'steam.remove': 'Remove from Steam',
   'steam.hint': 'Adds Vesperun to Steam as a non-Steam game, with cover art from your copy, so it starts from your library or Big Picture.',
@@ -110,34 +97,6 @@ export const en = {
   'steam.kept': 'Your own pictures were left as they are: {files}.',
   'steam.keptFile': '{file} (account {account})',
 
-  'update.rebuildNeeded':
-    'The game was built from other port sources ({built}) than the ones this app carries ({now}): rebuild it. ' +
-    'Only the steps whose inputs changed run again.',
-  'update.installed':
-    'Version {v} is installed. Restart the app to finish; then it offers to rebuild the game if the port changed.',
-  'update.newRelease': 'Version {v} of the app is out (you have {cur}).',
-  'update.installFailed': 'The update did not install: {e}',
-  'update.blocked.game': 'Close the game before updating the app.',
-  'update.blocked.rebuild': 'Wait for the rebuild to finish before updating the app.',
-  'update.blocked.dmg':
-    'The app is running from the disk image: drag it to Applications, open it from there and update.',
-  'update.blocked.translocated':
-    'macOS is running this copy from a temporary read-only place: move the app to Applications, open it again and update.',
-  'update.blocked.dev': 'This is a development build: update it with git.',
-  'update.blocked.platform': 'Download it from the release page.',
-  'update.blocked.readonly':
-    "This app's folder can't be written to: move the app to a folder you own, open it from there and update.",
-  'update.blocked.shared':
-    'This app shares its folder with other programs, so an update cannot replace that folder: update it the way it was installed.',
-  'update.rebuild': 'Rebuild the game',
-  'update.install': 'Download and install',
-  'update.restart': 'Restart to finish',
-  'update.open': 'See the new version',
-  'update.starting': 'Getting version {v}…',
-  'update.installing': 'Installing version {v}…',
-  'update.cancelled': 'Update cancelled: nothing was installed.',
-  'update.downloading': 'Downloading version {v}: {done} of {total}',
-  'update.downloadingNoTotal': 'Downloading version {v}: {done}',
   'home.stopped': 'The game was stopped.',
   'home.crashed': 'The game crashed ({signal}).',
   'home.crashHint': 'Debug mode (Advanced) records a report of the next run: play there to see what went wrong.',
@@ -162,6 +121,8 @@ export const en = {
   'home.openDebug': 'Debug mode',
   'steam.added.one': 'Added to Steam ({n} account). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.',
   'steam.added.other': 'Added to Steam ({n} accounts). Open Steam: Vesperun is in your library, and in Big Picture it starts with the controller.',
+
+  'unsupported.follow': 'Follow the project',
 };
 
 export const ptBR = {
@@ -222,21 +183,6 @@ export const ptBR = {
   'unsupported.body':
     'O port é feito para macOS em Apple silicon. Os seus ajustes e saves continuam aqui, mas Instalar e Jogar ficam desligados.',
 
-  'report.capture': 'Capturar este quadro',
-  'report.captured': 'Captura {n} pedida.',
-
-  'settings.display': 'Modo de exibição',
-  'settings.windowed': 'Janela',
-  'settings.fullscreen': 'Tela cheia (macOS)',
-  'settings.fullscreen@linux': 'Tela cheia',
-  'settings.borderless': 'Tela cheia sem borda',
-  'settings.upscale': 'Upscaling',
-  'settings.off': 'Desligado',
-  'settings.upscaleMetalfx': 'MetalFX (macOS)',
-  'settings.upscaleMetalfx@linux': 'MetalFX',
-  'settings.vsyncShort': 'Vsync',
-  'settings.showFpsShort': 'Mostrar fps',
-
   'steam.add': 'Adicionar à Steam',
   'steam.remove': 'Remover da Steam',
   'steam.hint':
@@ -274,34 +220,6 @@ export const ptBR = {
   'steam.kept': 'As suas próprias imagens ficaram como estavam: {files}.',
   'steam.keptFile': '{file} (conta {account})',
 
-  'update.rebuildNeeded':
-    'O jogo foi compilado de outras fontes do port ({built}) que as que este app traz ({now}): recompile-o. ' +
-    'Só os passos cujas entradas mudaram rodam de novo.',
-  'update.installed':
-    'A versão {v} está instalada. Reinicie o app para terminar; depois ele oferece recompilar o jogo se o port mudou.',
-  'update.newRelease': 'Saiu a versão {v} do app (você tem a {cur}).',
-  'update.installFailed': 'A atualização não foi instalada: {e}',
-  'update.blocked.game': 'Feche o jogo antes de atualizar o app.',
-  'update.blocked.rebuild': 'Espere a recompilação terminar antes de atualizar o app.',
-  'update.blocked.dmg':
-    'O app está rodando da imagem de disco: arraste-o para Aplicativos, abra-o de lá e atualize.',
-  'update.blocked.translocated':
-    'O macOS está rodando esta cópia de um lugar temporário só de leitura: mova o app para Aplicativos, abra-o de novo e atualize.',
-  'update.blocked.dev': 'Este é um build de desenvolvimento: atualize-o com git.',
-  'update.blocked.platform': 'Baixe-a na página de versões.',
-  'update.blocked.readonly':
-    'Não é possível gravar na pasta deste app: mova o app para uma pasta sua, abra-o de lá e atualize.',
-  'update.blocked.shared':
-    'Este app divide a pasta com outros programas, então uma atualização não pode substituir essa pasta: atualize-o do jeito que foi instalado.',
-  'update.rebuild': 'Recompilar o jogo',
-  'update.install': 'Baixar e instalar',
-  'update.restart': 'Reiniciar para terminar',
-  'update.open': 'Ver a nova versão',
-  'update.starting': 'Buscando a versão {v}…',
-  'update.installing': 'Instalando a versão {v}…',
-  'update.cancelled': 'Atualização cancelada: nada foi instalado.',
-  'update.downloading': 'Baixando a versão {v}: {done} de {total}',
-  'update.downloadingNoTotal': 'Baixando a versão {v}: {done}',
   'home.stopped': 'O jogo foi encerrado.',
   'home.crashed': 'O jogo teve uma falha e fechou ({signal}).',
   'home.crashHint': 'O modo de depuração (Avançado) grava um relatório da próxima partida: jogue por lá para ver o que deu errado.',
@@ -326,4 +244,6 @@ export const ptBR = {
   'home.openDebug': 'Modo de depuração',
   'steam.added.one': 'Adicionado à Steam ({n} conta). Abra a Steam: o Vesperun está na sua biblioteca, e no Big Picture ele abre com o controle.',
   'steam.added.other': 'Adicionado à Steam ({n} contas). Abra a Steam: o Vesperun está na sua biblioteca, e no Big Picture ele abre com o controle.',
+
+  'unsupported.follow': 'Acompanhar o projeto',
 };

@@ -1,5 +1,6 @@
-// Texts of the Install tab: the prerequisites card, the game copy card, the
-// build card with its steps and states. The tool names under prereq.name.
+// Keys install.*, prereq.*, game.*, run.*, step.*, state.*: the Install tab:
+// the prerequisites card, the card of the user's copy of the game, the build
+// card with its steps and their states. The tool names under prereq.name.
 // that are product names have an English text only.
 
 export const en = {
@@ -43,8 +44,6 @@ export const en = {
   'install.noScript': 'rebuild.py was not found. Set VESPERUN1_REPO to the repository folder.',
   'install.needInputs': 'Choose your copy of the game first (step 2).',
   'install.askMissing': 'Some requirements are still missing, so the install will probably stop early. Start anyway?',
-
-  'unsupported.follow': 'Follow the project',
 
   'prereq.title': 'What this computer needs',
   'prereq.lead': 'The build uses a few free tools and the PS3 firmware. Items marked ✕ need fixing before you install.',
@@ -181,6 +180,8 @@ export const en = {
   'step.msg.package': 'package {done} of {total}',
   'step.msg.jobModule': 'job module {done} of {total}',
   'step.msg.objects': 'receiving objects ({done}/{total})',
+
+  'install.cancel': 'Cancel',
 };
 
 export const ptBR = {
@@ -225,8 +226,6 @@ export const ptBR = {
   'install.noScript': 'O rebuild.py não foi encontrado. Defina VESPERUN1_REPO com a pasta do repositório.',
   'install.needInputs': 'Escolha primeiro a sua cópia do jogo (passo 2).',
   'install.askMissing': 'Ainda faltam alguns requisitos, então a instalação deve parar cedo. Começar mesmo assim?',
-
-  'unsupported.follow': 'Acompanhar o projeto',
 
   'prereq.title': 'O que este computador precisa',
   'prereq.lead':
@@ -357,4 +356,6 @@ export const ptBR = {
   'step.msg.package': 'pacote {done} de {total}',
   'step.msg.jobModule': 'módulo de job {done} de {total}',
   'step.msg.objects': 'recebendo objetos ({done}/{total})',
+
+  'install.cancel': 'Cancelar',
 };

@@ -1,6 +1,6 @@
-// Texts of the maintenance tabs of the Advanced view: the game log, debug mode
-// with its sessions and their analysis, and the environment. The Home page
-// owns report.title, report.capture and report.captured.
+// Keys report.*, log.*, cat.*: the Game log tab, the Debug mode tab with its
+// sessions and their analysis (and the frame capture Home offers too), and
+// the names of the analysis categories.
 
 export const en = {
   'log.lead':
@@ -74,13 +74,6 @@ export const en = {
   'cat.perf': 'frame rate',
   'cat.other': 'other',
 
-  'settings.extraEnv': 'Extra environment variables',
-  'settings.extraEnvHint': "KEY=VALUE, one per line (diagnostics). '#' comments a line.",
-  'settings.preview': 'Equivalent command',
-  'settings.resetTitle': 'Restore',
-  'settings.resetHint':
-    'Puts every game setting back to its default at once. The language, the install folder, your game copy, the firmware, the number of save backups and the update check stay as they are.',
-  'settings.reset': 'Restore defaults',
   'log.open@linux': 'Show in the file manager',
   'log.noMatch': 'No line of the log matches.',
   'log.lines.one': '{n} line',
@@ -97,6 +90,11 @@ export const en = {
   'report.warnings.other': '{n} warnings',
   'report.expected.one': '{n} expected',
   'report.expected.other': '{n} expected',
+
+  'report.title': 'Debug mode',
+
+  'report.capture': 'Capture this frame',
+  'report.captured': 'Capture {n} requested.',
 };
 
 export const ptBR = {
@@ -171,13 +169,6 @@ export const ptBR = {
   'cat.perf': 'quadros por segundo',
   'cat.other': 'outro',
 
-  'settings.extraEnv': 'Variáveis de ambiente extras',
-  'settings.extraEnvHint': "CHAVE=VALOR, uma por linha (diagnóstico). '#' comenta uma linha.",
-  'settings.preview': 'Comando equivalente',
-  'settings.resetTitle': 'Restaurar',
-  'settings.resetHint':
-    'Volta todas as configurações do jogo ao padrão de uma vez. O idioma, a pasta de instalação, sua cópia do jogo, o firmware, o número de backups de saves e a busca de atualizações ficam como estão.',
-  'settings.reset': 'Restaurar padrões',
   'log.open@linux': 'Mostrar no gerenciador de arquivos',
   'log.noMatch': 'Nenhuma linha do log corresponde.',
   'log.lines.one': '{n} linha mostrada',
@@ -194,4 +185,9 @@ export const ptBR = {
   'report.warnings.other': '{n} avisos',
   'report.expected.one': '{n} esperado',
   'report.expected.other': '{n} esperados',
+
+  'report.title': 'Modo de depuração',
+
+  'report.capture': 'Capturar este quadro',
+  'report.captured': 'Captura {n} pedida.',
 };

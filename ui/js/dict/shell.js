@@ -1,5 +1,6 @@
-// Texts of the page's frame: sidebar, view headers, Advanced tabs, autosave,
-// and the page's own yes/no box and folder chooser.
+// Keys nav.*, app.*, ui.*, page.*, tab.*, kept.*, chooser.*: the page's
+// frame: sidebar, view headers, Advanced tabs, autosave, the notice of a file
+// kept aside, and the page's own yes/no box and folder chooser.
 
 export const en = {
   'nav.home': 'Home',
@@ -20,8 +21,6 @@ export const en = {
   'ui.autosave': 'Saved automatically',
   'ui.autosaveHint': 'Every change is saved at once and applies the next time the game starts.',
   'ui.appliesNext': 'Applies on the next Play',
-  'settings.saved': 'Saved',
-  'install.cancel': 'Cancel',
 
   'ui.yes': 'Yes',
   'ui.no': 'No',
@@ -57,15 +56,9 @@ export const en = {
   'page.advanced@linux':
     "Installing and rebuilding the game, updates, the game's log, problem reports and extra variables. " +
     'In the game, F1, Ctrl+, or L3+R3 on a controller opens the in-game menu.',
-  'controls.title': 'Controls',
-  'controls.lead':
-    'Click a cell, then press the key, mouse button or controller button for it. Every change is written at once; ' +
-    'while this page is open, the rows of the inputs you hold light up.',
 
   'tab.install': 'Install / rebuild',
-  'update.title': 'Updates',
   'tab.log': 'Game log',
-  'report.title': 'Debug mode',
   'tab.env': 'Environment',
 };
 
@@ -88,8 +81,6 @@ export const ptBR = {
   'ui.autosave': 'Salvo automaticamente',
   'ui.autosaveHint': 'Cada mudança é salva na hora e vale na próxima vez que o jogo abrir.',
   'ui.appliesNext': 'Vale no próximo Jogar',
-  'settings.saved': 'Salvo',
-  'install.cancel': 'Cancelar',
 
   'ui.yes': 'Sim',
   'ui.no': 'Não',
@@ -125,14 +116,8 @@ export const ptBR = {
   'page.advanced@linux':
     'Instalar e recompilar o jogo, atualizações, o log do jogo, relatórios de problemas e variáveis extras. ' +
     'No jogo, F1, Ctrl+, ou L3+R3 no controle abre o menu do jogo.',
-  'controls.title': 'Controles',
-  'controls.lead':
-    'Clique numa célula e aperte a tecla, o botão do mouse ou o botão do controle que quer usar. Cada mudança é ' +
-    'gravada na hora; com esta página aberta, as linhas dos comandos que você segura acendem.',
 
   'tab.install': 'Instalar / recompilar',
-  'update.title': 'Atualizações',
   'tab.log': 'Log do jogo',
-  'report.title': 'Modo de depuração',
   'tab.env': 'Ambiente',
 };
