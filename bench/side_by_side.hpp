@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -79,6 +81,34 @@ inline double deflate_seconds(const std::vector<std::string>& files) {
     });
     libdeflate_free_compressor(c);
     return took;
+}
+
+/// libdeflate level 6 over the files on `threads` threads at once, each
+/// taking the next file (the largest first): the most any packer of these
+/// files could do here now, reading and writing nothing.
+inline double deflate_parallel_seconds(const std::vector<std::string>& files, unsigned threads) {
+    std::vector<const std::string*> order;
+    for (const auto& f : files)
+        order.push_back(&f);
+    std::ranges::sort(order, std::greater<>(), [](const std::string* f) { return f->size(); });
+    return seconds_of([&] {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+                std::string out;
+                for (size_t i = next++; i < order.size(); i = next++) {
+                    out.resize(order[i]->size() + 64);
+                    libdeflate_deflate_compress(c, order[i]->data(), order[i]->size(), out.data(),
+                                                out.size());
+                }
+                libdeflate_free_compressor(c);
+            });
+        }
+        for (auto& w : workers)
+            w.join();
+    });
 }
 
 /// Runs a program to its end with its output dropped; stops the benchmark when it fails.

@@ -1,9 +1,11 @@
 // Packs and verifies about 200 MB of mixed files with the zip module and with
 // Info-ZIP side by side over several rounds, and prints the median ratios
-// (Info-ZIP's time / ours) and the ceiling: libdeflate's level-6 rate on the
-// same data on one core, times the cores.
+// (Info-ZIP's time / ours), and the share of the ceiling ours reaches: the
+// ceiling is libdeflate level 6 on the same files in memory on as many threads
+// as ours packs with, timed beside ours in each round.
 //   zip_bench [ROUNDS] [FOLDER]   (default 5 rounds in a fresh temp folder)
 #include "app/files.hpp"
+#include "app/parallel.hpp"
 #include "formats/zipfile.hpp"
 #include "side_by_side.hpp"
 
@@ -103,13 +105,15 @@ uint64_t unix_mtime(const fs::directory_entry& item) {
         std::chrono::duration_cast<std::chrono::seconds>(mtime.time_since_epoch()).count());
 }
 
-// Ours as a save export does it: read every file, then write the archive.
+// Ours as a save export does it: each file read by the thread that packs it.
 void pack_ours(const fs::path& work, const fs::path& data) {
     std::vector<zipfile::Entry> entries;
     for (const auto& item : fs::recursive_directory_iterator(data)) {
         if (item.is_regular_file())
-            entries.push_back({fs::relative(item.path(), work).generic_string(),
-                               read_file(item.path(), 1ull << 30).value(), unix_mtime(item)});
+            entries.push_back({.name = fs::relative(item.path(), work).generic_string(),
+                               .mtime = unix_mtime(item),
+                               .source = item.path(),
+                               .source_limit = 1ull << 30});
     }
     if (auto done = zipfile::write(work / "ours.zip", entries); !done) {
         std::fprintf(stderr, "%s\n", done.error().c_str());
@@ -145,13 +149,13 @@ void check_packed(const fs::path& work, const fs::path& data, const zipfile::Zip
 }
 
 // libdeflate's level 6 on every file on one core: what one core can do at best.
-double deflate_one_core(const fs::path& data) {
+std::vector<std::string> read_all(const fs::path& data) {
     std::vector<std::string> files;
     for (const auto& item : fs::recursive_directory_iterator(data)) {
         if (item.is_regular_file())
             files.push_back(read_file(item.path(), 1ull << 30).value());
     }
-    return bench::deflate_seconds(files);
+    return files;
 }
 
 // The most memory a verify of the archive holds at once: the benchmark runs
@@ -216,10 +220,18 @@ int main(int argc, char** argv) {
         });
     const zipfile::ZipLimits limits{65535, 1ull << 30, 4ull << 30};
     check_packed(work, data, limits);
-    const double one_core = deflate_one_core(data);
-    std::printf("ceiling: libdeflate -6 on one core %.3f s; ours on %u cores at best %.3f s\n",
-                one_core, std::thread::hardware_concurrency(),
-                one_core / std::max(1u, std::thread::hardware_concurrency()));
+    // The ceiling, timed beside ours in each round so that both see the same
+    // load: libdeflate on as many threads as ours packs with, on the files
+    // already in memory; the ratio is the share of it ours reaches.
+    const std::vector<std::string> in_memory = read_all(data);
+    const unsigned threads = worker_count(in_memory.size());
+    bench::compare(
+        "pack: share of the ceiling", rounds, [&] { pack_ours(work, data); },
+        [&] { (void)bench::deflate_parallel_seconds(in_memory, threads); });
+    const double one_core = bench::deflate_seconds(in_memory);
+    std::printf("ceiling on a quiet machine: libdeflate -6 on one core %.3f s, on %u cores at "
+                "best %.3f s\n",
+                one_core, threads, one_core / threads);
     std::printf("archives: ours %.1f MB, Info-ZIP %.1f MB\n\n",
                 megabytes(fs::file_size(work / "ours.zip")),
                 megabytes(fs::file_size(work / "info-zip.zip")));

@@ -160,6 +160,12 @@ InputFile::~InputFile() {
 
 Result<std::string> InputFile::read_up_to(uint64_t max_bytes) {
     std::string out;
+    TRY(read_up_to(max_bytes, out));
+    return out;
+}
+
+Result<void> InputFile::read_up_to(uint64_t max_bytes, std::string& out) {
+    out.clear();
     // Read straight into the result, sized from the size at opening plus one
     // byte, so a file of unchanged size takes one read and a short second one
     // that finds its end. The size is only a hint: a file that grew since
@@ -194,7 +200,7 @@ Result<std::string> InputFile::read_up_to(uint64_t max_bytes) {
         if (end)
             break;
     }
-    return out;
+    return {};
 }
 
 Result<std::string> InputFile::read_tail(uint64_t max_bytes) {
@@ -251,14 +257,21 @@ Result<InputFile> open_input(const std::filesystem::path& path, Links links) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path, uint64_t max_bytes, Links links) {
+    std::string bytes;
+    TRY(read_file_into(path, max_bytes, bytes, links));
+    return bytes;
+}
+
+Result<void> read_file_into(const std::filesystem::path& path, uint64_t max_bytes,
+                            std::string& out, Links links) {
     InputFile file = TRY(open_input(path, links));
     if (file.size() > max_bytes)
         return fail(too_large(path, max_bytes));
     // One byte past the limit tells a file that grew since it was opened.
-    std::string bytes = TRY(file.read_up_to(max_bytes + 1));
-    if (bytes.size() > max_bytes)
+    TRY(file.read_up_to(max_bytes + 1, out));
+    if (out.size() > max_bytes)
         return fail(too_large(path, max_bytes));
-    return bytes;
+    return {};
 }
 
 Result<std::string> read_file_prefix(const std::filesystem::path& path, uint64_t max_bytes) {

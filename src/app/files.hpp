@@ -38,6 +38,9 @@ class InputFile {
     /// Up to `max_bytes` from the current position: to the end, or the first
     /// `max_bytes` when there are more.
     Result<std::string> read_up_to(uint64_t max_bytes);
+    /// The same into `out`, whose room is used again (no new memory when it
+    /// is large enough).
+    Result<void> read_up_to(uint64_t max_bytes, std::string& out);
     /// The last `max_bytes` of the size at opening (all of it when shorter).
     Result<std::string> read_tail(uint64_t max_bytes);
 
@@ -62,6 +65,10 @@ Result<InputFile> open_input(const std::filesystem::path& path, Links links = Li
 /// N bytes", found out before anything is read when the size says so.
 Result<std::string> read_file(const std::filesystem::path& path, uint64_t max_bytes,
                               Links links = Links::Follow);
+/// The same into `out`, whose room is used again: a loop reading many files
+/// into one buffer takes no new memory for each.
+Result<void> read_file_into(const std::filesystem::path& path, uint64_t max_bytes,
+                            std::string& out, Links links = Links::Follow);
 /// The first `max_bytes` of the file (all of it when it is shorter).
 Result<std::string> read_file_prefix(const std::filesystem::path& path, uint64_t max_bytes);
 /// Whether an error of `read_file` says the file is over its limit.

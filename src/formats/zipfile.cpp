@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <memory>
@@ -21,6 +20,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace zipfile {
 
@@ -108,6 +108,8 @@ struct Packed {
     uint16_t method = kMethodStored;
     uint32_t crc = 0;
     std::string deflated; ///< the raw deflate stream; empty when the data is stored
+    std::string read;     ///< the data of a stored entry read from its source file
+    uint64_t size = 0;    ///< the data's size, uncompressed
 };
 
 // What one packing thread keeps between entries: its compressor and the
@@ -152,20 +154,29 @@ class Packer {
 using TakePacked = std::function<Result<void>(size_t index, Packed&& packed)>;
 
 // Packs every entry on all cores, the largest first so that no core is left
-// with a big one at the end, and hands each to `take` on the calling thread as
-// soon as it is made, in the order they are finished: the archive is written
-// while the rest is packed. A failure of `take` stops the packing.
+// with a big one at the end, and hands each to `take` on the calling thread in
+// that same order as soon as it and those before it are made: the archive is
+// written while the rest is packed, and the same files always make the same
+// bytes. A failure of `take` stops the packing.
 Result<void> pack_each(std::span<const Entry> entries, const TakePacked& take) {
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::ranges::stable_sort(order, std::greater<>(),
-                             [&](size_t i) { return entries[i].data.size(); });
+    std::vector<uint64_t> sizes(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::error_code ec;
+        sizes[i] = entries[i].source.empty() ? entries[i].data.size()
+                                             : fs::file_size(entries[i].source, ec);
+        if (ec)
+            sizes[i] = 0; // its read fails with the reason, in turn
+    }
+    std::ranges::stable_sort(order, std::greater<>(), [&](size_t i) { return sizes[i]; });
     WorkQueue queue(order.size());
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::pair<size_t, Packed>> ready;
+    std::vector<std::optional<Packed>> ready(order.size()); // by place in `order`
     bool packers_done = false;
+    std::optional<std::string> failure; // the first source file that could not be read
     std::atomic<bool> stop{false};
 
     const auto pack = [&] {
@@ -174,16 +185,31 @@ Result<void> pack_each(std::span<const Entry> entries, const TakePacked& take) {
             Packer packer;
             if (!packer.ready())
                 return;
+            std::string read; // source files are read into the same room, file after file
             while (!stop.load(std::memory_order_relaxed)) {
                 const auto next = queue.take();
                 if (!next)
                     return;
                 const Entry& entry = entries[order[*next]];
-                Packed packed = entry.compressed ? Packed{kMethodStored, crc32_of(entry.data), {}}
-                                                 : packer.pack(entry.data);
+                if (!entry.source.empty()) {
+                    if (auto done = read_file_into(entry.source, entry.source_limit, read); !done) {
+                        stop.store(true, std::memory_order_relaxed);
+                        std::lock_guard lock(mutex);
+                        failure = failure.value_or(done.error());
+                        return;
+                    }
+                }
+                const std::string_view data = entry.source.empty() ? entry.data : read;
+                Packed packed = entry.compressed ? Packed{kMethodStored, crc32_of(data), {}, {}, 0}
+                                                 : packer.pack(data);
+                packed.size = data.size();
+                // Stored bytes are written from the read itself, which then
+                // goes with them.
+                if (!entry.source.empty() && packed.method == kMethodStored)
+                    packed.read = std::exchange(read, std::string());
                 {
                     std::lock_guard lock(mutex);
-                    ready.emplace_back(order[*next], std::move(packed));
+                    ready[*next] = std::move(packed);
                 }
                 changed.notify_one();
             }
@@ -198,18 +224,20 @@ Result<void> pack_each(std::span<const Entry> entries, const TakePacked& take) {
         }
         changed.notify_one();
     };
-    // Hands over what is packed until every entry is taken; an entry that no
-    // worker could pack leaves the packers done with nothing ready.
+    // Hands over each entry in turn once it is packed; an entry that no
+    // worker could pack leaves the packers done without it.
     const auto hand_over = [&]() -> Result<void> {
-        for (size_t taken = 0; taken < entries.size(); ++taken) {
+        for (size_t next = 0; next < order.size(); ++next) {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !ready.empty() || packers_done; });
-            if (ready.empty())
+            changed.wait(lock, [&] { return ready[next] || packers_done || failure; });
+            if (failure)
+                return fail(*failure);
+            if (!ready[next])
                 return fail("out of memory");
-            auto [index, packed] = std::move(ready.front());
-            ready.pop_front();
+            Packed packed = std::move(*ready[next]);
+            ready[next].reset();
             lock.unlock();
-            if (auto taking = take(index, std::move(packed)); !taking)
+            if (auto taking = take(order[next], std::move(packed)); !taking)
                 return taking;
         }
         return {};
@@ -556,9 +584,9 @@ Result<void> write(const fs::path& destination, std::span<const Entry> entries) 
         return fail("too many files");
 
     // Each entry goes out as soon as it is packed, its local header and its
-    // stored bytes (the entry's own data when it is stored), in the order the
-    // packing finishes; the central directory, written last, lists them in
-    // the caller's order.
+    // stored bytes (the entry's own data when it is stored), the largest
+    // first; the central directory, written last, lists them in the caller's
+    // order.
     fs::path partial = destination;
     partial.replace_extension("zip.partial");
     const auto make = [&](const AppendPieces& append) -> Result<void> {
@@ -567,14 +595,14 @@ Result<void> write(const fs::path& destination, std::span<const Entry> entries) 
         uint64_t offset = 0;
         TRY(pack_each(entries, [&](size_t i, Packed&& p) -> Result<void> {
             const Entry& entry = entries[i];
-            const std::string_view stored = p.method == kMethodDeflate
-                                                ? std::string_view(p.deflated)
-                                                : std::string_view(entry.data);
+            const std::string_view stored = p.method == kMethodDeflate ? std::string_view(p.deflated)
+                                            : entry.source.empty()     ? std::string_view(entry.data)
+                                                                       : std::string_view(p.read);
             const uint64_t next =
-                TRY(place_entry(offset, entry.name.size(), stored.size(), entry.data.size()));
+                TRY(place_entry(offset, entry.name.size(), stored.size(), p.size));
             headers[i] = Header{p.method, dos_from_unix(entry.mtime), p.crc,
                                 static_cast<uint32_t>(stored.size()),
-                                static_cast<uint32_t>(entry.data.size())};
+                                static_cast<uint32_t>(p.size)};
             offsets[i] = offset;
             std::string local;
             local.reserve(kLocalHeaderSize + entry.name.size());

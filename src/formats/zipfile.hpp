@@ -20,11 +20,17 @@ namespace zipfile {
 /// One file of an archive.
 struct Entry {
     std::string name;   ///< path inside the archive, components separated by '/'
-    std::string data;   ///< the file's bytes, uncompressed
+    std::string data{}; ///< the file's bytes, uncompressed
     uint64_t mtime = 0; ///< seconds since the Unix epoch (UTC)
     /// Data that is compressed already (a PNG) is stored as it is: deflating
     /// it again costs time and saves nothing.
     bool compressed = false;
+    /// When set, `data` is left empty and the file's bytes are read from here
+    /// (at most `source_limit` of them) by the thread that packs it, so files
+    /// are read while others are packed and each is held only until it is
+    /// written. A file that cannot be read fails the write with its text.
+    std::filesystem::path source{};
+    uint64_t source_limit = 0;
 
     bool operator==(const Entry&) const = default;
 };

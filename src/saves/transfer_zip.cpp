@@ -160,9 +160,12 @@ Result<size_t> export_zip(const Locations& locations,
     std::vector<zipfile::Entry> entries{{std::string(kZipManifest), manifest(names, now), now}};
     for (const auto& slot : names) {
         for (const auto& file : walk(savedata / slot)) {
-            // The importer refuses larger files, so an export never makes one.
-            std::string data = TRY(read_file(file.path, zipfile::kSaveArchiveLimits.max_file_size));
-            entries.push_back({slot + "/" + file.name, std::move(data), mtime(file.path)});
+            // Read while the others are packed. The importer refuses larger
+            // files, so an export never makes one.
+            entries.push_back({.name = slot + "/" + file.name,
+                               .mtime = mtime(file.path),
+                               .source = file.path,
+                               .source_limit = zipfile::kSaveArchiveLimits.max_file_size});
         }
     }
     TRY(zipfile::write(destination, entries));

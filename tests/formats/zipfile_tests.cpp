@@ -297,6 +297,39 @@ TEST(ZipWrite, AWriteThatFailsPartWayLeavesNothingBehind) {
     EXPECT_EQ(run_quiet("unzip", {"-t", "-q", (dir / "big.zip").string()}), 0);
 }
 
+// Entries read from their files by the packing threads make the same archive
+// as entries given in memory; a file that cannot be read fails the write
+// with its text and leaves nothing.
+TEST(ZipWrite, EntriesReadFromTheirFilesAsTheyArePacked) {
+    TempDir dir;
+    std::vector<Entry> given, from_files;
+    for (unsigned i = 0; i < 12; ++i) {
+        const std::string data = i % 2 ? random_bytes(1000 + i * 5000, i)
+                                       : std::string(i * 40000, static_cast<char>('a' + i));
+        const fs::path file = dir / ("in-" + std::to_string(i));
+        write_text(file, data);
+        given.push_back({"f" + std::to_string(i), data, 1700000000, i == 3});
+        from_files.push_back({.name = "f" + std::to_string(i), .mtime = 1700000000,
+                              .compressed = i == 3, .source = file, .source_limit = 1 << 20});
+    }
+    ASSERT_TRUE(zipfile::write(dir / "given.zip", given));
+    ASSERT_TRUE(zipfile::write(dir / "read.zip", from_files));
+    const ZipLimits limits{100, 1 << 20, 16 << 20};
+    EXPECT_EQ(zipfile::read(dir / "read.zip", limits).value(),
+              zipfile::read(dir / "given.zip", limits).value());
+    EXPECT_EQ(fs::file_size(dir / "read.zip"), fs::file_size(dir / "given.zip"));
+
+    fs::create_directory(dir / "out");
+    auto missing = from_files;
+    missing[5].source = dir / "gone";
+    EXPECT_EQ(zipfile::write(dir / "out" / "a.zip", missing).error(),
+              (dir / "gone").string() + ": No such file or directory");
+    auto too_big = from_files;
+    too_big[11].source_limit = 100;
+    EXPECT_FALSE(zipfile::write(dir / "out" / "a.zip", too_big));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
 TEST(ZipWrite, EveryOffsetAndSizeFitsItsThirtyTwoBitField) {
     using zipfile::layout::place_entry;
     constexpr uint64_t k4G = 0xFFFFFFFF;
