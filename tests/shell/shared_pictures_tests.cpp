@@ -56,8 +56,8 @@ TEST(SharedPictures, AHeldPictureIsSentAsAReferenceAndTheAnswerIsTheSame) {
                                                            picture_id(picture('a')),
                                                            picture_id(picture('b')),
                                                            picture_id(picture('c'))})}};
-    const std::string text =
-        answer_text(Json(next), "", "", share_pictures(next, held_pictures(call)));
+    const Json notes = share_pictures(next, held_pictures(call));
+    const std::string text = answer_text(next, "", "", notes);
     // Only the new background and the long text that is no picture are whole.
     EXPECT_LT(text.size(), 2 * (kSharedPictureBytes + 100) + 1000);
     const Json answer = Json::parse(text);
