@@ -36,10 +36,7 @@ HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= GSETTINGS_BACKEND=memory STANDIN_RUN_
 pid=$!
 
 until_ok grep -q 'page started in window' "$log" || fail "the page did not start"
-until_ok grep -q 'instead of loading https://example.invalid/home-msg#' "$log" ||
-  fail "the message line never showed a crash"
-shown=$(grep -o 'https://example.invalid/home-msg#.*' "$log" | head -1 |
-  python3 -c 'import json, sys, urllib.parse; print(json.dumps(json.loads(urllib.parse.unquote(sys.stdin.read().split("#", 1)[1])), ensure_ascii=False))')
+shown=$(page_report home-msg) || fail "the message line never showed a crash"
 echo "message line: $shown"
 want='{"text": "O jogo teve uma falha e fechou (falha de segmentação). O modo de depuração (Avançado) grava um relatório da próxima partida: jogue por lá para ver o que deu errado. Mostrar o log do jogo", "color": "rgb(255, 93, 93)", "go": "advanced:log"}'
 [ "$shown" = "$want" ] || fail "the message line showed $shown"

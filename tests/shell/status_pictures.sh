@@ -34,10 +34,7 @@ HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= GSETTINGS_BACKEND=memory VESPERUN_SMO
   "$launcher" >"$log" 2>&1 &
 pid=$!
 until_ok grep -q 'page started in window' "$log" || fail "the page did not start"
-until_ok grep -q 'instead of loading https://example.invalid/pictures#' "$log" ||
-  fail "the page never reported its status answers"
-shown=$(grep -o 'https://example.invalid/pictures#.*' "$log" | head -1 |
-  python3 -c 'import json, sys, urllib.parse; print(json.dumps(json.loads(urllib.parse.unquote(sys.stdin.read().split("#", 1)[1]))))')
+shown=$(page_report pictures) || fail "the page never reported its status answers"
 echo "status answers: $shown"
 # 400 000 bytes are 533 336 in base64, after the data URL's 22-byte head.
 [ "$shown" = '{"same": true, "length": 533358, "shared": true}' ] || fail "the page saw $shown"

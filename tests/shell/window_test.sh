@@ -29,3 +29,11 @@ until_ok() {
     sleep 0.1
   done
 }
+# A page tells what it saw by trying to leave for
+# https://example.invalid/NAME#JSON, which the window refuses and writes down:
+# waits for that and prints the JSON (non-ASCII kept as it is).
+page_report() {
+  until_ok grep -q "instead of loading https://example.invalid/$1#" "$log" || return 1
+  grep -o "https://example.invalid/$1#.*" "$log" | head -1 |
+    python3 -c 'import json, sys, urllib.parse; print(json.dumps(json.loads(urllib.parse.unquote(sys.stdin.read().split("#", 1)[1])), ensure_ascii=False))'
+}
