@@ -110,7 +110,7 @@ void pack_ours(const fs::path& work, const fs::path& data) {
     std::vector<zipfile::Entry> entries;
     for (const auto& item : fs::recursive_directory_iterator(data)) {
         if (item.is_regular_file())
-            entries.push_back({.name = fs::relative(item.path(), work).generic_string(),
+            entries.push_back({.name = item.path().lexically_relative(work).generic_string(),
                                .mtime = unix_mtime(item),
                                .source = item.path(),
                                .source_limit = 1ull << 30});
