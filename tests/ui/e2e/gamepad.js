@@ -3,7 +3,12 @@
 // sets, and counts how often the page has read it, so a test can wait until
 // the page has seen a change.
 
-/** Init script: no pad connected until a test sets one. */
+/**
+ * Init script: no pad connected until a test sets one. `window.__setPad(state)`
+ * sets it in the page: `buttons` are the standard indexes held down, `axes`
+ * the sticks, `vibration` whether it offers a dual-rumble effect (its plays
+ * are recorded in window.__rumble); `null` disconnects it.
+ */
 export function fakeGamepads() {
   window.__pad = null;
   window.__padReads = 0;
@@ -14,15 +19,7 @@ export function fakeGamepads() {
       return [window.__pad, null, null, null];
     },
   });
-}
-
-/**
- * Sets the pad: `buttons` are the standard indexes held down, `axes` the
- * sticks, `vibration` whether it offers a dual-rumble effect (its plays are
- * recorded in window.__rumble). `null` disconnects it.
- */
-export async function setPad(page, state) {
-  await page.evaluate((next) => {
+  window.__setPad = (next) => {
     const first = window.__pad === null;
     if (next === null) {
       window.__pad = null;
@@ -51,7 +48,12 @@ export async function setPad(page, state) {
     };
     if (first)
       window.dispatchEvent(new Event('gamepadconnected'));
-  }, state);
+  };
+}
+
+/** Sets the pad as `window.__setPad` does (see fakeGamepads). */
+export async function setPad(page, state) {
+  await page.evaluate((next) => window.__setPad(next), state);
 }
 
 /** Waits until the page has read the pad on a few more frames, so every reader has seen its state. */
@@ -62,10 +64,18 @@ export async function padSeen(page) {
 
 export const BUTTON = { a: 0, b: 1, x: 2, y: 3, l1: 4, r1: 5, up: 12, down: 13, left: 14, right: 15 };
 
-/** Presses and releases one button, each seen by the page. */
+/**
+ * Presses and releases one button, each seen by the page. The press lasts two
+ * animation frames, in the page itself (every reader polls once a frame), so
+ * a busy machine never holds it as long as a held direction takes to repeat.
+ */
 export async function pressPad(page, name) {
-  await setPad(page, { buttons: [BUTTON[name]] });
-  await padSeen(page);
-  await setPad(page, { buttons: [] });
+  await page.evaluate(async (index) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    window.__setPad({ buttons: [index] });
+    await frame();
+    await frame();
+    window.__setPad({ buttons: [] });
+  }, BUTTON[name]);
   await padSeen(page);
 }
