@@ -8,24 +8,44 @@
  */
 export function debounce(fn, delayMs) {
   let timer = null;
+  let running = null; // the last call, while it has not ended
   const stop = () => {
     clearTimeout(timer);
     timer = null;
+  };
+  const run = () => {
+    let call;
+    try {
+      call = Promise.resolve(fn());
+    } catch (error) {
+      call = Promise.reject(error);
+    }
+    running = call;
+    call.finally(() => {
+      if (running === call)
+        running = null;
+    }).catch(() => {});
+    return call;
   };
   return {
     schedule() {
       stop();
       timer = setTimeout(() => {
         timer = null;
-        fn();
+        run().catch(() => {});
       }, delayMs);
     },
-    /** Runs a pending call now and waits for it; runs nothing when none is pending. */
+    /**
+     * Runs a pending call now and waits for it, or waits for the call under
+     * way when its timer has already fired; runs nothing when none is pending.
+     */
     async flush() {
-      if (timer === null)
+      if (timer === null) {
+        await running;
         return;
+      }
       stop();
-      await fn();
+      await run();
     },
     cancel: stop,
     get pending() {

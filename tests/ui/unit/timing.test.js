@@ -41,6 +41,33 @@ describe('debounce', () => {
     expect(fn).toHaveBeenCalledTimes(1);
   });
 
+  // Play flushes the settings before the game reads them: a save whose timer
+  // fired a moment ago and is still on its way must be waited for too.
+  test('flush waits for a call already under way', async () => {
+    let finish;
+    const fn = vi.fn(() => new Promise((resolve) => {
+      finish = resolve;
+    }));
+    const timer = debounce(fn, 300);
+    timer.schedule();
+    vi.advanceTimersByTime(300);
+    await Promise.resolve();
+    expect(fn).toHaveBeenCalledTimes(1);
+    let flushed = false;
+    const flushing = timer.flush().then(() => {
+      flushed = true;
+    });
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(flushed).toBe(false);
+    finish();
+    await flushing;
+    expect(flushed).toBe(true);
+    expect(fn).toHaveBeenCalledTimes(1);
+    await timer.flush();
+    expect(fn).toHaveBeenCalledTimes(1);
+  });
+
   test('a cancelled call never runs; a later schedule starts afresh', () => {
     const fn = vi.fn();
     const timer = debounce(fn, 300);
