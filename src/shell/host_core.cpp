@@ -91,13 +91,13 @@ void HostCore::setup() {
     m_ordered.post([app = m_app, args = m_args, start = m_start] { setup_step(app, args, start); });
 }
 
-void HostCore::call_text(std::string_view text, ShellCommands& shell, Reply reply) {
+void HostCore::call_text(std::string_view text, ShellCommands& shell, SendText send) {
     auto parsed = parse_call_text(text);
     if (!parsed) {
-        reply(fail(parsed.error()));
+        send(answer_text(fail(parsed.error())));
         return;
     }
-    call(*parsed, shell, std::move(reply));
+    call(*parsed, shell, text_reply(*parsed, std::move(send)));
 }
 
 void HostCore::call(const Json& call, ShellCommands& shell, Reply reply) {

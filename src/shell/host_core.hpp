@@ -45,6 +45,9 @@ struct Ending {
     std::filesystem::path program; ///< what a restart starts, when not this program
 };
 
+/// Where an answer's text goes; called once, from the thread the command ran on.
+using SendText = std::function<void(std::string)>;
+
 class HostCore {
   public:
     HostCore(std::vector<std::string> args, StartRequest start, Toolkit& toolkit);
@@ -55,8 +58,9 @@ class HostCore {
     /// The window's one-time setup step, in order before any page call.
     void setup();
     /// One call from the page as its text ({"cmd", "args"}, plus whatever the
-    /// transport adds); `reply` is called exactly once, from any thread.
-    void call_text(std::string_view text, ShellCommands& shell, Reply reply);
+    /// transport adds); `send` gets the answer's text (text_reply) exactly
+    /// once, from any thread; a call that cannot be read gets its refusal.
+    void call_text(std::string_view text, ShellCommands& shell, SendText send);
     /// The same for a call already read as JSON.
     void call(const Json& call, ShellCommands& shell, Reply reply);
 
@@ -86,8 +90,6 @@ class HostCore {
     Dispatcher m_dispatcher;
 };
 
-/// Where an answer's text goes; called once, from the thread the command ran on.
-using SendText = std::function<void(std::string)>;
 /// The reply to `call` as text: written where the command ran, with `before`
 /// and `after` around it, the pictures the call's page holds sent as
 /// references (shared_pictures.hpp).

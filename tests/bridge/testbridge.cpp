@@ -98,14 +98,9 @@ std::string refusal_text(int status) {
 // Runs one call by the shell or the core and waits for its one answer.
 http::Response run_call(const std::string& body, shell::ShellCommands& shell,
                         shell::HostCore& host) {
-    auto call = shell::parse_call_text(body);
-    if (!call)
-        return answer(fail(call.error()));
     std::promise<std::string> done;
     auto text = done.get_future();
-    host.call(*call, shell, shell::text_reply(*call, [&done](std::string t) {
-                  done.set_value(std::move(t));
-              }));
+    host.call_text(body, shell, [&done](std::string t) { done.set_value(std::move(t)); });
     return http::Response::text(200, text.get(), "application/json");
 }
 

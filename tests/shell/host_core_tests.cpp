@@ -49,7 +49,10 @@ struct Answer {
 Answer call(HostCore& host, ShellCommands& shell, const std::string& text) {
     std::promise<Answer> answered;
     auto future = answered.get_future();
-    host.call_text(text, shell, [&answered](Result<Json> result) {
+    host.call_text(text, shell, [&answered](std::string sent) {
+        const Json answer = Json::parse(sent);
+        Result<Json> result = answer["ok"] == true ? Result<Json>(answer.value("value", Json()))
+                                                   : fail(answer["error"].get<std::string>());
         answered.set_value({std::move(result), std::this_thread::get_id()});
     });
     return future.get();

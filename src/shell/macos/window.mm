@@ -8,7 +8,6 @@
 #include "shell/host_core.hpp"
 #include "shell/macos/shell.hpp"
 #include "shell/main_queue.hpp"
-#include "shell/page_call.hpp"
 #include "shell/zoom.hpp"
 
 #include <cstdlib>
@@ -188,12 +187,7 @@ class Shell final : public Toolkit {
         SendText send = [pending](std::string answer) {
             post_to_main([pending, answer = std::move(answer)] { pending->answer(answer); });
         };
-        auto call = parse_call_text(text);
-        if (!call) {
-            send(answer_text(fail(call.error())));
-            return;
-        }
-        m_host.call(*call, m_commands, text_reply(*call, std::move(send)));
+        m_host.call_text(text, m_commands, std::move(send));
     }
 
   private:
